@@ -1,0 +1,131 @@
+#include "pcx/byte_stream.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace edgecut {
+
+ByteReader::ByteReader(std::FILE* source) : file(source), buffer(kBufferSize) {
+  // Our buffer is the only one: stdio's would cost a second copy.
+  std::setvbuf(source, nullptr, _IONBF, 0);
+  begin = cur = end = buffer.data();
+}
+
+ByteReader::ByteReader(const std::uint8_t* data, std::size_t size,
+                       std::size_t chunk_size, std::size_t fail_offset)
+    : memory(data),
+      memory_size(size),
+      chunk(std::max<std::size_t>(chunk_size, 1)),
+      fail_at(fail_offset) {
+  begin = cur = end = data;
+}
+
+bool ByteReader::refill() {
+  if (error) return false;
+  buffer_offset = tell();
+  if (file != nullptr) {
+    const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), file);
+    if (n == 0 && std::ferror(file)) error = true;
+    begin = cur = buffer.data();
+    end = begin + n;
+    return n != 0;
+  }
+  const std::size_t at = static_cast<std::size_t>(buffer_offset);
+  std::size_t n = std::min(chunk, memory_size - std::min(at, memory_size));
+  if (at >= fail_at) {
+    error = true;
+    n = 0;
+  } else {
+    n = std::min(n, fail_at - at);
+  }
+  begin = cur = memory + std::min(at, memory_size);
+  end = begin + n;
+  return n != 0;
+}
+
+std::size_t ByteReader::read(std::uint8_t* dst, std::size_t n) {
+  std::size_t done = 0;
+  while (done < n) {
+    if (cur == end && !refill()) break;
+    const std::size_t take =
+        std::min(n - done, static_cast<std::size_t>(end - cur));
+    std::memcpy(dst + done, cur, take);
+    cur += take;
+    done += take;
+  }
+  return done;
+}
+
+bool ByteReader::seek(std::uint64_t offset) {
+  if (error) return false;
+  // Within the current window no source call is needed.
+  if (offset >= buffer_offset &&
+      offset <= buffer_offset + static_cast<std::uint64_t>(end - begin)) {
+    cur = begin + (offset - buffer_offset);
+    return true;
+  }
+  if (file != nullptr) {
+    if (offset > static_cast<std::uint64_t>(
+                     std::numeric_limits<long>::max()) ||
+        std::fseek(file, static_cast<long>(offset), SEEK_SET) != 0) {
+      error = true;
+      return false;
+    }
+    std::clearerr(file);
+    begin = cur = end = buffer.data();
+  } else {
+    const std::size_t at =
+        static_cast<std::size_t>(std::min<std::uint64_t>(offset, memory_size));
+    begin = cur = end = memory + at;
+  }
+  buffer_offset = offset;
+  return true;
+}
+
+ByteWriter::ByteWriter(std::FILE* target) : file(target), buffer(kBufferSize) {
+  // Unbuffered stdio, so that a failing write shows in our fwrite's result.
+  std::setvbuf(target, nullptr, _IONBF, 0);
+  cur = buffer.data();
+  end = cur + buffer.size();
+}
+
+ByteWriter::ByteWriter(std::vector<std::uint8_t>* memory_sink,
+                       std::size_t fail_offset)
+    : sink(memory_sink), fail_at(fail_offset), buffer(kBufferSize) {
+  cur = buffer.data();
+  end = cur + buffer.size();
+}
+
+void ByteWriter::drain() {
+  const std::size_t n = static_cast<std::size_t>(cur - buffer.data());
+  cur = buffer.data();
+  if (error || n == 0) return;
+  if (file != nullptr) {
+    if (std::fwrite(buffer.data(), 1, n, file) != n) error = true;
+  } else {
+    const std::size_t room = fail_at - std::min(written, fail_at);
+    sink->insert(sink->end(), buffer.begin(),
+                 buffer.begin() + static_cast<std::ptrdiff_t>(std::min(n, room)));
+    if (n > room) error = true;
+  }
+  written += n;
+}
+
+void ByteWriter::write(const std::uint8_t* src, std::size_t n) {
+  while (n != 0) {
+    if (cur == end) drain();
+    const std::size_t take = std::min(n, static_cast<std::size_t>(end - cur));
+    std::memcpy(cur, src, take);
+    cur += take;
+    src += take;
+    n -= take;
+  }
+}
+
+bool ByteWriter::flush() {
+  drain();
+  if (!error && file != nullptr && std::fflush(file) != 0) error = true;
+  return !error;
+}
+
+}  // namespace edgecut

@@ -1,0 +1,117 @@
+#ifndef EDGECUT_PCX_BYTE_STREAM_H_
+#define EDGECUT_PCX_BYTE_STREAM_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <vector>
+
+namespace edgecut {
+
+// Buffered reading from a file or from memory. The one-byte path is an inline
+// buffer access; -1 means no more bytes, and failed() tells a read error from
+// the end of the data. Files and memory share every byte path, so tests on
+// memory run the code that reads files.
+class ByteReader {
+ public:
+  static constexpr std::size_t kBufferSize = 64 * 1024;
+  static constexpr std::size_t kNever = std::numeric_limits<std::size_t>::max();
+
+  // Reads an open file from its current position; does not own or close it.
+  explicit ByteReader(std::FILE* file);
+
+  // Reads size bytes at data, handed out at most chunk bytes per refill (small
+  // chunks put buffer ends anywhere). Reading at offset fail_at or beyond
+  // fails as a broken disk would.
+  ByteReader(const std::uint8_t* data, std::size_t size,
+             std::size_t chunk = kBufferSize, std::size_t fail_at = kNever);
+
+  ByteReader(const ByteReader&) = delete;
+  ByteReader& operator=(const ByteReader&) = delete;
+
+  int get() {
+    if (cur != end) return *cur++;
+    return refill() ? *cur++ : -1;
+  }
+
+  // Copies up to n bytes; returns how many there were.
+  std::size_t read(std::uint8_t* dst, std::size_t n);
+
+  // Moves to an absolute offset; false when the source cannot seek there.
+  bool seek(std::uint64_t offset);
+
+  // The offset of the next byte get() returns.
+  std::uint64_t tell() const {
+    return buffer_offset + static_cast<std::uint64_t>(cur - begin);
+  }
+
+  bool failed() const { return error; }
+
+ private:
+  // Makes at least one byte available at cur; false at the end or on error.
+  bool refill();
+
+  std::FILE* file = nullptr;
+  const std::uint8_t* memory = nullptr;
+  std::size_t memory_size = 0;
+  std::size_t chunk = kBufferSize;
+  std::size_t fail_at = kNever;
+
+  std::vector<std::uint8_t> buffer;   // file reads land here
+  const std::uint8_t* begin = nullptr;  // the window being handed out
+  const std::uint8_t* cur = nullptr;
+  const std::uint8_t* end = nullptr;
+  std::uint64_t buffer_offset = 0;  // source offset of begin
+  bool error = false;
+};
+
+// Buffered writing to a file or to a vector. Errors are sticky: once a write
+// fails, failed() stays true and nothing more is written.
+class ByteWriter {
+ public:
+  static constexpr std::size_t kBufferSize = 64 * 1024;
+  static constexpr std::size_t kNever = ByteReader::kNever;
+
+  // Writes to an open file; does not own or close it.
+  explicit ByteWriter(std::FILE* file);
+
+  // Appends to sink; writing the byte at offset fail_at or beyond fails as a
+  // full disk would.
+  explicit ByteWriter(std::vector<std::uint8_t>* sink,
+                      std::size_t fail_at = kNever);
+
+  ByteWriter(const ByteWriter&) = delete;
+  ByteWriter& operator=(const ByteWriter&) = delete;
+
+  void put(std::uint8_t b) {
+    if (cur == end) drain();
+    *cur++ = b;
+  }
+
+  void write(const std::uint8_t* src, std::size_t n);
+
+  // Hands every buffered byte to the file or vector; false once anything
+  // failed. The caller still closes the file and checks that.
+  bool flush();
+
+  bool failed() const { return error; }
+
+ private:
+  // Empties the buffer into the sink, keeping room for the next byte.
+  void drain();
+
+  std::FILE* file = nullptr;
+  std::vector<std::uint8_t>* sink = nullptr;
+  std::size_t fail_at = kNever;
+  std::size_t written = 0;  // bytes handed to the sink so far
+
+  std::vector<std::uint8_t> buffer;
+  std::uint8_t* cur = nullptr;
+  std::uint8_t* end = nullptr;
+  bool error = false;
+};
+
+}  // namespace edgecut
+
+#endif  // EDGECUT_PCX_BYTE_STREAM_H_

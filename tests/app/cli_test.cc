@@ -1,0 +1,210 @@
+// Runs the built binary on small files in a fresh directory and checks what a
+// batch script sees: standard output, exit status, and the files left.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "support/pcx_fixtures.h"
+
+namespace edgecut {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char kUsage[] =
+    "\n"
+    "EDGECUT 0.1, by the edgecut developers\n"
+    "Crop white borders of PCX.NVT output files\n"
+    "\n"
+    "Syntax:\tEDGECUT <orig_pcx_file> <new_pcx_file>\n";
+
+struct Result {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string read_file(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+Bytes read_bytes(const fs::path& p) {
+  const std::string s = read_file(p);
+  return Bytes(s.begin(), s.end());
+}
+
+void write_bytes(const fs::path& p, const Bytes& b) {
+  std::ofstream f(p, std::ios::binary);
+  f.write(reinterpret_cast<const char*>(b.data()),
+          static_cast<std::streamsize>(b.size()));
+}
+
+class Cli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir = fs::temp_directory_path() /
+          (std::string("edgecut-cli-") + info->name() + "-" +
+           std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  // Runs `edgecut args` in the test's directory through bash; prefix comes
+  // before it on the same line (a ulimit, say).
+  Result run(const std::string& args, const std::string& prefix = "") {
+    const std::string cmd = "cd '" + dir.string() + "' && " + prefix + " '" +
+                            EDGECUT_BINARY + "' " + args +
+                            " >stdout.txt 2>stderr.txt";
+    const std::string line = "bash -c \"" + cmd + "\"";
+    const int raw = std::system(line.c_str());
+    Result r;
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = read_file(dir / "stdout.txt");
+    r.err = read_file(dir / "stderr.txt");
+    fs::remove(dir / "stdout.txt");
+    fs::remove(dir / "stderr.txt");
+    return r;
+  }
+
+  fs::path dir;
+};
+
+Bytes sample_page() {
+  std::vector<Bytes> rows = white_rows(6, 5);
+  rows[1][2] = 0x0F;
+  rows[3][4] = 0xC3;
+  return make_file(make_header(6, 0, 4), encode_rows(rows));
+}
+
+TEST_F(Cli, CropsAndSaysNothing) {
+  write_bytes(dir / "in.pcx", sample_page());
+  for (const char* args : {"in.pcx out.pcx", "in.pcx out.pcx extra more"}) {
+    SCOPED_TRACE(args);
+    const Result r = run(args);
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ("", r.out);
+    EXPECT_EQ("", r.err);
+    const Bytes want =
+        make_file(crop_header(make_header(6, 0, 4), box(2, 4, 1, 3)),
+                  encode_rows({{0x0F, 0xFF, 0xFF},
+                               {0xFF, 0xFF, 0xFF},
+                               {0xFF, 0xFF, 0xC3}}));
+    EXPECT_EQ(want, read_bytes(dir / "out.pcx"));
+  }
+}
+
+TEST_F(Cli, ABlankPageIsCopiedWhole) {
+  const Bytes blank = make_file(make_header(3, 0, 1), {0xC6, 0xFF});
+  write_bytes(dir / "in.pcx", blank);
+  const Result r = run("in.pcx out.pcx");
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ("", r.out);
+  EXPECT_EQ(make_file(make_header(3, 0, 1), {0xC3, 0xFF, 0xC3, 0xFF}),
+            read_bytes(dir / "out.pcx"));
+}
+
+TEST_F(Cli, RefusesWithTheRightTextAndStatusAndWritesNothing) {
+  PcxHeader colour = make_header(4, 0, 0);
+  colour.set_BitsPerPixel(8);
+  write_bytes(dir / "empty.pcx", {});
+  write_bytes(dir / "colour.pcx", make_file(colour, {0xC4, 0x00}));
+  write_bytes(dir / "short.pcx", make_file(make_header(4, 0, 1), {0xC7, 0x00}));
+  write_bytes(dir / "huge.pcx", make_file(make_header(65535, 0, 65535), {}));
+  fs::create_directory(dir / "folder");
+  write_bytes(dir / "kept.pcx", {1, 2, 3});
+
+  struct Case {
+    const char* args;
+    int status;
+    const char* out;
+  };
+  const Case kCases[] = {
+      {"", 255, kUsage},
+      {"in.pcx", 255, kUsage},
+      {"missing.pcx out.pcx", 255, "Cannot open input file.\n"},
+      {"folder out.pcx", 255, "Cannot open input file.\n"},
+      {"/proc/self/mem out.pcx", 255, "Cannot read input file.\n"},
+      {"empty.pcx out.pcx", 2, "Invalid file format (monochrome PCX only).\n"},
+      {"colour.pcx out.pcx", 2, "Invalid file format (monochrome PCX only).\n"},
+      {"short.pcx out.pcx", 3, "Input file is truncated.\n"},
+      {"huge.pcx out.pcx", 3, "Input file is truncated.\n"},
+      {"short.pcx kept.pcx", 3, "Input file is truncated.\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.args);
+    const Result r = run(c.args);
+    EXPECT_EQ(c.status, r.status);
+    EXPECT_EQ(c.out, r.out);
+    EXPECT_EQ("", r.err);
+    EXPECT_FALSE(fs::exists(dir / "out.pcx"));
+    EXPECT_EQ(Bytes({1, 2, 3}), read_bytes(dir / "kept.pcx"));
+  }
+}
+
+TEST_F(Cli, OutputThatCannotBeCreatedOrWritten) {
+  write_bytes(dir / "in.pcx", sample_page());
+  fs::create_directory(dir / "folder");
+  struct Case {
+    const char* args;
+    const char* out;
+  };
+  const Case kCases[] = {
+      {"in.pcx no/such/dir/out.pcx", "Cannot create output file.\n"},
+      {"in.pcx folder", "Cannot create output file.\n"},
+      {"in.pcx /dev/full", "Cannot write output file.\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.args);
+    const Result r = run(c.args);
+    EXPECT_EQ(255, r.status);
+    EXPECT_EQ(c.out, r.out);
+    EXPECT_EQ("", r.err);
+  }
+  EXPECT_TRUE(fs::is_directory(dir / "folder"));
+  EXPECT_EQ(sample_page(), read_bytes(dir / "in.pcx"));
+}
+
+TEST_F(Cli, AHalfWrittenOutputIsRemoved) {
+  // Noise crops to itself and codes to far more than the 1 KiB that the
+  // file size limit allows; with the signal ignored, the write just fails.
+  std::vector<Bytes> rows(100, Bytes(100));
+  unsigned seed = 1;
+  for (Bytes& row : rows) {
+    for (std::uint8_t& b : row) {
+      seed = seed * 1103515245u + 12345u;
+      b = static_cast<std::uint8_t>(seed >> 16);
+    }
+  }
+  write_bytes(dir / "in.pcx", make_file(make_header(100, 0, 99), encode_rows(rows)));
+  const Result r = run("in.pcx out.pcx", "trap '' XFSZ; ulimit -f 1;");
+  EXPECT_EQ(255, r.status);
+  EXPECT_EQ("Cannot write output file.\n", r.out);
+  EXPECT_FALSE(fs::exists(dir / "out.pcx"));
+}
+
+TEST_F(Cli, TheSameFileTwiceIsRefusedAndLeftAlone) {
+  const Bytes page = sample_page();
+  write_bytes(dir / "in.pcx", page);
+  fs::create_symlink("in.pcx", dir / "link.pcx");
+  fs::create_hard_link(dir / "in.pcx", dir / "hard.pcx");
+  for (const char* args : {"in.pcx in.pcx", "in.pcx ./in.pcx",
+                           "in.pcx link.pcx", "link.pcx in.pcx",
+                           "in.pcx hard.pcx"}) {
+    SCOPED_TRACE(args);
+    const Result r = run(args);
+    EXPECT_EQ(255, r.status);
+    EXPECT_EQ("Input and output are the same file.\n", r.out);
+    EXPECT_EQ(page, read_bytes(dir / "in.pcx"));
+  }
+}
+
+}  // namespace
+}  // namespace edgecut

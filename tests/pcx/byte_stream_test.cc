@@ -1,0 +1,116 @@
+#include "pcx/byte_stream.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "support/pcx_fixtures.h"
+
+namespace edgecut {
+namespace {
+
+Bytes counting(std::size_t n) {
+  Bytes b(n);
+  for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<std::uint8_t>(i * 13);
+  return b;
+}
+
+Bytes get_all(ByteReader& in) {
+  Bytes got;
+  for (int v = in.get(); v >= 0; v = in.get()) {
+    got.push_back(static_cast<std::uint8_t>(v));
+  }
+  return got;
+}
+
+TEST(ByteReader, HandsOutEveryByteWhateverTheChunk) {
+  const Bytes data = counting(1000);
+  for (std::size_t chunk : {1u, 2u, 7u, 999u, 1000u, 65536u}) {
+    SCOPED_TRACE(chunk);
+    ByteReader in(data.data(), data.size(), chunk);
+    EXPECT_EQ(data, get_all(in));
+    EXPECT_EQ(-1, in.get());
+    EXPECT_FALSE(in.failed());
+    EXPECT_EQ(1000u, in.tell());
+  }
+}
+
+TEST(ByteReader, ReadTakesWhatThereIs) {
+  const Bytes data = counting(300);
+  ByteReader in(data.data(), data.size(), 7);
+  Bytes head(128);
+  EXPECT_EQ(128u, in.read(head.data(), head.size()));
+  EXPECT_EQ(Bytes(data.begin(), data.begin() + 128), head);
+  Bytes rest(500);
+  EXPECT_EQ(172u, in.read(rest.data(), rest.size()));
+  EXPECT_FALSE(in.failed());
+}
+
+TEST(ByteReader, SeeksBackInsideAndOutsideTheWindow) {
+  const Bytes data = counting(300);
+  for (std::size_t chunk : {3u, 65536u}) {
+    SCOPED_TRACE(chunk);
+    ByteReader in(data.data(), data.size(), chunk);
+    for (int i = 0; i < 200; ++i) in.get();
+    ASSERT_TRUE(in.seek(128));
+    EXPECT_EQ(128u, in.tell());
+    EXPECT_EQ(Bytes(data.begin() + 128, data.end()), get_all(in));
+  }
+}
+
+TEST(ByteReader, AReadErrorIsStickyAndToldApartFromTheEnd) {
+  const Bytes data = counting(100);
+  ByteReader in(data.data(), data.size(), 16, 40);
+  EXPECT_EQ(Bytes(data.begin(), data.begin() + 40), get_all(in));
+  EXPECT_TRUE(in.failed());
+  EXPECT_EQ(-1, in.get());
+  EXPECT_FALSE(in.seek(0));
+}
+
+TEST(ByteReader, ReadsAFileAcrossItsBufferEnds) {
+  const Bytes data = counting(3 * ByteReader::kBufferSize + 5);
+  std::FILE* f = std::tmpfile();
+  ASSERT_NE(nullptr, f);
+  ASSERT_EQ(data.size(), std::fwrite(data.data(), 1, data.size(), f));
+  std::rewind(f);
+  ByteReader in(f);
+  EXPECT_EQ(data, get_all(in));
+  ASSERT_TRUE(in.seek(10));
+  EXPECT_EQ(data[10], in.get());
+  ASSERT_TRUE(in.seek(2 * ByteReader::kBufferSize + 1));
+  EXPECT_EQ(data[2 * ByteReader::kBufferSize + 1], in.get());
+  EXPECT_FALSE(in.failed());
+  std::fclose(f);
+}
+
+TEST(ByteWriter, DeliversEveryByteOnFlush) {
+  const Bytes data = counting(3 * ByteWriter::kBufferSize + 5);
+  Bytes sink;
+  ByteWriter out(&sink);
+  out.write(data.data(), 100);
+  for (std::size_t i = 100; i < data.size(); ++i) out.put(data[i]);
+  EXPECT_TRUE(out.flush());
+  EXPECT_EQ(data, sink);
+}
+
+TEST(ByteWriter, AFullSinkFailsAndStaysFailed) {
+  const Bytes data = counting(ByteWriter::kBufferSize + 10);
+  Bytes sink;
+  ByteWriter out(&sink, 1000);
+  out.write(data.data(), data.size());
+  EXPECT_FALSE(out.flush());
+  EXPECT_TRUE(out.failed());
+  EXPECT_EQ(1000u, sink.size());
+}
+
+TEST(ByteWriter, ADeviceThatIsFullFails) {
+  std::FILE* f = std::fopen("/dev/full", "wb");
+  if (f == nullptr) GTEST_SKIP() << "no /dev/full";
+  ByteWriter out(f);
+  out.put(1);
+  EXPECT_FALSE(out.flush());
+  std::fclose(f);
+}
+
+}  // namespace
+}  // namespace edgecut

@@ -1,0 +1,73 @@
+#include "pcx/rle_encoder.h"
+
+#include <gtest/gtest.h>
+
+#include "support/pcx_fixtures.h"
+
+namespace edgecut {
+namespace {
+
+Bytes run(std::size_t n, std::uint8_t value) { return Bytes(n, value); }
+
+TEST(RleEncoder, CodesEachRowByItself) {
+  struct Case {
+    const char* name;
+    std::vector<Bytes> rows;
+    Bytes code;
+  };
+  const Case kCases[] = {
+      {"one byte", {{0x10}}, {0x10}},
+      {"two equal bytes stay literal", {{0x10, 0x10}}, {0x10, 0x10}},
+      {"three make a run", {{0x10, 0x10, 0x10}}, {0xC3, 0x10}},
+      {"a single 0xC0 needs a header", {{0xC0}}, {0xC1, 0xC0}},
+      {"0xBF is still a literal", {{0xBF}}, {0xBF}},
+      {"two high bytes", {{0xC5, 0xC5}}, {0xC2, 0xC5}},
+      {"white", {{0xFF}}, {0xC1, 0xFF}},
+      {"63 in one piece", {run(63, 0x07)}, {0xFF, 0x07}},
+      {"64 zero bytes", {run(64, 0x00)}, {0xFF, 0x00, 0x00}},
+      {"100 zero bytes", {run(100, 0x00)}, {0xFF, 0x00, 0xE5, 0x00}},
+      {"127 zero bytes", {run(127, 0x00)}, {0xFF, 0x00, 0xFF, 0x00, 0x00}},
+      {"65 high bytes", {run(65, 0xD0)}, {0xFF, 0xD0, 0xC2, 0xD0}},
+      {"no run across a row end", {{0x00}, {0x00}}, {0x00, 0x00}},
+      {"runs end with the row", {{0x01, 0x01, 0x01}, {0x01, 0x01, 0x01}},
+       {0xC3, 0x01, 0xC3, 0x01}},
+      {"mixed", {{0x01, 0x02, 0x02, 0xFF, 0xFF, 0xFF, 0xFF}},
+       {0x01, 0x02, 0x02, 0xC4, 0xFF}},
+      {"empty rows write nothing", {{}, {}, {0x05}, {}}, {0x05}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.code, encode_rows(c.rows));
+  }
+}
+
+TEST(RleEncoder, EndOfRowWithNothingPendingWritesNothing) {
+  Bytes code;
+  ByteWriter out(&code);
+  RleEncoder encoder(out);
+  for (int i = 0; i < 200; ++i) encoder.put(-1);
+  encoder.put(0x33);
+  encoder.put(-1);
+  for (int i = 0; i < 200; ++i) encoder.put(-1);
+  out.flush();
+  EXPECT_EQ(Bytes({0x33}), code);
+}
+
+TEST(RleEncoder, WhatItWritesDecodesBack) {
+  std::vector<Bytes> rows;
+  for (int len : {1, 2, 3, 62, 63, 64, 126, 127, 128, 200}) {
+    for (int value : {0x00, 0x3F, 0xBF, 0xC0, 0xC1, 0xFE, 0xFF}) {
+      Bytes row = run(static_cast<std::size_t>(len),
+                      static_cast<std::uint8_t>(value));
+      row.push_back(static_cast<std::uint8_t>(value ^ 1));
+      rows.push_back(row);
+    }
+  }
+  const Bytes code = encode_rows(rows);
+  std::vector<int> want;
+  for (const Bytes& r : rows) want.insert(want.end(), r.begin(), r.end());
+  EXPECT_EQ(want, decode(code, want.size()));
+}
+
+}  // namespace
+}  // namespace edgecut

@@ -1,0 +1,136 @@
+#include "support/pcx_fixtures.h"
+
+#include <algorithm>
+
+#include "pcx/rle_decoder.h"
+#include "pcx/rle_encoder.h"
+
+namespace edgecut {
+
+PcxHeader make_header(std::uint16_t bytes_per_line, std::uint16_t ymin,
+                      std::uint16_t ymax, std::uint16_t xmin) {
+  PcxHeader h;
+  h.set_Manufacturer(10);
+  h.bytes()[1] = 5;  // Version
+  h.bytes()[2] = 1;  // Encoding
+  h.set_BitsPerPixel(1);
+  h.set_NPlanes(1);
+  h.set_Xmin(xmin);
+  h.set_Ymin(ymin);
+  h.set_Xmax(static_cast<std::uint16_t>(xmin + bytes_per_line * 8 - 1));
+  h.set_Ymax(ymax);
+  h.set_BytesPerLine(bytes_per_line);
+  h.bytes()[12] = 200;  // HDpi, VDpi: 200
+  h.bytes()[14] = 200;
+  h.bytes()[16] = 0x00;  // Colormap: entry 0 black, entry 1 white
+  h.bytes()[19] = h.bytes()[20] = h.bytes()[21] = 0xFF;
+  h.bytes()[68] = 1;  // PaletteInfo
+  return h;
+}
+
+CropBox box(std::uint16_t first_column, std::uint16_t last_column,
+            std::uint16_t first_row, std::uint16_t last_row) {
+  CropBox b;
+  b.first_column = first_column;
+  b.last_column = last_column;
+  b.first_row = first_row;
+  b.last_row = last_row;
+  return b;
+}
+
+void PrintTo(const CropBox& b, std::ostream* os) {
+  *os << "columns " << b.first_column << ".." << b.last_column << ", rows "
+      << b.first_row << ".." << b.last_row;
+}
+
+Bytes make_file(const PcxHeader& header, const Bytes& code) {
+  Bytes file(header.bytes().begin(), header.bytes().end());
+  file.insert(file.end(), code.begin(), code.end());
+  return file;
+}
+
+Bytes encode_rows(const std::vector<Bytes>& rows) {
+  Bytes code;
+  ByteWriter out(&code);
+  RleEncoder encoder(out);
+  for (const Bytes& row : rows) {
+    for (std::uint8_t b : row) encoder.put(b);
+    encoder.put(-1);
+  }
+  out.flush();
+  return code;
+}
+
+std::vector<int> decode(const Bytes& code, std::size_t n) {
+  ByteReader in(code.data(), code.size());
+  RleDecoder decoder(in);
+  decoder.reset();
+  std::vector<int> data;
+  for (std::size_t i = 0; i < n; ++i) {
+    const int v = decoder.next();
+    data.push_back(v < 0 ? 0x100 : v);
+  }
+  return data;
+}
+
+std::vector<Bytes> white_rows(std::size_t width, std::size_t height) {
+  return std::vector<Bytes>(height, Bytes(width, 0xFF));
+}
+
+MemoryRun run_on_memory(const Bytes& file, std::size_t chunk,
+                        std::size_t fail_at, std::size_t write_fail_at) {
+  MemoryRun run;
+  ByteReader in(file.data(), file.size(), chunk, fail_at);
+  PcxHeader header;
+  in.read(header.bytes().data(), PcxHeader::kSize);
+  if (in.failed()) {
+    run.outcome = Outcome::kCannotReadInput;
+    return run;
+  }
+  if (!check_header(header)) {
+    run.outcome = Outcome::kNotMonochrome;
+    return run;
+  }
+  const ScanResult scan = scan_borders(in, header);
+  run.box = scan.box;
+  if (in.failed()) {
+    run.outcome = Outcome::kCannotReadInput;
+  } else if (scan.truncated) {
+    run.outcome = Outcome::kTruncated;
+  } else {
+    ByteWriter out(&run.output, write_fail_at);
+    const bool complete = copy_cropped(in, header, scan.box, out);
+    const bool written = out.flush();
+    if (in.failed()) {
+      run.outcome = Outcome::kCannotReadInput;
+    } else if (!complete) {
+      run.outcome = Outcome::kTruncated;
+    } else if (!written) {
+      run.outcome = Outcome::kCannotWriteOutput;
+    }
+  }
+  if (run.outcome != Outcome::kDone) run.output.clear();
+  return run;
+}
+
+bool read_rows(const Bytes& file, std::vector<Bytes>* rows) {
+  rows->clear();
+  if (file.size() < PcxHeader::kSize) return false;
+  PcxHeader h;
+  std::copy_n(file.begin(), PcxHeader::kSize, h.bytes().begin());
+  ByteReader in(file.data() + PcxHeader::kSize, file.size() - PcxHeader::kSize);
+  RleDecoder decoder(in);
+  decoder.reset();
+  for (std::uint32_t r = h.Ymin(); r <= h.Ymax(); ++r) {
+    Bytes row;
+    for (std::uint32_t c = 0; c < h.BytesPerLine(); ++c) {
+      const int v = decoder.next();
+      if (v < 0) return false;
+      row.push_back(static_cast<std::uint8_t>(v));
+    }
+    rows->push_back(row);
+  }
+  return true;
+}
+
+}  // namespace edgecut

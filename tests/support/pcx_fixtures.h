@@ -1,0 +1,57 @@
+#ifndef EDGECUT_TESTS_SUPPORT_PCX_FIXTURES_H_
+#define EDGECUT_TESTS_SUPPORT_PCX_FIXTURES_H_
+
+#include <cstdint>
+#include <ostream>
+#include <vector>
+
+#include "app/messages.h"
+#include "crop/crop.h"
+#include "pcx/pcx_header.h"
+
+namespace edgecut {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// An accepted header for rows Ymin..Ymax of bytes_per_line bytes, with the
+// window as wide as the rows.
+PcxHeader make_header(std::uint16_t bytes_per_line, std::uint16_t ymin,
+                      std::uint16_t ymax, std::uint16_t xmin = 0);
+
+CropBox box(std::uint16_t first_column, std::uint16_t last_column,
+            std::uint16_t first_row, std::uint16_t last_row);
+
+// Lets GoogleTest show a box in a failure.
+void PrintTo(const CropBox& b, std::ostream* os);
+
+// The header's 128 bytes followed by the code bytes.
+Bytes make_file(const PcxHeader& header, const Bytes& code);
+
+// Codes each row by itself, as the tool writes them.
+Bytes encode_rows(const std::vector<Bytes>& rows);
+
+// n data bytes decoded from code (-1 past the end, shown as 0x100).
+std::vector<int> decode(const Bytes& code, std::size_t n);
+
+// A page of width x height bytes, all white.
+std::vector<Bytes> white_rows(std::size_t width, std::size_t height);
+
+// The tool's run on memory: header, check, scan, copy. The reader hands out
+// chunk bytes at a time and fails at fail_at.
+struct MemoryRun {
+  Outcome outcome = Outcome::kDone;
+  CropBox box;
+  Bytes output;  // empty unless the outcome is kDone
+};
+MemoryRun run_on_memory(const Bytes& file,
+                        std::size_t chunk = ByteReader::kBufferSize,
+                        std::size_t fail_at = ByteReader::kNever,
+                        std::size_t write_fail_at = ByteWriter::kNever);
+
+// The rows of a PCX file in memory, cut by its own header; false when the
+// data does not hold them all.
+bool read_rows(const Bytes& file, std::vector<Bytes>* rows);
+
+}  // namespace edgecut
+
+#endif  // EDGECUT_TESTS_SUPPORT_PCX_FIXTURES_H_
