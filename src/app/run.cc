@@ -40,11 +40,11 @@ void remove_partial(const char* name) {
 // Creates the output, writes it whole and closes it; removes it again on any
 // failure, so no half-written file is left behind.
 Outcome write_output(ByteReader& in, const PcxHeader& input_header,
-                     const CropBox& box, const char* name) {
+                     const ScanResult& scan, const char* name) {
   std::FILE* file = std::fopen(name, "wb");
   if (file == nullptr) return Outcome::kCannotCreateOutput;
   ByteWriter out(file);
-  const bool complete = copy_cropped(in, input_header, box, out);
+  const bool complete = copy_cropped(in, input_header, scan.box, scan.first_row_start, out);
   const bool written = out.flush();
   const bool closed = std::fclose(file) == 0;
   if (complete && written && closed) return Outcome::kDone;
@@ -79,7 +79,7 @@ Outcome run_tool(int argc, const char* const* argv) {
   if (in.failed()) return Outcome::kCannotReadInput;
   if (scan.truncated) return Outcome::kTruncated;
 
-  const Outcome written = write_output(in, input_header, scan.box, output_name);
+  const Outcome written = write_output(in, input_header, scan, output_name);
   if (written != Outcome::kDone) return written;
 
   // The output is closed first; closing the input gives the exit status.

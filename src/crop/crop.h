@@ -5,6 +5,7 @@
 
 #include "pcx/byte_stream.h"
 #include "pcx/pcx_header.h"
+#include "pcx/rle_decoder.h"
 
 namespace edgecut {
 
@@ -25,14 +26,28 @@ struct CropBox {
   }
 };
 
+// Where a row's data begins in the code: the stream offset and the decoder's
+// state there (a row may start inside a run), so a pass can start at that row
+// without decoding the rows before it.
+struct RowStart {
+  std::uint64_t offset = PcxHeader::kSize;
+  RleDecoder::State state;
+  std::uint32_t row = 0;
+};
+
+// The start of the image data: row Ymin at offset 128.
+RowStart data_start(const PcxHeader& input_header);
+
 struct ScanResult {
   CropBox box;
   // The data ended (or failed to read) before the rows the header names.
   bool truncated = false;
+  // Where the box's first row begins; the data's start for an empty box.
+  RowStart first_row_start;
 };
 
 // First pass: decodes every row from the stream's position (the first code
-// byte) and finds the box. Stops at the first missing byte.
+// byte) and finds the box, a run at a time. Stops at the first missing byte.
 ScanResult scan_borders(ByteReader& in, const PcxHeader& input_header);
 
 // The header of the cropped image: the input's, with the window moved to the
@@ -40,11 +55,12 @@ ScanResult scan_borders(ByteReader& in, const PcxHeader& input_header);
 PcxHeader crop_header(const PcxHeader& input_header, const CropBox& box);
 
 // Second pass: writes the output header and the box's rows, each row coded
-// by itself, reading the input again from offset 128. An image without
-// content is written whole under its own header. False when the input held
-// fewer rows than on the first pass; the caller asks the streams' failed().
+// by itself, decoding the input again from `from` (a row at or before the
+// box's first row) up to the box's last row. An image without content is
+// written whole under its own header. False when the input held fewer rows
+// than on the first pass; the caller asks the streams' failed().
 bool copy_cropped(ByteReader& in, const PcxHeader& input_header,
-                  const CropBox& box, ByteWriter& out);
+                  const CropBox& box, const RowStart& from, ByteWriter& out);
 
 }  // namespace edgecut
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdint>
 
 #include "crop/crop.h"
@@ -21,38 +22,43 @@ PcxHeader crop_header(const PcxHeader& input_header, const CropBox& box) {
 }
 
 bool copy_cropped(ByteReader& in, const PcxHeader& input_header,
-                  const CropBox& box, ByteWriter& out) {
+                  const CropBox& box, const RowStart& from, ByteWriter& out) {
   // A blank page keeps its own header and all of its rows: the box formulas
   // would give a window with Ymin after Ymax and no data, which no reader
   // takes.
-  CropBox keep = box;
+  std::uint32_t first_column = box.first_column;
+  std::uint32_t end_column = box.last_column + 1u;
+  std::uint32_t first_row = box.first_row;
+  std::uint32_t last_row = box.last_row;
   PcxHeader output_header = input_header;
+  const std::uint32_t bytes_per_line = input_header.BytesPerLine();
   if (box.empty()) {
-    keep.first_column = 0;
-    keep.last_column = static_cast<std::uint16_t>(input_header.BytesPerLine() - 1);
-    keep.first_row = input_header.Ymin();
-    keep.last_row = input_header.Ymax();
+    first_column = 0;
+    end_column = bytes_per_line;
+    first_row = input_header.Ymin();
+    last_row = input_header.Ymax();
   } else {
     output_header = crop_header(input_header, box);
   }
   out.write(output_header.bytes().data(), PcxHeader::kSize);
 
-  if (!in.seek(PcxHeader::kSize)) return false;
+  if (!in.seek(from.offset)) return false;
   RleDecoder decoder(in);
-  decoder.reset();
+  decoder.set_state(from.state);
   RleEncoder encoder(out);
-  const std::uint32_t bytes_per_line = input_header.BytesPerLine();
-  const std::uint32_t last = input_header.Ymax();
-  for (std::uint32_t row = input_header.Ymin(); row <= last; ++row) {
-    const bool row_kept = row >= keep.first_row && row <= keep.last_row;
-    for (std::uint32_t column = 0; column < bytes_per_line; ++column) {
-      const ByteValue v = decoder.next();
-      // The scan saw every byte, so the file changed under us.
-      if (v < 0) return false;
-      if (row_kept && column >= keep.first_column &&
-          column <= keep.last_column) {
-        encoder.put(v);
-      }
+  // 32-bit rows, so that a last row of 65535 ends the loop.
+  for (std::uint32_t row = from.row; row <= last_row; ++row) {
+    const bool kept = row >= first_row;
+    for (std::uint32_t column = 0; column < bytes_per_line;) {
+      // Runs are cut at the row's end, and dropped columns are decoded too:
+      // only counting them finds where the kept ones start.
+      const RleDecoder::Run run = decoder.take(bytes_per_line - column);
+      if (run.value < 0) return false;  // the scan saw it all: the file shrank
+      const std::uint32_t end = column + run.count;
+      const std::uint32_t lo = std::max(column, first_column);
+      const std::uint32_t hi = std::min(end, end_column);
+      if (kept && lo < hi) encoder.put_run(run.value, hi - lo);
+      column = end;
     }
     encoder.put(-1);
   }

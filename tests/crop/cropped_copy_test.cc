@@ -150,7 +150,7 @@ TEST(CopyCropped, ABlankImageIsWrittenWholeUnderItsOwnHeader) {
 
 TEST(CopyCropped, AnInputThatShrankIsNotWrittenAsComplete) {
   std::vector<Bytes> rows = white_rows(2, 3);
-  rows[1][0] = 0;
+  rows[2][0] = 0;  // the box's last row is the image's
   const PcxHeader h = make_header(2, 0, 2);
   const Bytes file = make_file(h, encode_rows(rows));
   ByteReader whole(file.data(), file.size());
@@ -163,7 +163,7 @@ TEST(CopyCropped, AnInputThatShrankIsNotWrittenAsComplete) {
   ByteReader in(shorter.data(), shorter.size());
   Bytes out_bytes;
   ByteWriter out(&out_bytes);
-  EXPECT_FALSE(copy_cropped(in, h, scan.box, out));
+  EXPECT_FALSE(copy_cropped(in, h, scan.box, scan.first_row_start, out));
 }
 
 TEST(RunOnMemory, ReportsFailuresOfTheStreams) {

@@ -1,0 +1,90 @@
+#include "support/reference_passes.h"
+
+#include "pcx/rle_decoder.h"
+#include "pcx/rle_encoder.h"
+
+namespace edgecut {
+
+ScanResult reference_scan(ByteReader& in, const PcxHeader& input_header) {
+  ScanResult result;
+  CropBox& box = result.box;
+  RleDecoder decoder(in);
+  decoder.reset();
+  const std::uint32_t bytes_per_line = input_header.BytesPerLine();
+  const std::uint32_t last = input_header.Ymax();
+  for (std::uint32_t row = input_header.Ymin(); row <= last; ++row) {
+    for (std::uint32_t column = 0; column < bytes_per_line; ++column) {
+      const ByteValue v = decoder.next();
+      if (v == 0xFF) continue;
+      if (v < 0) {
+        result.truncated = true;
+        return result;
+      }
+      const auto c = static_cast<std::uint16_t>(column);
+      const auto r = static_cast<std::uint16_t>(row);
+      if (c < box.first_column) box.first_column = c;
+      if (c > box.last_column) box.last_column = c;
+      if (r < box.first_row) box.first_row = r;
+      if (r > box.last_row) box.last_row = r;
+    }
+  }
+  return result;
+}
+
+bool reference_copy(ByteReader& in, const PcxHeader& input_header,
+                    const CropBox& box, ByteWriter& out) {
+  CropBox keep = box;
+  PcxHeader output_header = input_header;
+  if (box.empty()) {
+    keep = edgecut::box(
+        0, static_cast<std::uint16_t>(input_header.BytesPerLine() - 1),
+        input_header.Ymin(), input_header.Ymax());
+  } else {
+    output_header = crop_header(input_header, box);
+  }
+  out.write(output_header.bytes().data(), PcxHeader::kSize);
+  if (!in.seek(PcxHeader::kSize)) return false;
+  RleDecoder decoder(in);
+  decoder.reset();
+  RleEncoder encoder(out);
+  const std::uint32_t bytes_per_line = input_header.BytesPerLine();
+  const std::uint32_t last = input_header.Ymax();
+  for (std::uint32_t row = input_header.Ymin(); row <= last; ++row) {
+    for (std::uint32_t column = 0; column < bytes_per_line; ++column) {
+      const ByteValue v = decoder.next();
+      if (v < 0) return false;
+      if (row >= keep.first_row && row <= keep.last_row &&
+          column >= keep.first_column && column <= keep.last_column) {
+        encoder.put(v);
+      }
+    }
+    encoder.put(-1);
+  }
+  return true;
+}
+
+MemoryRun reference_run(const Bytes& file) {
+  MemoryRun run;
+  ByteReader in(file.data(), file.size());
+  PcxHeader header;
+  in.read(header.bytes().data(), PcxHeader::kSize);
+  if (!check_header(header)) {
+    run.outcome = Outcome::kNotMonochrome;
+    return run;
+  }
+  const ScanResult scan = reference_scan(in, header);
+  run.box = scan.box;
+  if (scan.truncated) {
+    run.outcome = Outcome::kTruncated;
+    return run;
+  }
+  ByteWriter out(&run.output);
+  if (!reference_copy(in, header, scan.box, out)) {
+    run.outcome = Outcome::kTruncated;
+  }
+  out.flush();
+  if (run.outcome != Outcome::kDone) run.output.clear();
+  return run;
+}
+
+}  // namespace edgecut
