@@ -1,5 +1,4 @@
 #include <cstdint>
-#include <limits>
 
 #include "crop/crop.h"
 #include "pcx/rle_decoder.h"
@@ -27,56 +26,58 @@ ScanResult scan_borders(ByteReader& in, const PcxHeader& input_header) {
   row_start.offset = in.tell();
   row_start.state = decoder.state();
   std::uint32_t column = 0;
-  for (;;) {
-    // Whole runs: a run may go on into the next rows.
-    const RleDecoder::Run run =
-        decoder.take(std::numeric_limits<std::uint32_t>::max());
-    if (run.value < 0) {
+
+  // Marks content in columns from..to of the current row. Rows only grow,
+  // so the first content gives first_row and every later one last_row.
+  auto widen = [&](std::uint32_t from, std::uint32_t to) {
+    if (box.empty()) {
+      result.first_row_start = row_start;
+      box.first_row = static_cast<std::uint16_t>(row);
+    }
+    if (from < box.first_column) box.first_column = static_cast<std::uint16_t>(from);
+    if (to > box.last_column) box.last_column = static_cast<std::uint16_t>(to);
+    box.last_row = static_cast<std::uint16_t>(row);
+  };
+
+  // Whole runs: a run may go on into the next rows.
+  decoder.for_each_run([&](ByteValue value, std::uint32_t count,
+                           std::uint64_t next_offset) -> RleDecoder::Step {
+    if (value < 0) {
       // Stopping here refuses at once a header that names billions of bytes
       // over a file that holds none of them.
       result.truncated = true;
-      return result;
+      return {0, false};
     }
-    const std::uint32_t end = column + run.count;  // one past the run
-    if (run.value != 0xFF) {
-      if (box.empty()) result.first_row_start = row_start;
-      std::uint32_t run_last_row = row;
-      if (end <= bytes_per_line || row == last) {
-        // Within the row; past the last row's end lies no image.
-        const std::uint32_t run_last_column =
-            end <= bytes_per_line ? end - 1 : bytes_per_line - 1;
-        if (column < box.first_column) {
-          box.first_column = static_cast<std::uint16_t>(column);
-        }
-        if (run_last_column > box.last_column) {
-          box.last_column = static_cast<std::uint16_t>(run_last_column);
-        }
+    const std::uint32_t end = column + count;  // one past the run
+    if (end < bytes_per_line) {
+      if (value != 0xFF) widen(column, end - 1);
+      column = end;
+      return {count, true};
+    }
+    // The run reaches the end of the row, and perhaps goes on.
+    const std::uint32_t rows_on = (end - 1) / bytes_per_line;
+    if (value != 0xFF) {
+      if (rows_on == 0 || row == last) {
+        widen(column, bytes_per_line - 1);  // past the last row is no image
       } else {
         // It holds the end of one row and the start of the next.
-        box.first_column = 0;
-        box.last_column = static_cast<std::uint16_t>(bytes_per_line - 1);
-        const std::uint32_t rows_on = (end - 1) / bytes_per_line;
-        run_last_row = rows_on > last - row ? last : row + rows_on;
-      }
-      if (row < box.first_row) box.first_row = static_cast<std::uint16_t>(row);
-      if (run_last_row > box.last_row) {
+        widen(0, bytes_per_line - 1);
+        const std::uint32_t run_last_row = rows_on > last - row ? last : row + rows_on;
         box.last_row = static_cast<std::uint16_t>(run_last_row);
       }
     }
-    if (end < bytes_per_line) {
-      column = end;
-      continue;
-    }
     const std::uint32_t rows_done = end / bytes_per_line;
-    if (rows_done > last - row) return result;  // past the row Ymax
+    if (rows_done > last - row) return {count, false};  // past the row Ymax
     row += rows_done;
     column = end % bytes_per_line;
     // The new row starts with the last `column` bytes of this run.
-    row_start.offset = in.tell();
-    row_start.state.run_value = run.value;
+    row_start.offset = next_offset;
+    row_start.state.run_value = value;
     row_start.state.run_remaining = static_cast<std::uint16_t>(column);
     row_start.row = row;
-  }
+    return {count, true};
+  });
+  return result;
 }
 
 }  // namespace edgecut

@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <cstdint>
 
 #include "crop/crop.h"
@@ -6,7 +5,6 @@
 #include "pcx/rle_encoder.h"
 
 namespace edgecut {
-
 PcxHeader crop_header(const PcxHeader& input_header, const CropBox& box) {
   PcxHeader out = input_header;
   const std::uint16_t xmin = input_header.Xmin();
@@ -43,26 +41,56 @@ bool copy_cropped(ByteReader& in, const PcxHeader& input_header,
   out.write(output_header.bytes().data(), PcxHeader::kSize);
 
   if (!in.seek(from.offset)) return false;
+  RleEncoder encoder(out);
+  std::uint32_t row = from.row;
+  if (bytes_per_line == 0) {  // rows without bytes: nothing to decode
+    for (; row <= last_row; ++row) encoder.put(-1);
+    return true;
+  }
+  if (row > last_row) return true;
+
   RleDecoder decoder(in);
   decoder.set_state(from.state);
-  RleEncoder encoder(out);
-  // 32-bit rows, so that a last row of 65535 ends the loop.
-  for (std::uint32_t row = from.row; row <= last_row; ++row) {
-    const bool kept = row >= first_row;
-    for (std::uint32_t column = 0; column < bytes_per_line;) {
-      // Runs are cut at the row's end, and dropped columns are decoded too:
-      // only counting them finds where the kept ones start.
-      const RleDecoder::Run run = decoder.take(bytes_per_line - column);
-      if (run.value < 0) return false;  // the scan saw it all: the file shrank
-      const std::uint32_t end = column + run.count;
-      const std::uint32_t lo = std::max(column, first_column);
-      const std::uint32_t hi = std::min(end, end_column);
-      if (kept && lo < hi) encoder.put_run(run.value, hi - lo);
-      column = end;
+  std::uint32_t column = 0;
+  bool row_kept = row >= first_row;
+  bool complete = false;
+  // Runs are cut at row ends; dropped columns are decoded too, since only
+  // counting them finds where the kept ones start.
+  decoder.for_each_run([&](ByteValue value, std::uint32_t count,
+                           std::uint64_t) -> RleDecoder::Step {
+    if (value < 0) return {0, false};  // the scan saw it all: the file shrank
+    // Most runs lie inside the kept columns of a kept row.
+    if (row_kept && column >= first_column && column + count < end_column) {
+      encoder.put_run(value, count);
+      column += count;
+      return {count, true};
     }
-    encoder.put(-1);
-  }
-  return true;
+    std::uint32_t left = count;
+    for (;;) {
+      const std::uint32_t room = bytes_per_line - column;
+      const std::uint32_t piece = left < room ? left : room;
+      if (row_kept) {
+        const std::uint32_t lo = column > first_column ? column : first_column;
+        const std::uint32_t end = column + piece;
+        const std::uint32_t hi = end < end_column ? end : end_column;
+        if (lo < hi) encoder.put_run(value, hi - lo);
+      }
+      left -= piece;
+      column += piece;
+      if (column == bytes_per_line) {
+        encoder.put(-1);
+        column = 0;
+        if (row == last_row) {
+          complete = true;
+          return {count - left, false};
+        }
+        ++row;
+        row_kept = row >= first_row;
+      }
+      if (left == 0) return {count, true};
+    }
+  });
+  return complete;
 }
 
 }  // namespace edgecut

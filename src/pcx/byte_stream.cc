@@ -104,8 +104,8 @@ void ByteWriter::drain() {
     if (std::fwrite(buffer.data(), 1, n, file) != n) error = true;
   } else {
     const std::size_t room = fail_at - std::min(written, fail_at);
-    sink->insert(sink->end(), buffer.begin(),
-                 buffer.begin() + static_cast<std::ptrdiff_t>(std::min(n, room)));
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(buffer.data());
+    sink->insert(sink->end(), bytes, bytes + std::min(n, room));
     if (n > room) error = true;
   }
   written += n;

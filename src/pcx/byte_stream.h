@@ -35,6 +35,19 @@ class ByteReader {
     return refill() ? *cur++ : -1;
   }
 
+  // The buffered bytes not yet handed out, for loops that walk them with a
+  // pointer of their own and then hand back where they stopped.
+  const std::uint8_t* window() const { return cur; }
+  const std::uint8_t* window_end() const { return end; }
+  void consume_to(const std::uint8_t* p) { cur = p; }
+  std::uint64_t offset_of(const std::uint8_t* p) const {
+    return buffer_offset + static_cast<std::uint64_t>(p - begin);
+  }
+
+  // Makes at least one byte available in the window; false at the end or on
+  // an error.
+  bool fill() { return cur != end || refill(); }
+
   // Copies up to n bytes; returns how many there were.
   std::size_t read(std::uint8_t* dst, std::size_t n);
 
@@ -86,7 +99,15 @@ class ByteWriter {
 
   void put(std::uint8_t b) {
     if (cur == end) drain();
-    *cur++ = b;
+    *cur++ = static_cast<Octet>(b);
+  }
+
+  // Two bytes for one check of the room left.
+  void put_pair(std::uint8_t a, std::uint8_t b) {
+    if (end - cur < 2) drain();
+    cur[0] = static_cast<Octet>(a);
+    cur[1] = static_cast<Octet>(b);
+    cur += 2;
   }
 
   void write(const std::uint8_t* src, std::size_t n);
@@ -106,9 +127,13 @@ class ByteWriter {
   std::size_t fail_at = kNever;
   std::size_t written = 0;  // bytes handed to the sink so far
 
-  std::vector<std::uint8_t> buffer;
-  std::uint8_t* cur = nullptr;
-  std::uint8_t* end = nullptr;
+  // Not a character type: a store through Octet* cannot alias the codecs'
+  // state, so the compiler keeps that state in registers on the hot paths.
+  enum class Octet : std::uint8_t {};
+
+  std::vector<Octet> buffer;
+  Octet* cur = nullptr;
+  Octet* end = nullptr;
   bool error = false;
 };
 

@@ -51,12 +51,12 @@ class RleEncoder {
     if (pending_value == -1) return;
     const auto byte = static_cast<std::uint8_t>(pending_value);
     if (pending_count > 2 || pending_value >= 0xC0) {
-      out.put(static_cast<std::uint8_t>(0xC0 + pending_count));
+      out.put_pair(static_cast<std::uint8_t>(0xC0 + pending_count), byte);
+    } else if (pending_count == 2) {
+      out.put_pair(byte, byte);
+    } else {
       out.put(byte);
-      return;
     }
-    out.put(byte);
-    if (pending_count == 2) out.put(byte);
   }
 
   ByteWriter& out;

@@ -44,24 +44,38 @@ TEST(FastPath, MatchesTheReferenceOnEveryPrefix) {
   }
 }
 
-TEST(FastPath, TakeHandsOutWhatNextDoes) {
+// Visitors that take part of a run, stop at random, and mix in next() calls
+// must see the very bytes that next() alone gives, across buffer ends.
+TEST(FastPath, ForEachRunHandsOutWhatNextDoes) {
   std::mt19937 rng(11);
+  auto pick = [&rng](int lo, int hi) {
+    return std::uniform_int_distribution<int>(lo, hi)(rng);
+  };
   for (int i = 0; i < 500; ++i) {
     const Bytes file = random_pcx(rng);
     const Bytes code(file.begin() + PcxHeader::kSize, file.end());
     const std::vector<int> want = decode(code, code.size() * 64 + 3);
-    ByteReader in(code.data(), code.size(), 3);
+    ByteReader in(code.data(), code.size(), static_cast<std::size_t>(pick(1, 9)));
     RleDecoder decoder(in);
     std::vector<int> got;
     while (got.size() < want.size()) {
-      const auto max = static_cast<std::uint32_t>(
-          std::uniform_int_distribution<int>(1, 80)(rng));
-      const RleDecoder::Run run = decoder.take(max);
-      ASSERT_GE(run.count, 1u);
-      ASSERT_LE(run.count, max);
-      for (std::uint32_t k = 0; k < run.count; ++k) {
-        got.push_back(run.value < 0 ? 0x100 : run.value);
+      if (pick(0, 3) == 0) {
+        const int v = decoder.next();
+        got.push_back(v < 0 ? 0x100 : v);
+        continue;
       }
+      std::uint64_t last_offset = 0;
+      decoder.for_each_run([&](ByteValue value, std::uint32_t count,
+                               std::uint64_t next_offset) -> RleDecoder::Step {
+        EXPECT_GE(count, 1u);
+        last_offset = next_offset;
+        const auto taken = value < 0 ? count
+                                     : static_cast<std::uint32_t>(pick(0, static_cast<int>(count)));
+        got.insert(got.end(), taken, value < 0 ? 0x100 : value);
+        return {taken, pick(0, 4) != 0};
+      });
+      // The stream stands just past the code of the run last seen.
+      ASSERT_EQ(last_offset, in.tell());
     }
     got.resize(want.size());
     ASSERT_EQ(want, got) << "file " << i;

@@ -1,0 +1,80 @@
+// Writes the benchmark pages into a folder, the same bytes on every run:
+//   block.pcx    20000 x 20000, white but for a black block in the middle
+//   random.pcx   16000 x 16000 random bits
+//   largest.pcx  65535 rows of 8190 bytes, white but for a few bytes
+// (The letter page is examples/sample.pcx.)
+//
+//   make_pages DIR
+#include <cstdint>
+#include <cstdio>
+#include <algorithm>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "pcx/byte_stream.h"
+#include "pcx/pcx_header.h"
+#include "pcx/rle_encoder.h"
+
+namespace {
+
+using Row = std::vector<std::uint8_t>;
+
+// Writes rows 0..height-1 of width_px pixels, each made by fill(row, bytes).
+bool write_page(const std::string& path, int width_px, int height,
+                const std::function<void(int, Row&)>& fill) {
+  const int bytes_per_line = (width_px + 7) / 8;
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
+  edgecut::PcxHeader h;
+  h.set_Manufacturer(10);
+  h.bytes()[1] = 5;
+  h.bytes()[2] = 1;
+  h.set_BitsPerPixel(1);
+  h.set_NPlanes(1);
+  h.set_Xmax(static_cast<std::uint16_t>(width_px - 1));
+  h.set_Ymax(static_cast<std::uint16_t>(height - 1));
+  h.set_BytesPerLine(static_cast<std::uint16_t>(bytes_per_line));
+  h.bytes()[12] = h.bytes()[14] = 44;  // 300 dpi
+  h.bytes()[13] = h.bytes()[15] = 1;
+  h.bytes()[19] = h.bytes()[20] = h.bytes()[21] = 0xFF;
+  h.bytes()[68] = 1;
+  edgecut::ByteWriter out(file);
+  out.write(h.bytes().data(), edgecut::PcxHeader::kSize);
+  edgecut::RleEncoder encoder(out);
+  Row row(static_cast<std::size_t>(bytes_per_line));
+  for (int y = 0; y < height; ++y) {
+    fill(y, row);
+    for (std::uint8_t b : row) encoder.put(b);
+    encoder.put(-1);
+  }
+  const bool ok = out.flush();
+  return std::fclose(file) == 0 && ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_pages DIR\n");
+    return 2;
+  }
+  const std::string dir = argv[1];
+  bool ok = write_page(dir + "/block.pcx", 20000, 20000, [](int y, Row& row) {
+    std::fill(row.begin(), row.end(), 0xFF);
+    if (y >= 9000 && y < 11000) {
+      std::fill(row.begin() + 1125, row.begin() + 1375, 0x00);
+    }
+  });
+  std::mt19937 rng(16000);
+  ok = ok && write_page(dir + "/random.pcx", 16000, 16000, [&rng](int, Row& row) {
+    for (std::uint8_t& b : row) b = static_cast<std::uint8_t>(rng());
+  });
+  ok = ok && write_page(dir + "/largest.pcx", 8190 * 8, 65535, [](int y, Row& row) {
+    std::fill(row.begin(), row.end(), 0xFF);
+    if (y == 100 || y == 65000) row[y == 100 ? 10 : 8000] = 0x7E;
+  });
+  if (!ok) std::fprintf(stderr, "make_pages: cannot write into %s\n", argv[1]);
+  return ok ? 0 : 1;
+}
