@@ -115,10 +115,11 @@ MemoryRun run_on_memory(const Bytes& file, std::size_t chunk,
 
 bool read_rows(const Bytes& file, std::vector<Bytes>* rows) {
   rows->clear();
-  if (file.size() < PcxHeader::kSize) return false;
+  // As the tool reads it: header bytes past the end of a short file are 0.
   PcxHeader h;
-  std::copy_n(file.begin(), PcxHeader::kSize, h.bytes().begin());
-  ByteReader in(file.data() + PcxHeader::kSize, file.size() - PcxHeader::kSize);
+  const std::size_t head = std::min(file.size(), PcxHeader::kSize);
+  std::copy_n(file.begin(), head, h.bytes().begin());
+  ByteReader in(file.data() + head, file.size() - head);
   RleDecoder decoder(in);
   decoder.reset();
   for (std::uint32_t r = h.Ymin(); r <= h.Ymax(); ++r) {

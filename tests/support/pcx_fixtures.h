@@ -48,8 +48,8 @@ MemoryRun run_on_memory(const Bytes& file,
                         std::size_t fail_at = ByteReader::kNever,
                         std::size_t write_fail_at = ByteWriter::kNever);
 
-// The rows of a PCX file in memory, cut by its own header; false when the
-// data does not hold them all.
+// The rows of a PCX file in memory, cut by its own header (zero where a short
+// file ends within it); false when the data does not hold them all.
 bool read_rows(const Bytes& file, std::vector<Bytes>* rows);
 
 }  // namespace edgecut
