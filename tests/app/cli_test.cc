@@ -1,81 +1,13 @@
 // Runs the built binary on small files in a fresh directory and checks what a
 // batch script sees: standard output, exit status, and the files left.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <string>
-
-#include "support/pcx_fixtures.h"
+#include "app/cli_fixture.h"
 
 namespace edgecut {
 namespace {
 
 namespace fs = std::filesystem;
-
-const char kUsage[] =
-    "\n"
-    "EDGECUT 0.1, by the edgecut developers\n"
-    "Crop white borders of PCX.NVT output files\n"
-    "\n"
-    "Syntax:\tEDGECUT <orig_pcx_file> <new_pcx_file>\n";
-
-struct Result {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string read_file(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
-Bytes read_bytes(const fs::path& p) {
-  const std::string s = read_file(p);
-  return Bytes(s.begin(), s.end());
-}
-
-void write_bytes(const fs::path& p, const Bytes& b) {
-  std::ofstream f(p, std::ios::binary);
-  f.write(reinterpret_cast<const char*>(b.data()),
-          static_cast<std::streamsize>(b.size()));
-}
-
-class Cli : public ::testing::Test {
- protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir = fs::temp_directory_path() /
-          (std::string("edgecut-cli-") + info->name() + "-" +
-           std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
-  // Runs `edgecut args` in the test's directory through bash; prefix comes
-  // before it on the same line (a ulimit, say).
-  Result run(const std::string& args, const std::string& prefix = "") {
-    const std::string cmd = "cd '" + dir.string() + "' && " + prefix + " '" +
-                            EDGECUT_BINARY + "' " + args +
-                            " >stdout.txt 2>stderr.txt";
-    const std::string line = "bash -c \"" + cmd + "\"";
-    const int raw = std::system(line.c_str());
-    Result r;
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.out = read_file(dir / "stdout.txt");
-    r.err = read_file(dir / "stderr.txt");
-    fs::remove(dir / "stdout.txt");
-    fs::remove(dir / "stderr.txt");
-    return r;
-  }
-
-  fs::path dir;
-};
 
 Bytes sample_page() {
   std::vector<Bytes> rows = white_rows(6, 5);
