@@ -2,45 +2,11 @@
 """Writes the fuzzer's seed corpus into fuzz/corpus/: small PCX files, each
 showing one thing the passes must get right."""
 import os
-import struct
+import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-
-
-def header(bytes_per_line, ymin, ymax, xmin=0, bits=1, planes=1, xmax=None):
-    if xmax is None:
-        xmax = (xmin + bytes_per_line * 8 - 1) & 0xFFFF
-    h = bytearray(128)
-    h[0], h[1], h[2], h[3] = 10, 5, 1, bits
-    struct.pack_into("<HHHHHH", h, 4, xmin, ymin, xmax, ymax, 300, 300)
-    h[19:22] = b"\xff\xff\xff"  # colormap entry 1 white
-    h[65] = planes
-    struct.pack_into("<HH", h, 66, bytes_per_line, 1)
-    return bytes(h)
-
-
-def encode(rows):
-    """Each row by itself, runs of at most 63, a header for 3+ or >= 0xC0."""
-    out = bytearray()
-    for row in rows:
-        i = 0
-        while i < len(row):
-            v, n = row[i], 1
-            while i + n < len(row) and row[i + n] == v and n < 63:
-                n += 1
-            if n > 2 or v >= 0xC0:
-                out += bytes([0xC0 + n, v])
-            else:
-                out += bytes([v] * n)
-            i += n
-    return bytes(out)
-
-
-def page(width, height, marks):
-    rows = [[0xFF] * width for _ in range(height)]
-    for r, c, v in marks:
-        rows[r][c] = v
-    return rows
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "readers"))
+from pcxgen import encode, header, page  # noqa: E402
 
 
 SEEDS = {
