@@ -5,9 +5,9 @@
 // (The letter page is examples/sample.pcx.)
 //
 //   make_pages DIR
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <algorithm>
 #include <functional>
 #include <random>
 #include <string>
@@ -68,13 +68,15 @@ int main(int argc, char** argv) {
     }
   });
   std::mt19937 rng(16000);
-  ok = ok && write_page(dir + "/random.pcx", 16000, 16000, [&rng](int, Row& row) {
-    for (std::uint8_t& b : row) b = static_cast<std::uint8_t>(rng());
-  });
-  ok = ok && write_page(dir + "/largest.pcx", 8190 * 8, 65535, [](int y, Row& row) {
-    std::fill(row.begin(), row.end(), 0xFF);
-    if (y == 100 || y == 65000) row[y == 100 ? 10 : 8000] = 0x7E;
-  });
+  ok = ok &&
+       write_page(dir + "/random.pcx", 16000, 16000, [&rng](int, Row& row) {
+         for (std::uint8_t& b : row) b = static_cast<std::uint8_t>(rng());
+       });
+  ok = ok &&
+       write_page(dir + "/largest.pcx", 8190 * 8, 65535, [](int y, Row& row) {
+         std::fill(row.begin(), row.end(), 0xFF);
+         if (y == 100 || y == 65000) row[y == 100 ? 10 : 8000] = 0x7E;
+       });
   if (!ok) std::fprintf(stderr, "make_pages: cannot write into %s\n", argv[1]);
   return ok ? 0 : 1;
 }

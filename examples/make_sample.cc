@@ -17,7 +17,8 @@
 namespace {
 
 constexpr int kWidth = 2550, kHeight = 3300, kDpi = 300;
-constexpr int kBytesPerLine = 320;  // 2550 pixels, rounded up to an even byte count
+constexpr int kBytesPerLine =
+    320;  // 2550 pixels, rounded up to an even byte count
 
 // A 5x7 font for the letters we print; '#' is ink.
 struct Glyph {
@@ -62,7 +63,8 @@ class Page {
 
   void dot(int x, int y) {
     if (x >= 0 && x < kWidth && y >= 0 && y < kHeight) {
-      ink[static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x)] = true;
+      ink[static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x)] =
+          true;
     }
   }
 
@@ -102,7 +104,8 @@ class Page {
   }
 
   bool at(int x, int y) const {
-    return ink[static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x)];
+    return ink[static_cast<std::size_t>(y) * kWidth +
+               static_cast<std::size_t>(x)];
   }
 
  private:
@@ -115,17 +118,18 @@ void draw(Page& page) {
   page.fill(left, 420, right, 430);
 
   // Paragraphs of words, wrapped at the right margin.
-  const char* words[] = {"CROP", "WHITE", "BORDERS", "OF", "A", "SCANNED",
-                         "PAGE", "IN", "TWO", "PASSES", "OVER", "THE",
-                         "RUN", "LENGTH", "CODE", "AND", "KEEP", "EVERY",
-                         "BYTE", "THAT", "IS", "NOT", "WHITE."};
+  const char* words[] = {
+      "CROP", "WHITE",  "BORDERS", "OF",   "A",   "SCANNED", "PAGE",  "IN",
+      "TWO",  "PASSES", "OVER",    "THE",  "RUN", "LENGTH",  "CODE",  "AND",
+      "KEEP", "EVERY",  "BYTE",    "THAT", "IS",  "NOT",     "WHITE."};
   unsigned seed = 7;
   int y = 520;
   for (int paragraph = 0; paragraph < 3; ++paragraph) {
     int x = left + 80;
     for (int n = 0; n < 70; ++n) {
       seed = seed * 1103515245u + 12345u;
-      const std::string word = words[(seed >> 16) % (sizeof words / sizeof *words)];
+      const std::string word =
+          words[(seed >> 16) % (sizeof words / sizeof *words)];
       const int width = static_cast<int>(word.size()) * 24;
       if (x + width > right) {
         x = left;
@@ -142,7 +146,8 @@ void draw(Page& page) {
   page.fill(left + 200, bottom - 6, right - 200, bottom);
   page.fill(left + 200, top, left + 206, bottom);
   page.fill(right - 206, top, right - 200, bottom);
-  for (int r = 60; r <= 400; r += 85) page.ring(kWidth / 2, (top + bottom) / 2, r, 8);
+  for (int r = 60; r <= 400; r += 85)
+    page.ring(kWidth / 2, (top + bottom) / 2, r, 8);
   page.text(left + 200, bottom + 40, "FIGURE 1. RINGS", 5);
   page.text(kWidth / 2 - 30, kHeight - 420, "12", 5);
 }

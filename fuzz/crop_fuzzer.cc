@@ -66,7 +66,8 @@ void check_written(const Bytes& file, const MemoryRun& run) {
 
   if (b.empty()) {
     for (const Bytes& row : in_rows) {
-      for (std::uint8_t v : row) require(v == 0xFF, "content outside an empty box");
+      for (std::uint8_t v : row)
+        require(v == 0xFF, "content outside an empty box");
     }
     require(out_header == in_header, "a blank image changed its header");
     require(out_rows == in_rows, "a blank image changed its rows");
@@ -101,7 +102,8 @@ void check_written(const Bytes& file, const MemoryRun& run) {
 }  // namespace
 }  // namespace edgecut
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
   using namespace edgecut;
   const Bytes file(data, data + size);
   // Odd chunk sizes put the reader's buffer ends anywhere in the code.

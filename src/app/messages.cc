@@ -7,29 +7,28 @@ namespace {
 
 struct Entry {
   Outcome outcome;
-  const char* text;
   int status;
+  const char* text;
 };
 
 // Batch scripts match these texts and statuses: change none of them.
 constexpr Entry kEntries[] = {
-    {Outcome::kDone, "", 0},
-    {Outcome::kUsage,
+    {Outcome::kDone, 0, ""},
+    {Outcome::kUsage, 255,
      "\n"
      "EDGECUT 0.1, by the edgecut developers\n"
      "Crop white borders of PCX.NVT output files\n"
      "\n"
-     "Syntax:\tEDGECUT <orig_pcx_file> <new_pcx_file>",
-     255},
-    {Outcome::kCannotOpenInput, "Cannot open input file.", 255},
-    {Outcome::kNotMonochrome, "Invalid file format (monochrome PCX only).", 2},
-    {Outcome::kCannotReadInput, "Cannot read input file.", 255},
-    {Outcome::kSameFile, "Input and output are the same file.", 255},
-    {Outcome::kTruncated, "Input file is truncated.", 3},
-    {Outcome::kCannotCreateOutput, "Cannot create output file.", 255},
-    {Outcome::kCannotWriteOutput, "Cannot write output file.", 255},
+     "Syntax:\tEDGECUT <orig_pcx_file> <new_pcx_file>"},
+    {Outcome::kCannotOpenInput, 255, "Cannot open input file."},
+    {Outcome::kNotMonochrome, 2, "Invalid file format (monochrome PCX only)."},
+    {Outcome::kCannotReadInput, 255, "Cannot read input file."},
+    {Outcome::kSameFile, 255, "Input and output are the same file."},
+    {Outcome::kTruncated, 3, "Input file is truncated."},
+    {Outcome::kCannotCreateOutput, 255, "Cannot create output file."},
+    {Outcome::kCannotWriteOutput, 255, "Cannot write output file."},
     // Closing a file we only read; its result is the status, as always.
-    {Outcome::kCannotCloseInput, "", 255},
+    {Outcome::kCannotCloseInput, 255, ""},
 };
 
 const Entry& entry(Outcome outcome) {

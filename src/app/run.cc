@@ -44,7 +44,8 @@ Outcome write_output(ByteReader& in, const PcxHeader& input_header,
   std::FILE* file = std::fopen(name, "wb");
   if (file == nullptr) return Outcome::kCannotCreateOutput;
   ByteWriter out(file);
-  const bool complete = copy_cropped(in, input_header, scan.box, scan.first_row_start, out);
+  const bool complete =
+      copy_cropped(in, input_header, scan.box, scan.first_row_start, out);
   const bool written = out.flush();
   const bool closed = std::fclose(file) == 0;
   if (complete && written && closed) return Outcome::kDone;

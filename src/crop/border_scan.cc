@@ -34,7 +34,8 @@ ScanResult scan_borders(ByteReader& in, const PcxHeader& input_header) {
       result.first_row_start = row_start;
       box.first_row = static_cast<std::uint16_t>(row);
     }
-    if (from < box.first_column) box.first_column = static_cast<std::uint16_t>(from);
+    if (from < box.first_column)
+      box.first_column = static_cast<std::uint16_t>(from);
     if (to > box.last_column) box.last_column = static_cast<std::uint16_t>(to);
     box.last_row = static_cast<std::uint16_t>(row);
   };
@@ -62,7 +63,8 @@ ScanResult scan_borders(ByteReader& in, const PcxHeader& input_header) {
       } else {
         // It holds the end of one row and the start of the next.
         widen(0, bytes_per_line - 1);
-        const std::uint32_t run_last_row = rows_on > last - row ? last : row + rows_on;
+        const std::uint32_t run_last_row =
+            rows_on > last - row ? last : row + rows_on;
         box.last_row = static_cast<std::uint16_t>(run_last_row);
       }
     }

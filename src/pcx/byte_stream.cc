@@ -65,8 +65,7 @@ bool ByteReader::seek(std::uint64_t offset) {
     return true;
   }
   if (file != nullptr) {
-    if (offset > static_cast<std::uint64_t>(
-                     std::numeric_limits<long>::max()) ||
+    if (offset > static_cast<std::uint64_t>(std::numeric_limits<long>::max()) ||
         std::fseek(file, static_cast<long>(offset), SEEK_SET) != 0) {
       error = true;
       return false;

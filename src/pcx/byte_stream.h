@@ -19,13 +19,14 @@ class ByteReader {
   static constexpr std::size_t kNever = std::numeric_limits<std::size_t>::max();
 
   // Reads an open file from its current position; does not own or close it.
-  explicit ByteReader(std::FILE* file);
+  explicit ByteReader(std::FILE* source);
 
-  // Reads size bytes at data, handed out at most chunk bytes per refill (small
-  // chunks put buffer ends anywhere). Reading at offset fail_at or beyond
-  // fails as a broken disk would.
+  // Reads size bytes at data, handed out at most chunk_size bytes per refill
+  // (small chunks put buffer ends anywhere). Reading at offset fail_offset or
+  // beyond fails as a broken disk would.
   ByteReader(const std::uint8_t* data, std::size_t size,
-             std::size_t chunk = kBufferSize, std::size_t fail_at = kNever);
+             std::size_t chunk_size = kBufferSize,
+             std::size_t fail_offset = kNever);
 
   ByteReader(const ByteReader&) = delete;
   ByteReader& operator=(const ByteReader&) = delete;
@@ -71,7 +72,7 @@ class ByteReader {
   std::size_t chunk = kBufferSize;
   std::size_t fail_at = kNever;
 
-  std::vector<std::uint8_t> buffer;   // file reads land here
+  std::vector<std::uint8_t> buffer;     // file reads land here
   const std::uint8_t* begin = nullptr;  // the window being handed out
   const std::uint8_t* cur = nullptr;
   const std::uint8_t* end = nullptr;
@@ -87,12 +88,12 @@ class ByteWriter {
   static constexpr std::size_t kNever = ByteReader::kNever;
 
   // Writes to an open file; does not own or close it.
-  explicit ByteWriter(std::FILE* file);
+  explicit ByteWriter(std::FILE* target);
 
-  // Appends to sink; writing the byte at offset fail_at or beyond fails as a
-  // full disk would.
-  explicit ByteWriter(std::vector<std::uint8_t>* sink,
-                      std::size_t fail_at = kNever);
+  // Appends to memory_sink; writing the byte at offset fail_offset or beyond
+  // fails as a full disk would.
+  explicit ByteWriter(std::vector<std::uint8_t>* memory_sink,
+                      std::size_t fail_offset = kNever);
 
   ByteWriter(const ByteWriter&) = delete;
   ByteWriter& operator=(const ByteWriter&) = delete;

@@ -64,9 +64,9 @@ class PcxHeader {
   }
 
  private:
-  static constexpr std::size_t kManufacturer = 0, kBitsPerPixel = 3,
-                               kXmin = 4, kYmin = 6, kXmax = 8, kYmax = 10,
-                               kNPlanes = 65, kBytesPerLine = 66;
+  static constexpr std::size_t kManufacturer = 0, kBitsPerPixel = 3, kXmin = 4,
+                               kYmin = 6, kXmax = 8, kYmax = 10, kNPlanes = 65,
+                               kBytesPerLine = 66;
 
   std::uint16_t load_u16(std::size_t at) const {
     return static_cast<std::uint16_t>(raw[at] | (raw[at + 1] << 8));

@@ -67,7 +67,8 @@ class RleDecoder {
   template <typename Visit>
   void for_each_run(Visit&& visit) {
     if (run_remaining != 0) {
-      const Step step = visit(run_value, std::uint32_t{run_remaining}, in.tell());
+      const Step step =
+          visit(run_value, std::uint32_t{run_remaining}, in.tell());
       run_remaining = static_cast<std::uint16_t>(run_remaining - step.taken);
       if (!step.more || run_remaining != 0) return;
     }

@@ -65,7 +65,8 @@ class Cli : public ::testing::Test {
                             EDGECUT_BINARY + "' " + args +
                             " >stdout.txt 2>stderr.txt";
     const std::string line = "bash -c \"" + cmd + "\"";
-    const int raw = std::system(line.c_str());
+    // A shell on purpose: the fault tests need its ulimit and trap.
+    const int raw = std::system(line.c_str());  // NOLINT(cert-env33-c)
     Result r;
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     r.out = read_file(dir / "stdout.txt");

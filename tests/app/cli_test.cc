@@ -24,11 +24,10 @@ TEST_F(Cli, CropsAndSaysNothing) {
     EXPECT_EQ(0, r.status);
     EXPECT_EQ("", r.out);
     EXPECT_EQ("", r.err);
-    const Bytes want =
-        make_file(crop_header(make_header(6, 0, 4), box(2, 4, 1, 3)),
-                  encode_rows({{0x0F, 0xFF, 0xFF},
-                               {0xFF, 0xFF, 0xFF},
-                               {0xFF, 0xFF, 0xC3}}));
+    const Bytes want = make_file(
+        crop_header(make_header(6, 0, 4), box(2, 4, 1, 3)),
+        encode_rows(
+            {{0x0F, 0xFF, 0xFF}, {0xFF, 0xFF, 0xFF}, {0xFF, 0xFF, 0xC3}}));
     EXPECT_EQ(want, read_bytes(dir / "out.pcx"));
   }
 }
@@ -115,7 +114,8 @@ TEST_F(Cli, AHalfWrittenOutputIsRemoved) {
       b = static_cast<std::uint8_t>(seed >> 16);
     }
   }
-  write_bytes(dir / "in.pcx", make_file(make_header(100, 0, 99), encode_rows(rows)));
+  write_bytes(dir / "in.pcx",
+              make_file(make_header(100, 0, 99), encode_rows(rows)));
   const Result r = run("in.pcx out.pcx", "trap '' XFSZ; ulimit -f 1;");
   EXPECT_EQ(255, r.status);
   EXPECT_EQ("Cannot write output file.\n", r.out);
@@ -127,9 +127,9 @@ TEST_F(Cli, TheSameFileTwiceIsRefusedAndLeftAlone) {
   write_bytes(dir / "in.pcx", page);
   fs::create_symlink("in.pcx", dir / "link.pcx");
   fs::create_hard_link(dir / "in.pcx", dir / "hard.pcx");
-  for (const char* args : {"in.pcx in.pcx", "in.pcx ./in.pcx",
-                           "in.pcx link.pcx", "link.pcx in.pcx",
-                           "in.pcx hard.pcx"}) {
+  for (const char* args :
+       {"in.pcx in.pcx", "in.pcx ./in.pcx", "in.pcx link.pcx",
+        "link.pcx in.pcx", "in.pcx hard.pcx"}) {
     SCOPED_TRACE(args);
     const Result r = run(args);
     EXPECT_EQ(255, r.status);

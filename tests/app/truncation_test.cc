@@ -21,7 +21,8 @@ int expected_status(const Bytes& prefix) {
   }
   const std::size_t rows = h.Ymin() <= h.Ymax() ? h.Ymax() - h.Ymin() + 1u : 0;
   const std::size_t need = rows * h.BytesPerLine();
-  const Bytes code(prefix.begin() + static_cast<long>(std::min(prefix.size(), PcxHeader::kSize)),
+  const Bytes code(prefix.begin() + static_cast<long>(std::min(
+                                        prefix.size(), PcxHeader::kSize)),
                    prefix.end());
   for (int v : decode(code, need)) {
     if (v > 0xFF) return 3;
@@ -39,23 +40,26 @@ TEST_F(Cli, EveryPrefixOfAFileHasAWellDefinedOutcome) {
   };
   const Case kCases[] = {
       {"runs across rows",
-       make_file(make_header(3, 0, 3), {0xC4, 0xFF, 0xC5, 0x00, 0xC2, 0xFF, 0x01})},
+       make_file(make_header(3, 0, 3),
+                 {0xC4, 0xFF, 0xC5, 0x00, 0xC2, 0xFF, 0x01})},
       {"pieces of 63",
        make_file(make_header(130, 5, 6),
                  encode_rows({Bytes(130, 0x00), Bytes(130, 0xFF)}))},
       {"values of 0xC0 and more, an empty run",
-       make_file(make_header(4, 0, 2), [&] {
-         Bytes code = {0xC0, 0x33};
-         const Bytes rest = encode_rows(high);
-         code.insert(code.end(), rest.begin(), rest.end());
-         return code;
-       }())},
+       make_file(make_header(4, 0, 2),
+                 [&] {
+                   Bytes code = {0xC0, 0x33};
+                   const Bytes rest = encode_rows(high);
+                   code.insert(code.end(), rest.begin(), rest.end());
+                   return code;
+                 }())},
   };
   const char* kText[] = {"", "", "Invalid file format (monochrome PCX only).\n",
                          "Input file is truncated.\n"};
   for (const Case& c : kCases) {
     for (std::size_t n = 0; n <= c.file.size(); ++n) {
-      SCOPED_TRACE(::testing::Message() << c.name << ", first " << n << " bytes");
+      SCOPED_TRACE(::testing::Message()
+                   << c.name << ", first " << n << " bytes");
       const Bytes prefix(c.file.begin(), c.file.begin() + static_cast<long>(n));
       write_bytes(dir / "in.pcx", prefix);
       const int want = expected_status(prefix);

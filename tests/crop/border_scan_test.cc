@@ -35,15 +35,14 @@ TEST(ScanBorders, FindsTheBoxOfNonWhiteBytes) {
   const Case kCases[] = {
       {"a single black pixel", make_header(10, 0, 49), one_pixel,
        box(7, 7, 40, 40)},
-      {"row numbers count from Ymin", make_header(4, 100, 199),
-       first_data_row, box(1, 1, 100, 100)},
+      {"row numbers count from Ymin", make_header(4, 100, 199), first_data_row,
+       box(1, 1, 100, 100)},
       {"fill bytes are content", make_header(6, 0, 4), black_fill,
        box(1, 5, 0, 4)},
       {"content in the corners", make_header(5, 7, 10), corners,
        box(0, 4, 7, 10)},
       {"white page", make_header(3, 0, 2), white_rows(3, 3), CropBox{}},
-      {"no bytes in a row", make_header(0, 0, 9), white_rows(0, 10),
-       CropBox{}},
+      {"no bytes in a row", make_header(0, 0, 9), white_rows(0, 10), CropBox{}},
       {"Ymin after Ymax", make_header(3, 5, 4), {}, CropBox{}},
   };
   for (const Case& c : kCases) {

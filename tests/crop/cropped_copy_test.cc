@@ -44,9 +44,8 @@ std::vector<Bytes> pattern_rows(std::size_t width, std::size_t height) {
   std::vector<Bytes> rows(height, Bytes(width));
   for (std::size_t r = 0; r < height; ++r) {
     for (std::size_t c = 0; c < width; ++c) {
-      rows[r][c] = static_cast<std::uint8_t>((r * 31 + c * 7) % 5 == 0
-                                                 ? 0xC7
-                                                 : (r + c) & 0x0F);
+      rows[r][c] = static_cast<std::uint8_t>(
+          (r * 31 + c * 7) % 5 == 0 ? 0xC7 : (r + c) & 0x0F);
     }
   }
   return rows;
@@ -70,15 +69,15 @@ TEST(CopyCropped, PaddedPageCropsBackToThePage) {
     SCOPED_TRACE(c.name);
     const std::vector<Bytes> page = pattern_rows(c.width, c.height);
     const std::size_t width = c.left + c.width + c.right;
-    std::vector<Bytes> padded =
-        white_rows(width, c.top + c.height + c.bottom);
+    std::vector<Bytes> padded = white_rows(width, c.top + c.height + c.bottom);
     for (std::size_t r = 0; r < c.height; ++r) {
       std::copy(page[r].begin(), page[r].end(),
                 padded[c.top + r].begin() + static_cast<long>(c.left));
     }
-    const auto last_row = static_cast<std::uint16_t>(c.ymin + padded.size() - 1);
-    const PcxHeader in =
-        make_header(static_cast<std::uint16_t>(width), c.ymin, last_row, c.xmin);
+    const auto last_row =
+        static_cast<std::uint16_t>(c.ymin + padded.size() - 1);
+    const PcxHeader in = make_header(static_cast<std::uint16_t>(width), c.ymin,
+                                     last_row, c.xmin);
     const MemoryRun run = run_on_memory(make_file(in, encode_rows(padded)), 5);
     ASSERT_EQ(Outcome::kDone, run.outcome);
 
@@ -129,7 +128,8 @@ TEST(CopyCropped, ABlankImageIsWrittenWholeUnderItsOwnHeader) {
   odd.set_Xmax(30);
   const Case kCases[] = {
       {"white page", odd, {0xC9, 0xFF}},
-      {"white page, runs of 63", make_header(100, 0, 1),
+      {"white page, runs of 63",
+       make_header(100, 0, 1),
        {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xCB, 0xFF}},
       {"no bytes in a row", make_header(0, 0, 4), {}},
       {"Ymin after Ymax", make_header(2, 9, 3), {0x00, 0x11}},

@@ -26,7 +26,8 @@ TEST(FastPath, MatchesTheReferenceOnGeneratedFiles) {
   std::mt19937 rng(20261222);
   for (int i = 0; i < 3000; ++i) {
     const Bytes file = random_pcx(rng);
-    SCOPED_TRACE(::testing::Message() << "file " << i << ", " << file.size() << " bytes");
+    SCOPED_TRACE(::testing::Message()
+                 << "file " << i << ", " << file.size() << " bytes");
     expect_same(file, 1 + static_cast<std::size_t>(i % 5) * 37);
     if (::testing::Test::HasFatalFailure()) return;
   }
@@ -55,7 +56,8 @@ TEST(FastPath, ForEachRunHandsOutWhatNextDoes) {
     const Bytes file = random_pcx(rng);
     const Bytes code(file.begin() + PcxHeader::kSize, file.end());
     const std::vector<int> want = decode(code, code.size() * 64 + 3);
-    ByteReader in(code.data(), code.size(), static_cast<std::size_t>(pick(1, 9)));
+    ByteReader in(code.data(), code.size(),
+                  static_cast<std::size_t>(pick(1, 9)));
     RleDecoder decoder(in);
     std::vector<int> got;
     while (got.size() < want.size()) {
@@ -69,8 +71,10 @@ TEST(FastPath, ForEachRunHandsOutWhatNextDoes) {
                                std::uint64_t next_offset) -> RleDecoder::Step {
         EXPECT_GE(count, 1u);
         last_offset = next_offset;
-        const auto taken = value < 0 ? count
-                                     : static_cast<std::uint32_t>(pick(0, static_cast<int>(count)));
+        const auto taken =
+            value < 0
+                ? count
+                : static_cast<std::uint32_t>(pick(0, static_cast<int>(count)));
         got.insert(got.end(), taken, value < 0 ? 0x100 : value);
         return {taken, pick(0, 4) != 0};
       });

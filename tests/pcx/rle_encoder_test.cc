@@ -29,9 +29,11 @@ TEST(RleEncoder, CodesEachRowByItself) {
       {"127 zero bytes", {run(127, 0x00)}, {0xFF, 0x00, 0xFF, 0x00, 0x00}},
       {"65 high bytes", {run(65, 0xD0)}, {0xFF, 0xD0, 0xC2, 0xD0}},
       {"no run across a row end", {{0x00}, {0x00}}, {0x00, 0x00}},
-      {"runs end with the row", {{0x01, 0x01, 0x01}, {0x01, 0x01, 0x01}},
+      {"runs end with the row",
+       {{0x01, 0x01, 0x01}, {0x01, 0x01, 0x01}},
        {0xC3, 0x01, 0xC3, 0x01}},
-      {"mixed", {{0x01, 0x02, 0x02, 0xFF, 0xFF, 0xFF, 0xFF}},
+      {"mixed",
+       {{0x01, 0x02, 0x02, 0xFF, 0xFF, 0xFF, 0xFF}},
        {0x01, 0x02, 0x02, 0xC4, 0xFF}},
       {"empty rows write nothing", {{}, {}, {0x05}, {}}, {0x05}},
   };
@@ -57,8 +59,8 @@ TEST(RleEncoder, WhatItWritesDecodesBack) {
   std::vector<Bytes> rows;
   for (int len : {1, 2, 3, 62, 63, 64, 126, 127, 128, 200}) {
     for (int value : {0x00, 0x3F, 0xBF, 0xC0, 0xC1, 0xFE, 0xFF}) {
-      Bytes row = run(static_cast<std::size_t>(len),
-                      static_cast<std::uint8_t>(value));
+      Bytes row =
+          run(static_cast<std::size_t>(len), static_cast<std::uint8_t>(value));
       row.push_back(static_cast<std::uint8_t>(value ^ 1));
       rows.push_back(row);
     }

@@ -99,7 +99,8 @@ MemoryRun run_on_memory(const Bytes& file, std::size_t chunk,
     run.outcome = Outcome::kTruncated;
   } else {
     ByteWriter out(&run.output, write_fail_at);
-    const bool complete = copy_cropped(in, header, scan.box, scan.first_row_start, out);
+    const bool complete =
+        copy_cropped(in, header, scan.box, scan.first_row_start, out);
     const bool written = out.flush();
     if (in.failed()) {
       run.outcome = Outcome::kCannotReadInput;

@@ -21,11 +21,12 @@ Bytes random_pcx(std::mt19937& rng) {
   const std::uint16_t width = kWidths[pick(rng, 0, sizeof kWidths / 2 - 1)];
   const auto height = static_cast<std::uint16_t>(pick(rng, 0, 9));
   auto ymin = static_cast<std::uint16_t>(
-      pick(rng, 0, 1) ? pick(rng, 0, 3) : 65536 - height - pick(rng, 0, 3));  // Ymax 65535 often
+      pick(rng, 0, 1) ? pick(rng, 0, 3)
+                      : 65536 - height - pick(rng, 0, 3));  // Ymax 65535 often
   if (height == 0) ymin = 5;  // and Ymax 4: no rows
   const auto ymax = static_cast<std::uint16_t>(ymin + height - 1);
-  const PcxHeader h =
-      make_header(width, ymin, ymax, static_cast<std::uint16_t>(pick(rng, 0, 40)));
+  const PcxHeader h = make_header(width, ymin, ymax,
+                                  static_cast<std::uint16_t>(pick(rng, 0, 40)));
 
   const std::int64_t want =
       ymax >= ymin ? static_cast<std::int64_t>(width) * (ymax - ymin + 1) : 0;
@@ -35,7 +36,8 @@ Bytes random_pcx(std::mt19937& rng) {
   while (have < target) {
     switch (pick(rng, 0, 5)) {
       case 0: {  // a literal, often white
-        const auto v = static_cast<std::uint8_t>(pick(rng, 0, 2) ? 0xBF : pick(rng, 0, 0xBF));
+        const auto v = static_cast<std::uint8_t>(
+            pick(rng, 0, 2) ? 0xBF : pick(rng, 0, 0xBF));
         code.push_back(v);
         ++have;
         break;
@@ -54,7 +56,8 @@ Bytes random_pcx(std::mt19937& rng) {
   }
   // Now and then a white page with a single mark somewhere.
   if (pick(rng, 0, 4) == 0 && want > 0) {
-    std::vector<Bytes> rows = white_rows(width, static_cast<std::size_t>(height));
+    std::vector<Bytes> rows =
+        white_rows(width, static_cast<std::size_t>(height));
     rows[static_cast<std::size_t>(pick(rng, 0, height - 1))]
         [static_cast<std::size_t>(pick(rng, 0, width - 1))] = value(rng);
     code = encode_rows(rows);

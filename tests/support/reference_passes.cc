@@ -7,7 +7,7 @@ namespace edgecut {
 
 ScanResult reference_scan(ByteReader& in, const PcxHeader& input_header) {
   ScanResult result;
-  CropBox& box = result.box;
+  CropBox& found = result.box;
   RleDecoder decoder(in);
   decoder.reset();
   const std::uint32_t bytes_per_line = input_header.BytesPerLine();
@@ -22,10 +22,10 @@ ScanResult reference_scan(ByteReader& in, const PcxHeader& input_header) {
       }
       const auto c = static_cast<std::uint16_t>(column);
       const auto r = static_cast<std::uint16_t>(row);
-      if (c < box.first_column) box.first_column = c;
-      if (c > box.last_column) box.last_column = c;
-      if (r < box.first_row) box.first_row = r;
-      if (r > box.last_row) box.last_row = r;
+      if (c < found.first_column) found.first_column = c;
+      if (c > found.last_column) found.last_column = c;
+      if (r < found.first_row) found.first_row = r;
+      if (r > found.last_row) found.last_row = r;
     }
   }
   return result;
