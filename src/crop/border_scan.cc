@@ -13,7 +13,6 @@ RowStart data_start(const PcxHeader& input_header) {
 
 ScanResult scan_borders(ByteReader& in, const PcxHeader& input_header) {
   ScanResult result;
-  CropBox& box = result.box;
   result.first_row_start = data_start(input_header);
   const std::uint32_t bytes_per_line = input_header.BytesPerLine();
   const std::uint32_t last = input_header.Ymax();  // 32 bits: Ymax 65535 ends
@@ -27,18 +26,10 @@ ScanResult scan_borders(ByteReader& in, const PcxHeader& input_header) {
   row_start.state = decoder.state();
   std::uint32_t column = 0;
 
-  // Marks content in columns from..to of the current row. Rows only grow,
-  // so the first content gives first_row and every later one last_row.
-  auto widen = [&](std::uint32_t from, std::uint32_t to) {
-    if (box.empty()) {
-      result.first_row_start = row_start;
-      box.first_row = static_cast<std::uint16_t>(row);
-    }
-    if (from < box.first_column)
-      box.first_column = static_cast<std::uint16_t>(from);
-    if (to > box.last_column) box.last_column = static_cast<std::uint16_t>(to);
-    box.last_row = static_cast<std::uint16_t>(row);
-  };
+  // The box in locals, which stay in registers on the hot path.
+  bool found = false;
+  std::uint32_t first_column = 0xFFFF, last_column = 0;
+  std::uint32_t first_row = 0xFFFF, last_row = 0;
 
   // Whole runs: a run may go on into the next rows.
   decoder.for_each_run([&](ByteValue value, std::uint32_t count,
@@ -50,24 +41,35 @@ ScanResult scan_borders(ByteReader& in, const PcxHeader& input_header) {
       return {0, false};
     }
     const std::uint32_t end = column + count;  // one past the run
+    if (value != 0xFF) {
+      // Content in columns from..to of this row, and perhaps rows below.
+      std::uint32_t from = column;
+      std::uint32_t to = end - 1;
+      std::uint32_t to_row = row;
+      if (end > bytes_per_line) {
+        to = bytes_per_line - 1;  // past the last row is no image
+        if (row != last) {
+          // It holds the end of one row and the start of the next.
+          from = 0;
+          const std::uint32_t rows_on = (end - 1) / bytes_per_line;
+          to_row = rows_on > last - row ? last : row + rows_on;
+        }
+      }
+      // Rows only grow: the first content gives first_row, the last last_row.
+      if (!found) {
+        found = true;
+        result.first_row_start = row_start;
+        first_row = row;
+      }
+      if (from < first_column) first_column = from;
+      if (to > last_column) last_column = to;
+      last_row = to_row;
+    }
     if (end < bytes_per_line) {
-      if (value != 0xFF) widen(column, end - 1);
       column = end;
       return {count, true};
     }
     // The run reaches the end of the row, and perhaps goes on.
-    const std::uint32_t rows_on = (end - 1) / bytes_per_line;
-    if (value != 0xFF) {
-      if (rows_on == 0 || row == last) {
-        widen(column, bytes_per_line - 1);  // past the last row is no image
-      } else {
-        // It holds the end of one row and the start of the next.
-        widen(0, bytes_per_line - 1);
-        const std::uint32_t run_last_row =
-            rows_on > last - row ? last : row + rows_on;
-        box.last_row = static_cast<std::uint16_t>(run_last_row);
-      }
-    }
     const std::uint32_t rows_done = end / bytes_per_line;
     if (rows_done > last - row) return {count, false};  // past the row Ymax
     row += rows_done;
@@ -79,6 +81,12 @@ ScanResult scan_borders(ByteReader& in, const PcxHeader& input_header) {
     row_start.row = row;
     return {count, true};
   });
+  if (found) {
+    result.box.first_column = static_cast<std::uint16_t>(first_column);
+    result.box.last_column = static_cast<std::uint16_t>(last_column);
+    result.box.first_row = static_cast<std::uint16_t>(first_row);
+    result.box.last_row = static_cast<std::uint16_t>(last_row);
+  }
   return result;
 }
 
