@@ -26,14 +26,6 @@ void require(bool ok, const char* what) {
   std::abort();
 }
 
-PcxHeader header_of(const Bytes& file) {
-  PcxHeader h;
-  for (std::size_t i = 0; i < PcxHeader::kSize && i < file.size(); ++i) {
-    h.bytes()[i] = file[i];
-  }
-  return h;
-}
-
 // The rows of a written file, decoded strictly: each row must end where a
 // run ends, and the data must end with the last row.
 std::vector<Bytes> strict_rows(const Bytes& file) {

@@ -5,6 +5,7 @@
 #include "pcx/rle_encoder.h"
 
 namespace edgecut {
+
 PcxHeader crop_header(const PcxHeader& input_header, const CropBox& box) {
   PcxHeader out = input_header;
   const std::uint16_t xmin = input_header.Xmin();

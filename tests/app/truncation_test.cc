@@ -12,10 +12,7 @@ namespace {
 // What a prefix must give, worked out from its bytes: the header check, then
 // whether the code holds every byte the header's rows need.
 int expected_status(const Bytes& prefix) {
-  PcxHeader h;
-  for (std::size_t i = 0; i < PcxHeader::kSize && i < prefix.size(); ++i) {
-    h.bytes()[i] = prefix[i];
-  }
+  const PcxHeader h = header_of(prefix);
   if (h.Manufacturer() != 10 || h.BitsPerPixel() != 1 || h.NPlanes() != 1) {
     return 2;
   }

@@ -43,6 +43,13 @@ void PrintTo(const CropBox& b, std::ostream* os) {
       << b.first_row << ".." << b.last_row;
 }
 
+PcxHeader header_of(const Bytes& file) {
+  PcxHeader h;
+  std::copy_n(file.begin(), std::min(file.size(), PcxHeader::kSize),
+              h.bytes().begin());
+  return h;
+}
+
 Bytes make_file(const PcxHeader& header, const Bytes& code) {
   Bytes file(header.bytes().begin(), header.bytes().end());
   file.insert(file.end(), code.begin(), code.end());
@@ -77,8 +84,16 @@ std::vector<Bytes> white_rows(std::size_t width, std::size_t height) {
   return std::vector<Bytes>(height, Bytes(width, 0xFF));
 }
 
+const Passes kToolPasses = {scan_borders,
+                            [](ByteReader& in, const PcxHeader& input_header,
+                               const ScanResult& scan, ByteWriter& out) {
+                              return copy_cropped(in, input_header, scan.box,
+                                                  scan.first_row_start, out);
+                            }};
+
 MemoryRun run_on_memory(const Bytes& file, std::size_t chunk,
-                        std::size_t fail_at, std::size_t write_fail_at) {
+                        std::size_t fail_at, std::size_t write_fail_at,
+                        const Passes& passes) {
   MemoryRun run;
   ByteReader in(file.data(), file.size(), chunk, fail_at);
   PcxHeader header;
@@ -91,7 +106,7 @@ MemoryRun run_on_memory(const Bytes& file, std::size_t chunk,
     run.outcome = Outcome::kNotMonochrome;
     return run;
   }
-  const ScanResult scan = scan_borders(in, header);
+  const ScanResult scan = passes.scan(in, header);
   run.box = scan.box;
   if (in.failed()) {
     run.outcome = Outcome::kCannotReadInput;
@@ -99,8 +114,7 @@ MemoryRun run_on_memory(const Bytes& file, std::size_t chunk,
     run.outcome = Outcome::kTruncated;
   } else {
     ByteWriter out(&run.output, write_fail_at);
-    const bool complete =
-        copy_cropped(in, header, scan.box, scan.first_row_start, out);
+    const bool complete = passes.copy(in, header, scan, out);
     const bool written = out.flush();
     if (in.failed()) {
       run.outcome = Outcome::kCannotReadInput;
@@ -116,10 +130,8 @@ MemoryRun run_on_memory(const Bytes& file, std::size_t chunk,
 
 bool read_rows(const Bytes& file, std::vector<Bytes>* rows) {
   rows->clear();
-  // As the tool reads it: header bytes past the end of a short file are 0.
-  PcxHeader h;
+  const PcxHeader h = header_of(file);
   const std::size_t head = std::min(file.size(), PcxHeader::kSize);
-  std::copy_n(file.begin(), head, h.bytes().begin());
   ByteReader in(file.data() + head, file.size() - head);
   RleDecoder decoder(in);
   decoder.reset();

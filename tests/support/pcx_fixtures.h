@@ -24,6 +24,10 @@ CropBox box(std::uint16_t first_column, std::uint16_t last_column,
 // Lets GoogleTest show a box in a failure.
 void PrintTo(const CropBox& b, std::ostream* os);
 
+// The header as the tool reads it from a file: bytes past the end of a short
+// file are 0.
+PcxHeader header_of(const Bytes& file);
+
 // The header's 128 bytes followed by the code bytes.
 Bytes make_file(const PcxHeader& header, const Bytes& code);
 
@@ -36,6 +40,14 @@ std::vector<int> decode(const Bytes& code, std::size_t n);
 // A page of width x height bytes, all white.
 std::vector<Bytes> white_rows(std::size_t width, std::size_t height);
 
+// The two passes a memory run uses: the tool's, or the per-byte reference.
+struct Passes {
+  ScanResult (*scan)(ByteReader& in, const PcxHeader& input_header);
+  bool (*copy)(ByteReader& in, const PcxHeader& input_header,
+               const ScanResult& scan, ByteWriter& out);
+};
+extern const Passes kToolPasses;
+
 // The tool's run on memory: header, check, scan, copy. The reader hands out
 // chunk bytes at a time and fails at fail_at.
 struct MemoryRun {
@@ -46,7 +58,8 @@ struct MemoryRun {
 MemoryRun run_on_memory(const Bytes& file,
                         std::size_t chunk = ByteReader::kBufferSize,
                         std::size_t fail_at = ByteReader::kNever,
-                        std::size_t write_fail_at = ByteWriter::kNever);
+                        std::size_t write_fail_at = ByteWriter::kNever,
+                        const Passes& passes = kToolPasses);
 
 // The rows of a PCX file in memory, cut by its own header (zero where a short
 // file ends within it); false when the data does not hold them all.

@@ -64,27 +64,13 @@ bool reference_copy(ByteReader& in, const PcxHeader& input_header,
 }
 
 MemoryRun reference_run(const Bytes& file) {
-  MemoryRun run;
-  ByteReader in(file.data(), file.size());
-  PcxHeader header;
-  in.read(header.bytes().data(), PcxHeader::kSize);
-  if (!check_header(header)) {
-    run.outcome = Outcome::kNotMonochrome;
-    return run;
-  }
-  const ScanResult scan = reference_scan(in, header);
-  run.box = scan.box;
-  if (scan.truncated) {
-    run.outcome = Outcome::kTruncated;
-    return run;
-  }
-  ByteWriter out(&run.output);
-  if (!reference_copy(in, header, scan.box, out)) {
-    run.outcome = Outcome::kTruncated;
-  }
-  out.flush();
-  if (run.outcome != Outcome::kDone) run.output.clear();
-  return run;
+  static const Passes kReference = {
+      reference_scan, [](ByteReader& in, const PcxHeader& input_header,
+                         const ScanResult& scan, ByteWriter& out) {
+        return reference_copy(in, input_header, scan.box, out);
+      }};
+  return run_on_memory(file, ByteReader::kBufferSize, ByteReader::kNever,
+                       ByteWriter::kNever, kReference);
 }
 
 }  // namespace edgecut
