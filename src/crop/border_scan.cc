@@ -11,7 +11,8 @@ RowStart data_start(const PcxHeader& input_header) {
   return start;
 }
 
-ScanResult scan_borders(ByteReader& in, const PcxHeader& input_header) {
+ScanResult scan_borders(ByteReader& in, const PcxHeader& input_header,
+                        std::uint8_t background) {
   ScanResult result;
   result.first_row_start = data_start(input_header);
   const std::uint32_t bytes_per_line = input_header.BytesPerLine();
@@ -41,7 +42,7 @@ ScanResult scan_borders(ByteReader& in, const PcxHeader& input_header) {
       return {0, false};
     }
     const std::uint32_t end = column + count;  // one past the run
-    if (value != 0xFF) {
+    if (value != background) {
       // Content in columns from..to of this row, and perhaps rows below.
       std::uint32_t from = column;
       std::uint32_t to = end - 1;

@@ -46,9 +46,15 @@ struct ScanResult {
   RowStart first_row_start;
 };
 
+// The byte of eight background pixels: white (set bits) unless told.
+constexpr std::uint8_t kWhiteByte = 0xFF;
+constexpr std::uint8_t kBlackByte = 0x00;
+
 // First pass: decodes every row from the stream's position (the first code
-// byte) and finds the box, a run at a time. Stops at the first missing byte.
-ScanResult scan_borders(ByteReader& in, const PcxHeader& input_header);
+// byte) and finds the box of bytes other than `background`, a run at a time.
+// Stops at the first missing byte.
+ScanResult scan_borders(ByteReader& in, const PcxHeader& input_header,
+                        std::uint8_t background = kWhiteByte);
 
 // The header of the cropped image: the input's, with the window moved to the
 // box's whole byte columns and rows. Arithmetic wraps at 16 bits.

@@ -106,7 +106,7 @@ MemoryRun run_on_memory(const Bytes& file, std::size_t chunk,
     run.outcome = Outcome::kNotMonochrome;
     return run;
   }
-  const ScanResult scan = passes.scan(in, header);
+  const ScanResult scan = passes.scan(in, header, kWhiteByte);
   run.box = scan.box;
   if (in.failed()) {
     run.outcome = Outcome::kCannotReadInput;

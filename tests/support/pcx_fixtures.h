@@ -42,7 +42,8 @@ std::vector<Bytes> white_rows(std::size_t width, std::size_t height);
 
 // The two passes a memory run uses: the tool's, or the per-byte reference.
 struct Passes {
-  ScanResult (*scan)(ByteReader& in, const PcxHeader& input_header);
+  ScanResult (*scan)(ByteReader& in, const PcxHeader& input_header,
+                     std::uint8_t background);
   bool (*copy)(ByteReader& in, const PcxHeader& input_header,
                const ScanResult& scan, ByteWriter& out);
 };

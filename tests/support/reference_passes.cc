@@ -5,7 +5,8 @@
 
 namespace edgecut {
 
-ScanResult reference_scan(ByteReader& in, const PcxHeader& input_header) {
+ScanResult reference_scan(ByteReader& in, const PcxHeader& input_header,
+                          std::uint8_t background) {
   ScanResult result;
   CropBox& found = result.box;
   RleDecoder decoder(in);
@@ -15,7 +16,7 @@ ScanResult reference_scan(ByteReader& in, const PcxHeader& input_header) {
   for (std::uint32_t row = input_header.Ymin(); row <= last; ++row) {
     for (std::uint32_t column = 0; column < bytes_per_line; ++column) {
       const ByteValue v = decoder.next();
-      if (v == 0xFF) continue;
+      if (v == background) continue;
       if (v < 0) {
         result.truncated = true;
         return result;

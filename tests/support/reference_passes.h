@@ -8,7 +8,8 @@ namespace edgecut {
 
 // The two passes written the plain way: one next() per data byte, one put()
 // per kept byte, every row decoded. The run-aware passes must match them.
-ScanResult reference_scan(ByteReader& in, const PcxHeader& input_header);
+ScanResult reference_scan(ByteReader& in, const PcxHeader& input_header,
+                          std::uint8_t background = kWhiteByte);
 bool reference_copy(ByteReader& in, const PcxHeader& input_header,
                     const CropBox& box, ByteWriter& out);
 

@@ -1,0 +1,133 @@
+#include "crop/crop_rules.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "pcx/rle_decoder.h"
+
+namespace edgecut {
+namespace {
+
+// lo..hi widened by margin on each side that moves in, clipped to
+// first..last; a side that does not move in goes to the edge.
+void widen(std::uint32_t* lo, std::uint32_t* hi, std::uint32_t margin,
+           std::uint32_t first, std::uint32_t last, bool low_side,
+           bool high_side) {
+  *lo = low_side ? std::max(first, *lo - std::min(*lo, margin)) : first;
+  *hi = high_side ? std::min(last, *hi + margin) : last;
+}
+
+}  // namespace
+
+bool top_left_background(ByteReader& in, const PcxHeader& input_header,
+                         std::uint8_t* background) {
+  *background = kWhiteByte;
+  if (input_header.BytesPerLine() == 0 ||
+      input_header.Ymin() > input_header.Ymax()) {
+    return true;  // no pixel at all
+  }
+  const std::uint64_t start = in.tell();
+  RleDecoder decoder(in);
+  decoder.reset();
+  const ByteValue first = decoder.next();
+  if (first >= 0 && (first & 0x80) == 0) *background = kBlackByte;
+  return in.seek(start);
+}
+
+CropBox widen_box(const CropBox& found, const PcxHeader& input_header,
+                  const CropRules& rules) {
+  if (found.empty()) return found;
+  const CropSides& s = rules.sides;
+  const std::uint32_t columns = (rules.margin + 7u) / 8u;
+  std::uint32_t first_column = found.first_column;
+  std::uint32_t last_column = found.last_column;
+  widen(&first_column, &last_column, columns, 0,
+        input_header.BytesPerLine() - 1u, s.left, s.right);
+  std::uint32_t first_row = found.first_row;
+  std::uint32_t last_row = found.last_row;
+  widen(&first_row, &last_row, rules.margin, input_header.Ymin(),
+        input_header.Ymax(), s.top, s.bottom);
+  CropBox b;
+  b.first_column = static_cast<std::uint16_t>(first_column);
+  b.last_column = static_cast<std::uint16_t>(last_column);
+  b.first_row = static_cast<std::uint16_t>(first_row);
+  b.last_row = static_cast<std::uint16_t>(last_row);
+  return b;
+}
+
+PixelBox widen_box(const PixelBox& found, const PcxHeader& input_header,
+                   const CropRules& rules) {
+  if (found.empty()) return found;
+  const CropSides& s = rules.sides;
+  PixelBox b = found;
+  widen(&b.first_x, &b.last_x, rules.margin, 0, pixel_window(input_header) - 1u,
+        s.left, s.right);
+  std::uint32_t first_row = found.first_row;
+  std::uint32_t last_row = found.last_row;
+  widen(&first_row, &last_row, rules.margin, input_header.Ymin(),
+        input_header.Ymax(), s.top, s.bottom);
+  b.first_row = static_cast<std::uint16_t>(first_row);
+  b.last_row = static_cast<std::uint16_t>(last_row);
+  return b;
+}
+
+CropPlan plan_crop(ByteReader& in, const PcxHeader& input_header,
+                   const CropRules& rules) {
+  CropPlan plan;
+  std::uint16_t found_first_row = 0;
+  std::uint16_t kept_first_row = 0;
+  if (rules.unit == CropUnit::kBytes) {
+    const ScanResult scan = scan_borders(in, input_header, rules.background);
+    plan.truncated = scan.truncated;
+    plan.empty = scan.box.empty();
+    plan.bytes = widen_box(scan.box, input_header, rules);
+    plan.from = scan.first_row_start;
+    found_first_row = scan.box.first_row;
+    kept_first_row = plan.bytes.first_row;
+  } else {
+    const PixelScanResult scan =
+        scan_pixels(in, input_header, rules.background);
+    plan.truncated = scan.truncated;
+    plan.empty = scan.box.empty();
+    plan.pixels = widen_box(scan.box, input_header, rules);
+    plan.from = scan.first_row_start;
+    found_first_row = scan.box.first_row;
+    kept_first_row = plan.pixels.first_row;
+  }
+  // The scan knows where its own first row starts, not the rows above it.
+  if (kept_first_row < found_first_row) plan.from = data_start(input_header);
+  return plan;
+}
+
+Geometry crop_geometry(const PcxHeader& input_header, const CropRules& rules,
+                       const CropPlan& plan) {
+  Geometry g;
+  if (plan.empty) return g;
+  std::uint32_t first_row = 0;
+  std::uint32_t last_row = 0;
+  if (rules.unit == CropUnit::kBytes) {
+    g.width = 8u * (plan.bytes.last_column - plan.bytes.first_column + 1u);
+    g.left = 8u * plan.bytes.first_column;
+    first_row = plan.bytes.first_row;
+    last_row = plan.bytes.last_row;
+  } else {
+    g.width = plan.pixels.last_x - plan.pixels.first_x + 1u;
+    g.left = plan.pixels.first_x;
+    first_row = plan.pixels.first_row;
+    last_row = plan.pixels.last_row;
+  }
+  g.height = last_row - first_row + 1u;
+  g.top = first_row - input_header.Ymin();
+  return g;
+}
+
+bool write_crop(ByteReader& in, const PcxHeader& input_header,
+                const CropRules& rules, const CropPlan& plan, ByteWriter& out) {
+  if (rules.unit == CropUnit::kBytes) {
+    return copy_cropped(in, input_header, plan.bytes, plan.from, out);
+  }
+  return copy_pixels(in, input_header, plan.pixels, rules.background, plan.from,
+                     out);
+}
+
+}  // namespace edgecut

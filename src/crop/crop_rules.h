@@ -1,0 +1,76 @@
+#ifndef EDGECUT_CROP_CROP_RULES_H_
+#define EDGECUT_CROP_CROP_RULES_H_
+
+#include <cstdint>
+
+#include "crop/crop.h"
+#include "crop/pixel_crop.h"
+#include "pcx/byte_stream.h"
+#include "pcx/pcx_header.h"
+
+namespace edgecut {
+
+// Whole bytes across (the default), or single pixels.
+enum class CropUnit { kBytes, kPixels };
+
+// The sides of the box that move in; a side left out keeps the image's edge.
+struct CropSides {
+  bool left = true;
+  bool right = true;
+  bool top = true;
+  bool bottom = true;
+};
+
+// How one image is cropped. The defaults are the plain byte crop of white.
+struct CropRules {
+  CropUnit unit = CropUnit::kBytes;
+  std::uint8_t background = kWhiteByte;  // or kBlackByte
+  std::uint16_t margin = 0;  // background pixels kept on each cropped side
+  CropSides sides;
+};
+
+// The background byte of the image's top-left pixel: bit 7 of the first
+// data byte; white when the image has no pixel or no data. Leaves the stream
+// back at the first code byte; false when it cannot seek back.
+bool top_left_background(ByteReader& in, const PcxHeader& input_header,
+                         std::uint8_t* background);
+
+// The first pass's box, widened by the margin and the uncropped sides and
+// clipped to the image. An empty box stays empty.
+CropBox widen_box(const CropBox& found, const PcxHeader& input_header,
+                  const CropRules& rules);
+PixelBox widen_box(const PixelBox& found, const PcxHeader& input_header,
+                   const CropRules& rules);
+
+// What the first pass found under the rules: the box to keep, in the unit's
+// terms, and where the second pass starts decoding.
+struct CropPlan {
+  bool truncated = false;
+  bool empty = true;  // no content: the image is written unchanged
+  CropBox bytes;      // kBytes
+  PixelBox pixels;    // kPixels
+  RowStart from;
+};
+
+// Scans from the stream's position (the first code byte), then widens.
+CropPlan plan_crop(ByteReader& in, const PcxHeader& input_header,
+                   const CropRules& rules);
+
+// The box that would be written, in pixels from the input's top-left pixel,
+// without 16-bit wrap; all zero for an image without content.
+struct Geometry {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::uint32_t left = 0;
+  std::uint32_t top = 0;
+};
+Geometry crop_geometry(const PcxHeader& input_header, const CropRules& rules,
+                       const CropPlan& plan);
+
+// The second pass for the plan's unit; see copy_cropped and copy_pixels.
+bool write_crop(ByteReader& in, const PcxHeader& input_header,
+                const CropRules& rules, const CropPlan& plan, ByteWriter& out);
+
+}  // namespace edgecut
+
+#endif  // EDGECUT_CROP_CROP_RULES_H_

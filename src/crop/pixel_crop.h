@@ -1,0 +1,66 @@
+#ifndef EDGECUT_CROP_PIXEL_CROP_H_
+#define EDGECUT_CROP_PIXEL_CROP_H_
+
+#include <cstdint>
+
+#include "crop/crop.h"
+#include "pcx/byte_stream.h"
+#include "pcx/pcx_header.h"
+
+namespace edgecut {
+
+// Pixel x of a row is bit 7 - (x mod 8) of byte x div 8; a set bit is white.
+// Only the window's pixels count: the bits past Xmax at the end of a row are
+// fill, and writers pad them with either colour.
+
+// The box of content pixels: pixel columns from 0 at the start of a row, and
+// row numbers as the header counts them. Starts inverted, like CropBox.
+struct PixelBox {
+  std::uint32_t first_x = 0xFFFFFFFF;
+  std::uint32_t last_x = 0;
+  std::uint16_t first_row = 0xFFFF;
+  std::uint16_t last_row = 0;
+
+  bool empty() const { return first_row > last_row || first_x > last_x; }
+
+  friend bool operator==(const PixelBox& a, const PixelBox& b) {
+    return a.first_x == b.first_x && a.last_x == b.last_x &&
+           a.first_row == b.first_row && a.last_row == b.last_row;
+  }
+};
+
+// The window's width W in pixels: Xmax - Xmin + 1, cut to the row's
+// 8 x BytesPerLine; the whole row when Xmax < Xmin.
+std::uint32_t pixel_window(const PcxHeader& input_header);
+
+struct PixelScanResult {
+  PixelBox box;
+  bool truncated = false;  // as for the byte scan
+  // Where the box's first row begins; the data's start for an empty box.
+  RowStart first_row_start;
+};
+
+// First pass in pixels: the box of pixels in the window whose bit is not the
+// background's (`background` is kWhiteByte or kBlackByte). Stops at the
+// first missing byte.
+PixelScanResult scan_pixels(ByteReader& in, const PcxHeader& input_header,
+                            std::uint8_t background);
+
+// The header of the pixel crop: Xmin and Xmax moved to the box (16-bit wrap),
+// the box's rows, BytesPerLine the box's bytes rounded up to an even number
+// (65535 stays odd). Every other byte is the input's.
+PcxHeader pixel_crop_header(const PcxHeader& input_header, const PixelBox& box);
+
+// Second pass in pixels: writes the header and, for each of the box's rows,
+// its pixels shifted to the start of the row and background fill bits to the
+// row's end, each row coded by itself, decoding from `from` (a row at or
+// before the box's first row). An empty box writes the image unchanged, as
+// copy_cropped does. False when the input held fewer rows than on the first
+// pass; the caller asks the streams' failed().
+bool copy_pixels(ByteReader& in, const PcxHeader& input_header,
+                 const PixelBox& box, std::uint8_t background,
+                 const RowStart& from, ByteWriter& out);
+
+}  // namespace edgecut
+
+#endif  // EDGECUT_CROP_PIXEL_CROP_H_
