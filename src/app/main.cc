@@ -1,6 +1,3 @@
-#include "app/messages.h"
 #include "app/run.h"
 
-int main(int argc, char** argv) {
-  return edgecut::report(edgecut::run_tool(argc, argv));
-}
+int main(int argc, char** argv) { return edgecut::run_tool(argc, argv); }

@@ -1,9 +1,15 @@
 #ifndef EDGECUT_APP_MESSAGES_H_
 #define EDGECUT_APP_MESSAGES_H_
 
+#include <cstdio>
+#include <string>
+
+#include "crop/crop_rules.h"
+
 namespace edgecut {
 
-// How a run ended; messages.cc gives each its text and exit status.
+// How the run of one file ended; messages.cc gives each its text and exit
+// status.
 enum class Outcome {
   kDone,
   kUsage,
@@ -15,17 +21,43 @@ enum class Outcome {
   kCannotCreateOutput,
   kCannotWriteOutput,
   kCannotCloseInput,
+  kCannotWriteTemporary,
 };
 
-// The text written to standard output for an outcome, without its final line
-// end; empty when nothing is written.
+// The text written for an outcome, without its final line end; empty when
+// nothing is written.
 const char* message(Outcome outcome);
 
 int exit_status(Outcome outcome);
 
-// Writes the outcome's text, if any, as one line on standard output (never
-// on standard error) and returns its exit status.
-int report(Outcome outcome);
+// Writes the outcome's text, if any, as one line to `to` and returns its exit
+// status.
+int report(Outcome outcome, std::FILE* to);
+
+// With several files: "NAME: MESSAGE" for a refused file, nothing for one
+// that was written. Returns the exit status.
+int report_file(const std::string& name, Outcome outcome, std::FILE* to);
+
+// --report: "WIDTHxHEIGHT+LEFT+TOP NAME".
+void report_geometry(const std::string& name, const Geometry& g,
+                     std::FILE* to);
+
+// --help and --version; both end with status 0.
+const char* help_text();
+const char* version_line();
+
+// One line for a command line that cannot be run, each ending with a pointer
+// to --help; the status is 255.
+constexpr int kBadOptionStatus = 255;
+std::string unknown_option_line(const std::string& given);
+std::string missing_value_line(int short_name, const char* long_name);
+std::string needless_value_line(int short_name, const char* long_name);
+std::string bad_value_line(int short_name, const char* long_name,
+                           const char* value);
+std::string conflicting_options_line(const char* a, const char* b);
+
+// Writes a line of text and its line end, at once.
+void say(const std::string& line, std::FILE* to);
 
 }  // namespace edgecut
 

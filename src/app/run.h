@@ -1,13 +1,11 @@
 #ifndef EDGECUT_APP_RUN_H_
 #define EDGECUT_APP_RUN_H_
 
-#include "app/messages.h"
-
 namespace edgecut {
 
-// One whole run of `edgecut IN OUT`: checks the arguments and the input,
-// scans, writes the output, and tells how it ended. Writes nothing itself.
-Outcome run_tool(int argc, const char* const* argv);
+// One whole run of the command: reads the command line, crops or reports
+// each file, writes every message, and returns the exit status.
+int run_tool(int argc, char** argv);
 
 }  // namespace edgecut
 

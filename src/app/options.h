@@ -1,0 +1,41 @@
+#ifndef EDGECUT_APP_OPTIONS_H_
+#define EDGECUT_APP_OPTIONS_H_
+
+#include <string>
+#include <vector>
+
+#include "crop/crop_rules.h"
+
+namespace edgecut {
+
+// Everything the command line says; nothing after parsing reads argv.
+struct Settings {
+  CropRules rules;
+  bool auto_background = false;  // rules.background comes from each image
+  bool report = false;           // print the box, write nothing
+  bool in_place = false;         // replace every input by its crop
+  unsigned jobs = 0;             // 0: one per processor online
+  std::vector<std::string> operands;
+};
+
+// What the command line asks for before any file is looked at.
+enum class Request {
+  kRun,      // settings filled: go on with the operands
+  kHelp,     // the usage text and the options
+  kVersion,  // the title line
+  kBadOption,
+};
+
+struct Parsed {
+  Request request = Request::kRun;
+  Settings settings;
+  std::string error;  // for kBadOption: one line, without its line end
+};
+
+// GNU style: options anywhere among the operands, `--` ends them, a lone `-`
+// is an operand. Writes nothing.
+Parsed parse_options(int argc, char* const* argv);
+
+}  // namespace edgecut
+
+#endif  // EDGECUT_APP_OPTIONS_H_
