@@ -44,11 +44,15 @@ constexpr char kHelp[] = EDGECUT_USAGE
     "  -p, --pixels             crop to the pixel, not to whole bytes\n"
     "  -b, --background=COLOUR  white (the default), black, or auto: the\n"
     "                           colour of the top-left pixel\n"
-    "  -m, --margin=N           keep up to N background pixels on each cropped\n"
+    "  -m, --margin=N           keep up to N background pixels on each "
+    "cropped\n"
     "                           side (0 to 65535)\n"
     "  -s, --sides=SIDES        crop only these sides, any of l r t b (lrtb)\n"
-    "  -r, --report             write nothing; print WIDTHxHEIGHT+LEFT+TOP NAME\n"
+    "  -r, --report             write nothing; print WIDTHxHEIGHT+LEFT+TOP "
+    "NAME\n"
     "                           for every file named\n"
+    "  -i, --in-place           replace every file named by its crop\n"
+    "  -j, --jobs=N             crop N files at once (one per processor)\n"
     "  -h, --help               show this text\n"
     "  -V, --version            show the title line";
 
@@ -62,8 +66,8 @@ const Entry& entry(Outcome outcome) {
 }
 
 std::string option_name(int short_name, const char* long_name) {
-  return std::string("--") + long_name + " (-" +
-         static_cast<char>(short_name) + ")";
+  return std::string("--") + long_name + " (-" + static_cast<char>(short_name) +
+         ")";
 }
 
 const char* allowed_values(int short_name) {
@@ -115,6 +119,10 @@ void report_geometry(const std::string& name, const Geometry& g,
 
 const char* help_text() { return kHelp; }
 
+const char* collision_text() {
+  return "Two inputs would be written to this file; nothing was written.";
+}
+
 const char* version_line() { return EDGECUT_TITLE; }
 
 std::string unknown_option_line(const std::string& given) {
@@ -127,8 +135,8 @@ std::string missing_value_line(int short_name, const char* long_name) {
 }
 
 std::string needless_value_line(int short_name, const char* long_name) {
-  return "Option " + option_name(short_name, long_name) +
-         " takes no value." + kTryHelp;
+  return "Option " + option_name(short_name, long_name) + " takes no value." +
+         kTryHelp;
 }
 
 std::string bad_value_line(int short_name, const char* long_name,

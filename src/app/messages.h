@@ -39,8 +39,7 @@ int report(Outcome outcome, std::FILE* to);
 int report_file(const std::string& name, Outcome outcome, std::FILE* to);
 
 // --report: "WIDTHxHEIGHT+LEFT+TOP NAME".
-void report_geometry(const std::string& name, const Geometry& g,
-                     std::FILE* to);
+void report_geometry(const std::string& name, const Geometry& g, std::FILE* to);
 
 // --help and --version; both end with status 0.
 const char* help_text();
@@ -55,6 +54,10 @@ std::string needless_value_line(int short_name, const char* long_name);
 std::string bad_value_line(int short_name, const char* long_name,
                            const char* value);
 std::string conflicting_options_line(const char* a, const char* b);
+
+// Target directory: two inputs with one base name; the status is 255.
+constexpr int kCollisionStatus = 255;
+const char* collision_text();
 
 // Writes a line of text and its line end, at once.
 void say(const std::string& line, std::FILE* to);

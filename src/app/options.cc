@@ -15,13 +15,15 @@ constexpr unsigned kMaxJobs = 4096;
 // A leading '-' hands over operands in place, in order, whatever
 // POSIXLY_CORRECT says; ':' makes a missing value its own case, and opterr 0
 // keeps getopt from printing anything.
-constexpr char kShort[] = "-:pb:m:s:rhV";
+constexpr char kShort[] = "-:pb:m:s:rhVij:";
 const option kLong[] = {
     {"pixels", no_argument, nullptr, 'p'},
     {"background", required_argument, nullptr, 'b'},
     {"margin", required_argument, nullptr, 'm'},
     {"sides", required_argument, nullptr, 's'},
     {"report", no_argument, nullptr, 'r'},
+    {"in-place", no_argument, nullptr, 'i'},
+    {"jobs", required_argument, nullptr, 'j'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -128,14 +130,14 @@ Parsed parse_options(int argc, char* const* argv) {
         const std::string given = last.substr(0, last.find('='));
         const bool long_form =
             given.size() > 2 && given.compare(0, 2, "--") == 0 &&
-            std::string(long_name(optopt)).compare(0, given.size() - 2,
-                                                   given, 2) == 0;
+            std::string(long_name(optopt))
+                    .compare(0, given.size() - 2, given, 2) == 0;
         parsed.request = Request::kBadOption;
         if (optopt != 0 && long_form) {
           parsed.error = needless_value_line(optopt, long_name(optopt));
         } else if (optopt != 0) {
-          parsed.error = unknown_option_line(std::string("-") +
-                                             static_cast<char>(optopt));
+          parsed.error =
+              unknown_option_line(std::string("-") + static_cast<char>(optopt));
         } else {
           parsed.error = unknown_option_line(given);
         }

@@ -1,32 +1,15 @@
 #include "app/run.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <string>
 
+#include "app/batch.h"
 #include "app/messages.h"
+#include "app/operands.h"
 #include "app/options.h"
 #include "app/run_one.h"
 
 namespace edgecut {
-namespace {
-
-// --report: a line for every operand, the box or the refusal; the status is
-// the largest of the refusals.
-int report_all(const Settings& settings) {
-  int status = 0;
-  for (const std::string& name : settings.operands) {
-    const FileRun run = run_one(name, nullptr, settings);
-    if (run.outcome == Outcome::kDone) {
-      report_geometry(name, run.geometry, stdout);
-    } else {
-      status = std::max(status, report_file(name, run.outcome, stdout));
-    }
-  }
-  return status;
-}
-
-}  // namespace
 
 int run_tool(int argc, char** argv) {
   const Parsed parsed = parse_options(argc, argv);
@@ -44,14 +27,20 @@ int run_tool(int argc, char** argv) {
     case Request::kRun:
       break;
   }
-  if (settings.report && !settings.operands.empty()) {
-    return report_all(settings);
+  const JobList list = list_jobs(settings);
+  switch (list.form) {
+    case JobList::Form::kUsage:
+      return report(Outcome::kUsage, stdout);
+    case JobList::Form::kCollision:
+      say(list.collision + ": " + collision_text(), stdout);
+      return kCollisionStatus;
+    case JobList::Form::kSeveral:
+      return run_batch(list.jobs, settings);
+    case JobList::Form::kSingle:
+      break;
   }
-  // Further operands are ignored; names go to the file system unchanged.
-  if (settings.operands.size() < 2) return report(Outcome::kUsage, stdout);
-  const FileRun run =
-      run_one(settings.operands[0], &settings.operands[1], settings);
-  return report(run.outcome, stdout);
+  const Job& job = list.jobs.front();
+  return report(run_one(job.input, &job.output, settings).outcome, stdout);
 }
 
 }  // namespace edgecut

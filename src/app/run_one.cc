@@ -104,13 +104,13 @@ FileRun run_one(const std::string& input, const std::string* output,
   run.geometry = crop_geometry(input_header, rules, plan);
 
   if (output != nullptr) {
-    run.outcome =
-        write_output(in, input_header, rules, plan, output->c_str());
+    run.outcome = write_output(in, input_header, rules, plan, output->c_str());
     if (run.outcome != Outcome::kDone) return run;
   }
 
   // The output is closed first; closing the input gives the exit status.
-  if (std::fclose(file.release()) != 0) run.outcome = Outcome::kCannotCloseInput;
+  if (std::fclose(file.release()) != 0)
+    run.outcome = Outcome::kCannotCloseInput;
   return run;
 }
 

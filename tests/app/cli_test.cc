@@ -82,14 +82,14 @@ TEST_F(Cli, RefusesWithTheRightTextAndStatusAndWritesNothing) {
 
 TEST_F(Cli, OutputThatCannotBeCreatedOrWritten) {
   write_bytes(dir / "in.pcx", sample_page());
-  fs::create_directory(dir / "folder");
+  fs::create_directories(dir / "folder" / "in.pcx");
   struct Case {
     const char* args;
     const char* out;
   };
   const Case kCases[] = {
       {"in.pcx no/such/dir/out.pcx", "Cannot create output file.\n"},
-      {"in.pcx folder", "Cannot create output file.\n"},
+      {"in.pcx folder", "in.pcx: Cannot create output file.\n"},
       {"in.pcx /dev/full", "Cannot write output file.\n"},
   };
   for (const Case& c : kCases) {
@@ -99,7 +99,7 @@ TEST_F(Cli, OutputThatCannotBeCreatedOrWritten) {
     EXPECT_EQ(c.out, r.out);
     EXPECT_EQ("", r.err);
   }
-  EXPECT_TRUE(fs::is_directory(dir / "folder"));
+  EXPECT_TRUE(fs::is_directory(dir / "folder" / "in.pcx"));
   EXPECT_EQ(sample_page(), read_bytes(dir / "in.pcx"));
 }
 

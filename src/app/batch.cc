@@ -1,0 +1,108 @@
+#include "app/batch.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "app/messages.h"
+#include "app/progress.h"
+#include "app/run_one.h"
+
+namespace edgecut {
+namespace {
+
+FileRun run_job(const Job& job, const Settings& settings) {
+  if (job.nameless) return FileRun{Outcome::kCannotOpenInput, {}};
+  return run_one(job.input, job.output.empty() ? nullptr : &job.output,
+                 settings);
+}
+
+// The results so far: workers fill slots in any order, the printer waits for
+// the next one in order.
+struct Board {
+  std::mutex lock;
+  std::condition_variable changed;
+  std::vector<FileRun> runs;
+  std::vector<bool> done;
+  std::size_t finished = 0;
+};
+
+}  // namespace
+
+unsigned thread_count(unsigned asked, std::size_t files) {
+  unsigned n = asked;
+  if (n == 0) {
+    const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+    n = online > 0 ? static_cast<unsigned>(online) : 1u;
+  }
+  return static_cast<unsigned>(
+      std::min<std::size_t>(n, std::max<std::size_t>(files, 1)));
+}
+
+int run_batch(const std::vector<Job>& jobs, const Settings& settings) {
+  Board board;
+  board.runs.resize(jobs.size());
+  board.done.assign(jobs.size(), false);
+  std::atomic<std::size_t> next{0};
+
+  // Threads only take the next index and store the outcome.
+  auto work = [&]() {
+    for (;;) {
+      const std::size_t i = next.fetch_add(1);
+      if (i >= jobs.size()) return;
+      FileRun run = run_job(jobs[i], settings);
+      const std::lock_guard<std::mutex> hold(board.lock);
+      board.runs[i] = run;
+      board.done[i] = true;
+      ++board.finished;
+      board.changed.notify_one();
+    }
+  };
+  std::vector<std::thread> workers;
+  const unsigned threads = thread_count(settings.jobs, jobs.size());
+  try {
+    for (unsigned t = 0; t < threads; ++t) workers.emplace_back(work);
+  } catch (const std::system_error&) {
+    // Fewer threads than asked for still do every job; none: this one does.
+    if (workers.empty()) work();
+  }
+
+  // Printing happens here, in operand order, on this thread alone.
+  Progress progress(jobs.size(), stderr);
+  int status = 0;
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    std::unique_lock<std::mutex> hold(board.lock);
+    while (!board.done[i]) {
+      const std::size_t finished = board.finished;
+      hold.unlock();
+      progress.update(finished);
+      hold.lock();
+      if (!board.done[i]) {
+        board.changed.wait_for(hold, std::chrono::milliseconds(100));
+      }
+    }
+    const FileRun run = board.runs[i];
+    const std::size_t finished = board.finished;
+    hold.unlock();
+    if (settings.report && run.outcome == Outcome::kDone) {
+      progress.erase();
+      report_geometry(jobs[i].input, run.geometry, stdout);
+    } else if (run.outcome != Outcome::kDone) {
+      progress.erase();
+      status =
+          std::max(status, report_file(jobs[i].input, run.outcome, stdout));
+    }
+    progress.update(finished);
+  }
+  for (std::thread& w : workers) w.join();
+  progress.erase();
+  return status;
+}
+
+}  // namespace edgecut

@@ -1,0 +1,23 @@
+#ifndef EDGECUT_APP_BATCH_H_
+#define EDGECUT_APP_BATCH_H_
+
+#include <vector>
+
+#include "app/operands.h"
+#include "app/options.h"
+
+namespace edgecut {
+
+// Runs every job, on settings.jobs threads (0: one per processor online),
+// each file a run of its own. Messages come in the order of the jobs
+// whatever the order of completion: "NAME: MESSAGE" for a refused file,
+// the box for --report, nothing for a written file. Returns the largest exit
+// status of any file.
+int run_batch(const std::vector<Job>& jobs, const Settings& settings);
+
+// The threads to use for `files` files.
+unsigned thread_count(unsigned asked, std::size_t files);
+
+}  // namespace edgecut
+
+#endif  // EDGECUT_APP_BATCH_H_
