@@ -1,0 +1,215 @@
+// Many files through the built binary: a target directory, jobs on threads,
+// and the progress line on a terminal.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <map>
+
+#include "app/cli_fixture.h"
+
+namespace edgecut {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A small page with one mark at a place of its own, so every crop differs.
+Bytes page(int i) {
+  const auto n = static_cast<std::size_t>(i);
+  std::vector<Bytes> rows = white_rows(4 + n % 5, 3 + n % 4);
+  rows[n % rows.size()][n % rows[0].size()] = static_cast<std::uint8_t>(n * 37);
+  return make_file(make_header(static_cast<std::uint16_t>(rows[0].size()), 0,
+                               static_cast<std::uint16_t>(rows.size() - 1)),
+                   encode_rows(rows));
+}
+
+// What the directory holds, by relative name.
+std::map<std::string, Bytes> contents(const fs::path& root) {
+  std::map<std::string, Bytes> files;
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    if (e.is_regular_file()) {
+      files[fs::relative(e.path(), root).string()] = read_bytes(e.path());
+    }
+  }
+  return files;
+}
+
+class Batch : public Cli {
+ protected:
+  // The crop of a page, as the two-operand form writes it.
+  Bytes crop_of(const Bytes& input) {
+    write_bytes(dir / "one.pcx", input);
+    EXPECT_EQ(0, run("one.pcx one-out.pcx").status);
+    const Bytes out = read_bytes(dir / "one-out.pcx");
+    fs::remove(dir / "one.pcx");
+    fs::remove(dir / "one-out.pcx");
+    return out;
+  }
+};
+
+TEST_F(Batch, WritesEachInputIntoTheTargetDirectory) {
+  const Bytes a = page(1), b = page(2), c = page(3);
+  const Bytes crop_a = crop_of(a), crop_b = crop_of(b), crop_c = crop_of(c);
+  struct Case {
+    const char* name;
+    const char* args;
+    int status;
+    const char* out;
+    std::map<std::string, Bytes> want;  // in out/, afterwards
+  };
+  const Case kCases[] = {
+      {"one input", "a.pcx out", 0, "", {{"a.pcx", crop_a}}},
+      {"a slash after the directory", "a.pcx out/", 0, "", {{"a.pcx", crop_a}}},
+      {"several, one in a folder",
+       "a.pcx sub/b.pcx c.pcx out",
+       0,
+       "",
+       {{"a.pcx", crop_a}, {"b.pcx", crop_b}, {"c.pcx", crop_c}}},
+      {"refused among good ones, the largest status",
+       "bad.pcx a.pcx short.pcx missing.pcx c.pcx out",
+       255,
+       "bad.pcx: Invalid file format (monochrome PCX only).\n"
+       "short.pcx: Input file is truncated.\n"
+       "missing.pcx: Cannot open input file.\n",
+       {{"a.pcx", crop_a}, {"c.pcx", crop_c}}},
+      {"statuses 2 and 3 give 3",
+       "bad.pcx short.pcx a.pcx out",
+       3,
+       "bad.pcx: Invalid file format (monochrome PCX only).\n"
+       "short.pcx: Input file is truncated.\n",
+       {{"a.pcx", crop_a}}},
+      {"two inputs, one base name: nothing written",
+       "a.pcx c.pcx sub/a.pcx out",
+       255,
+       "out/a.pcx: Two inputs would be written to this file; nothing was "
+       "written.\n",
+       {}},
+      {"the same name twice",
+       "a.pcx a.pcx out",
+       255,
+       "out/a.pcx: Two inputs would be written to this file; nothing was "
+       "written.\n",
+       {}},
+  };
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.name);
+    fs::remove_all(dir);
+    fs::create_directories(dir / "out");
+    fs::create_directories(dir / "sub");
+    write_bytes(dir / "a.pcx", a);
+    write_bytes(dir / "sub" / "a.pcx", a);
+    write_bytes(dir / "sub" / "b.pcx", b);
+    write_bytes(dir / "c.pcx", c);
+    write_bytes(dir / "bad.pcx", Bytes(300, 7));
+    write_bytes(dir / "short.pcx", make_file(make_header(4, 0, 9), {0xC5, 0}));
+    const Result r = run(k.args);
+    EXPECT_EQ(k.status, r.status);
+    EXPECT_EQ(k.out, r.out);
+    EXPECT_EQ("", r.err);
+    EXPECT_EQ(k.want, contents(dir / "out"));
+    EXPECT_EQ(a, read_bytes(dir / "a.pcx"));
+  }
+}
+
+TEST_F(Batch, AnInputAlreadyInTheTargetDirectoryIsLeftAlone) {
+  fs::create_directory(dir / "out");
+  write_bytes(dir / "out" / "a.pcx", page(1));
+  write_bytes(dir / "b.pcx", page(2));
+  const Result r = run("out/a.pcx b.pcx out");
+  EXPECT_EQ(255, r.status);
+  EXPECT_EQ("out/a.pcx: Input and output are the same file.\n", r.out);
+  EXPECT_EQ(page(1), read_bytes(dir / "out" / "a.pcx"));
+  EXPECT_EQ(crop_of(page(2)), read_bytes(dir / "out" / "b.pcx"));
+}
+
+TEST_F(Batch, ManyJobsGiveWhatOneGives) {
+  std::string names;
+  for (int i = 0; i < 60; ++i) {
+    const std::string name = "p" + std::to_string(i) + ".pcx";
+    Bytes b = page(i);
+    if (i % 9 == 4) b.resize(b.size() - 1);  // truncated
+    if (i % 13 == 6) b[0] = 0;               // not a PCX file
+    write_bytes(dir / name, b);
+    names += name + " ";
+  }
+  names += "missing.pcx ";
+  std::map<std::string, Bytes> first;
+  std::string first_out;
+  for (const char* jobs : {"-j 1", "-j 7", "--jobs=64", ""}) {
+    SCOPED_TRACE(jobs);
+    fs::remove_all(dir / "out");
+    fs::create_directory(dir / "out");
+    const Result r = run(std::string(jobs) + " " + names + "out");
+    EXPECT_EQ(255, r.status);
+    const Result report = run(std::string(jobs) + " -r -p " + names);
+    EXPECT_EQ(255, report.status);
+    if (first.empty()) {
+      first = contents(dir / "out");
+      first_out = r.out + report.out;
+      EXPECT_EQ(60u - 7u - 5u + 1u, first.size());
+      continue;
+    }
+    EXPECT_EQ(first_out, r.out + report.out);
+    EXPECT_EQ(first, contents(dir / "out"));
+  }
+}
+
+// Runs the binary with standard error on a pseudo-terminal and returns
+// what the terminal received.
+std::string run_on_terminal(const fs::path& cwd, const std::string& args) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+    return "no terminal";
+  }
+  const std::string slave_name = ::ptsname(master);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setsid();
+    const int slave = ::open(slave_name.c_str(), O_RDWR);
+    const int null = ::open("/dev/null", O_WRONLY);
+    if (slave < 0 || null < 0 || ::chdir(cwd.c_str()) != 0) ::_exit(126);
+    ::dup2(null, 1);
+    ::dup2(slave, 2);
+    const std::string cmd =
+        std::string("exec '") + EDGECUT_BINARY + "' " + args;
+    ::execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  std::string seen;
+  char buf[4096];
+  for (;;) {
+    const ssize_t n = ::read(master, buf, sizeof buf);
+    if (n <= 0) break;  // EIO once the child's side is closed
+    seen.append(buf, static_cast<std::size_t>(n));
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ::close(master);
+  return seen;
+}
+
+TEST_F(Batch, ShowsProgressOnATerminalOnly) {
+  fs::create_directory(dir / "out");
+  std::string names;
+  for (int i = 0; i < 30; ++i) {
+    write_bytes(dir / ("p" + std::to_string(i) + ".pcx"), page(i));
+    names += "p" + std::to_string(i) + ".pcx ";
+  }
+  const std::string seen = run_on_terminal(dir, "-j 2 " + names + "out");
+  EXPECT_NE(std::string::npos, seen.find("\redgecut: ")) << seen;
+  EXPECT_NE(std::string::npos, seen.find("/30 files")) << seen;
+  // Erased at the end: the last thing on the line is the clearing.
+  EXPECT_EQ("\r\033[K", seen.substr(seen.size() - 4)) << seen;
+
+  // One file, or standard error not a terminal: never.
+  EXPECT_EQ("", run_on_terminal(dir, "p0.pcx out"));
+  EXPECT_EQ("", run_on_terminal(dir, "p0.pcx p0-out.pcx"));
+  const Result r = run(names + "out");
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ("", r.err);
+}
+
+}  // namespace
+}  // namespace edgecut
