@@ -79,7 +79,7 @@ const char* allowed_values(int short_name) {
     case 's':
       return "one or more of the letters l, r, t, b";
     case 'j':
-      return "a number from 1 to 4096";
+      return "a number from 1 to 256";
     default:
       return "";
   }

@@ -10,7 +10,8 @@
 namespace edgecut {
 namespace {
 
-constexpr unsigned kMaxJobs = 4096;
+// One temporary output a thread, and as many slots to remove them by.
+constexpr unsigned kMaxJobs = 256;
 
 // A leading '-' hands over operands in place, in order, whatever
 // POSIXLY_CORRECT says; ':' makes a missing value its own case, and opterr 0

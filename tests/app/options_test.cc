@@ -58,6 +58,10 @@ TEST(ParseOptions, FillsTheSettings) {
   EXPECT_FALSE(s.rules.sides.right || s.rules.sides.bottom);
   EXPECT_TRUE(s.report);
 
+  const Parsed batch = parse({"-i", "--jobs", "256", "a"});
+  EXPECT_TRUE(batch.settings.in_place);
+  EXPECT_EQ(256u, batch.settings.jobs);
+
   const Parsed automatic = parse({"-b", "auto", "--background=white", "a"});
   EXPECT_FALSE(automatic.settings.auto_background);  // the last one holds
   EXPECT_TRUE(parse({"--back=auto", "a"}).settings.auto_background);
@@ -105,6 +109,15 @@ TEST(ParseOptions, RefusesWhatItCannotRunWithOneLine) {
       {{"-pq"}, "Unknown option \"-q\". Try \"edgecut --help\"."},
       {{"--frobnicate=3"},
        "Unknown option \"--frobnicate\". Try \"edgecut --help\"."},
+      {{"-j", "0"},
+       "Bad value \"0\" for option --jobs (-j): a number from 1 to 256. Try "
+       "\"edgecut --help\"."},
+      {{"--jobs=257"},
+       "Bad value \"257\" for option --jobs (-j): a number from 1 to 256. Try "
+       "\"edgecut --help\"."},
+      {{"-i", "-r", "a"},
+       "Options --in-place and --report cannot be used together. Try "
+       "\"edgecut --help\"."},
       {{"--pixels=3"},
        "Option --pixels (-p) takes no value. Try \"edgecut --help\"."},
   };
