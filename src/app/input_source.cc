@@ -1,0 +1,132 @@
+#include "app/input_source.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/signals.h"
+
+namespace edgecut {
+namespace {
+
+// Large enough that a copy costs few system calls, small enough to be a
+// constant no image size changes.
+constexpr std::size_t kCopyBlock = 256 * 1024;
+
+bool write_all(int fd, const char* data, std::size_t size) {
+  while (size != 0) {
+    const ssize_t n = write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Copies everything left on fd to an unnamed temporary file and hands that
+// back at its start.
+InputResult copy_aside(int fd, std::FILE** copy) {
+  const char* dir = std::getenv("TMPDIR");
+  if (dir == nullptr || *dir == '\0') dir = "/tmp";
+  const int spool = open_unnamed_temporary(dir);
+  if (spool < 0) return InputResult::kCannotWriteTemporary;
+  std::vector<char> block(kCopyBlock);
+  for (;;) {
+    const ssize_t n = read(fd, block.data(), block.size());
+    if (n == 0) break;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      close(spool);
+      return InputResult::kCannotRead;
+    }
+    if (!write_all(spool, block.data(), static_cast<std::size_t>(n))) {
+      close(spool);
+      return InputResult::kCannotWriteTemporary;
+    }
+  }
+  if (lseek(spool, 0, SEEK_SET) != 0) {
+    close(spool);
+    return InputResult::kCannotWriteTemporary;
+  }
+  *copy = fdopen(spool, "rb");
+  if (*copy == nullptr) {
+    close(spool);
+    return InputResult::kCannotWriteTemporary;
+  }
+  return InputResult::kOpened;
+}
+
+}  // namespace
+
+int open_unnamed_temporary(const char* dir, bool try_unnamed) {
+#ifdef O_TMPFILE
+  if (try_unnamed) {
+    int fd = -1;
+    do {
+      fd = ::open(dir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    } while (fd < 0 && errno == EINTR);
+    if (fd >= 0) return fd;
+  }
+#else
+  (void)try_unnamed;
+#endif
+  std::string prefix = dir;
+  if (prefix.empty() || prefix.back() != '/') prefix += '/';
+  const TemporaryFile t = create_temporary(prefix + ".edgecut-", 0600);
+  if (t.fd < 0) return -1;
+  const bool removed = unlink(t.name.c_str()) == 0;
+  const int error = errno;
+  forget_temporary(t.slot);
+  if (removed) return t.fd;
+  close(t.fd);
+  errno = error;
+  return -1;
+}
+
+InputSource open_input(const char* name) {
+  InputSource in;
+  const bool dash = std::strcmp(name, "-") == 0;
+  int fd = STDIN_FILENO;
+  if (!dash) {
+    do {
+      fd = ::open(name, O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return in;
+  }
+  if (fstat(fd, &in.identity) != 0 || S_ISDIR(in.identity.st_mode)) {
+    if (!dash) close(fd);
+    return in;
+  }
+
+  // The passes seek to absolute offsets, so a file must start at 0 for us.
+  const bool seekable =
+      (S_ISREG(in.identity.st_mode) || S_ISBLK(in.identity.st_mode)) &&
+      lseek(fd, 0, SEEK_CUR) == 0;
+  if (seekable) {
+    // Our own descriptor for standard input too, so that the caller may
+    // close what it got like any other file.
+    const int own = dash ? fcntl(fd, F_DUPFD_CLOEXEC, 0) : fd;
+    if (own >= 0) in.file = fdopen(own, "rb");
+    if (in.file == nullptr) {
+      if (own >= 0) close(own);
+      return in;
+    }
+    in.result = InputResult::kOpened;
+    return in;
+  }
+
+  in.result = copy_aside(fd, &in.file);
+  in.copied = in.result == InputResult::kOpened;
+  if (!dash) close(fd);
+  return in;
+}
+
+}  // namespace edgecut

@@ -1,0 +1,41 @@
+#ifndef EDGECUT_APP_INPUT_SOURCE_H_
+#define EDGECUT_APP_INPUT_SOURCE_H_
+
+#include <sys/stat.h>
+
+#include <cstdio>
+
+namespace edgecut {
+
+enum class InputResult {
+  kOpened,
+  kCannotOpen,            // missing, no permission, a directory
+  kCannotRead,            // a read error while copying it aside
+  kCannotWriteTemporary,  // the copy could not be made or filled
+};
+
+// An input ready for two passes: file is at the first byte of the image and
+// can seek back to it.
+struct InputSource {
+  InputResult result = InputResult::kCannotOpen;
+  std::FILE* file = nullptr;  // the caller's to fclose; null unless opened
+  struct stat identity {};    // of the named file itself, even when copied
+  bool copied = false;        // read through an unnamed temporary copy
+};
+
+// Opens name for reading; "-" is standard input. A regular file or block
+// device that seeks is read as it is. Anything else (a pipe, a socket, a
+// terminal, a FIFO, a character device, or standard input left part-way
+// through a file) is first copied whole, before any output exists, to an
+// unnamed file under $TMPDIR (or /tmp); an endless source fills it and ends
+// in kCannotWriteTemporary.
+InputSource open_input(const char* name);
+
+// An unnamed file in dir, open to read and write: O_TMPFILE where the file
+// system has it, else a new file removed at once. -1 with errno on failure.
+// Tests pass try_unnamed = false to take the second way.
+int open_unnamed_temporary(const char* dir, bool try_unnamed = true);
+
+}  // namespace edgecut
+
+#endif  // EDGECUT_APP_INPUT_SOURCE_H_

@@ -1,0 +1,296 @@
+#include "app/output_file.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <unistd.h>
+
+#include <cassert>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "app/signals.h"
+
+namespace edgecut {
+namespace {
+
+bool same_file(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Only writing to these can change bytes the input still has to give: other
+// inputs were copied aside before any output existed.
+bool same_storage(const struct stat& output, const struct stat& input) {
+  return (S_ISREG(output.st_mode) || S_ISBLK(output.st_mode)) &&
+         same_file(output, input);
+}
+
+bool is_stdout_file(const struct stat& st) {
+  struct stat out {};
+  return fstat(STDOUT_FILENO, &out) == 0 && same_file(st, out);
+}
+
+// The directory part of a path with its final slash; empty for a bare name.
+std::string dir_of(const std::string& path) {
+  return path.substr(0, path.rfind('/') + 1);
+}
+
+// The name a chain of symbolic links finally reaches, which need not exist
+// (a dangling link names the file to create). False on a loop or an error.
+bool follow_links(std::string path, std::string* reached) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0) {
+      if (errno != ENOENT) return false;
+      *reached = path;
+      return true;
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      *reached = path;
+      return true;
+    }
+    char link[PATH_MAX];
+    const ssize_t n = readlink(path.c_str(), link, sizeof link);
+    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof link) return false;
+    // A relative link is read from the directory that holds it.
+    std::string next = link[0] == '/' ? std::string() : dir_of(path);
+    next.append(link, static_cast<std::size_t>(n));
+    path = std::move(next);
+  }
+  return false;
+}
+
+int open_for_writing(const char* name) {
+  int fd = -1;
+  do {
+    fd = ::open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// A replacement gets the bits of the file it replaces; as root the owner and
+// group too (first, as chown clears set-id bits), otherwise at least the
+// group where we may. Ownership is best effort, as with cp -p.
+bool restore_owner_and_bits(int fd, const struct stat& old) {
+  if (geteuid() == 0) {
+    (void)fchown(fd, old.st_uid, old.st_gid);
+  } else if (old.st_gid != getegid()) {
+    (void)fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+  }
+  return fchmod(fd, old.st_mode & 07777) == 0;
+}
+
+bool syncable(int fd) {
+  struct stat st {};
+  return fstat(fd, &st) == 0 && (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode));
+}
+
+// Makes the rename itself durable; it has happened already, so a failure
+// here changes nothing we could report.
+void sync_directory(const std::string& dir) {
+  const int fd = ::open(dir.empty() ? "." : dir.c_str(),
+                        O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  (void)fsync(fd);
+  close(fd);
+}
+
+}  // namespace
+
+OutputFile::~OutputFile() { abandon(); }
+
+OutputFile::OpenResult OutputFile::open(const char* name,
+                                        const struct stat& input,
+                                        Options options) {
+  assert(mode == Mode::kClosed);
+  settings = options;
+  input_dev = input.st_dev;
+  input_ino = input.st_ino;
+  if (*name == '\0') return OpenResult::kCannotCreate;
+
+  const bool dash = std::strcmp(name, "-") == 0;
+  struct stat named {};
+  bool exists = false;
+  if (!dash) {
+    exists = stat(name, &named) == 0;
+    if (!exists && errno != ENOENT) return OpenResult::kCannotCreate;
+  }
+  if (exists && S_ISDIR(named.st_mode)) return OpenResult::kCannotCreate;
+
+  // Standard output, by name or by identity, keeps the shell's offset and
+  // its choice of truncating or appending.
+  if (dash || (exists && is_stdout_file(named))) {
+    if (options.replacing_input) return OpenResult::kCannotCreate;
+    const int fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) return OpenResult::kCannotCreate;
+    return open_direct(fd, input, Mode::kDirect);
+  }
+
+  if (exists && !S_ISREG(named.st_mode)) {
+    if (options.replacing_input) return OpenResult::kCannotCreate;
+    const int fd = open_for_writing(name);
+    if (fd < 0) return OpenResult::kCannotCreate;
+    return open_direct(fd, input, Mode::kDirect);
+  }
+
+  // A rename would replace a file we may not write; refuse it as an open for
+  // writing always did.
+  if (exists && faccessat(AT_FDCWD, name, W_OK, AT_EACCESS) != 0) {
+    return OpenResult::kCannotCreate;
+  }
+  if (!follow_links(name, &target)) return OpenResult::kCannotCreate;
+  if (!exists) return open_temporary(nullptr, input);
+  struct stat reached {};
+  if (stat(target.c_str(), &reached) != 0 || !same_file(reached, named)) {
+    // A link whose text is no path, such as /proc/self/fd/N for a deleted
+    // file: only the name itself leads there.
+    target = name;
+    return open_in_place(input);
+  }
+  return open_temporary(&named, input);
+}
+
+OutputFile::OpenResult OutputFile::open_temporary(const struct stat* old,
+                                                  const struct stat& input) {
+  if (old != nullptr) {
+    if (!settings.replacing_input && same_file(*old, input)) {
+      return OpenResult::kSameFile;
+    }
+    replaced = *old;
+    replacing = true;
+  }
+  // A replacement stays private until commit gives it the old bits; a new
+  // file asks for the input's bits and the kernel takes off the umask, or
+  // applies the directory's default ACL, as for cp.
+  const mode_t new_bits = old != nullptr           ? 0600
+                          : S_ISREG(input.st_mode) ? input.st_mode & 0777
+                                                   : 0666;
+  TemporaryFile t = create_temporary(dir_of(target) + ".edgecut-", new_bits);
+  if (t.fd < 0) {
+    const int error = errno;
+    // A directory closed to new files may still hold a file we may write.
+    if (old != nullptr &&
+        (error == EACCES || error == EPERM || error == EROFS)) {
+      replacing = false;
+      return open_in_place(input);
+    }
+    return OpenResult::kCannotCreate;
+  }
+  file = fdopen(t.fd, "wb");
+  if (file == nullptr) {
+    close(t.fd);
+    unlink(t.name.c_str());
+    forget_temporary(t.slot);
+    return OpenResult::kCannotCreate;
+  }
+  temporary = t.name;
+  slot = t.slot;
+  mode = Mode::kTemporary;
+  return OpenResult::kOpened;
+}
+
+OutputFile::OpenResult OutputFile::open_in_place(const struct stat& input) {
+  // Truncating the input would lose it; without a temporary file, refuse.
+  if (settings.replacing_input) return OpenResult::kCannotCreate;
+  const int fd = open_for_writing(target.c_str());
+  if (fd < 0) return OpenResult::kCannotCreate;
+  return open_direct(fd, input, Mode::kInPlace);
+}
+
+OutputFile::OpenResult OutputFile::open_direct(int fd, const struct stat& input,
+                                               Mode how) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0) {
+    close(fd);
+    return OpenResult::kCannotCreate;
+  }
+  // Opened without truncating, so that refusing here changes nothing.
+  if (!settings.replacing_input && same_storage(st, input)) {
+    close(fd);
+    return OpenResult::kSameFile;
+  }
+  if (how == Mode::kInPlace && ftruncate(fd, 0) != 0) {
+    close(fd);
+    return OpenResult::kCannotCreate;
+  }
+  file = fdopen(fd, "wb");
+  if (file == nullptr) {
+    close(fd);
+    return OpenResult::kCannotCreate;
+  }
+  to_stdout = is_stdout_file(st);
+  mode = how;
+  return OpenResult::kOpened;
+}
+
+OutputFile::CommitResult OutputFile::commit() {
+  assert(mode != Mode::kClosed);
+  const Mode how = mode;
+  mode = Mode::kClosed;
+  std::FILE* f = file;
+  file = nullptr;
+  const int fd = fileno(f);
+  const bool sync = settings.sync || settings.replacing_input;
+
+  // ferror too: a write that failed earlier leaves nothing to flush.
+  bool ok = std::fflush(f) == 0 && std::ferror(f) == 0;
+  if (ok && how == Mode::kTemporary && replacing) {
+    ok = restore_owner_and_bits(fd, replaced);
+  }
+  if (ok && sync && syncable(fd)) ok = fsync(fd) == 0;
+  ok = std::fclose(f) == 0 && ok;
+
+  if (how == Mode::kDirect) {
+    return ok ? CommitResult::kDone : CommitResult::kCannotWrite;
+  }
+  if (how == Mode::kInPlace) {
+    if (ok) return CommitResult::kDone;
+    remove_partial();
+    return CommitResult::kCannotWrite;
+  }
+  if (!ok) {
+    discard_temporary();
+    return CommitResult::kCannotWrite;
+  }
+  // The point of no return: whatever stands under the name now is what the
+  // rename would drop.
+  struct stat now {};
+  if (!settings.replacing_input && stat(target.c_str(), &now) == 0 &&
+      now.st_dev == input_dev && now.st_ino == input_ino) {
+    discard_temporary();
+    return CommitResult::kSameFile;
+  }
+  if (std::rename(temporary.c_str(), target.c_str()) != 0) {
+    discard_temporary();
+    return CommitResult::kCannotWrite;
+  }
+  forget_temporary(slot);
+  slot = -1;
+  temporary.clear();
+  if (sync) sync_directory(dir_of(target));
+  return CommitResult::kDone;
+}
+
+void OutputFile::abandon() {
+  if (mode == Mode::kClosed) return;
+  std::fclose(file);
+  file = nullptr;
+  if (mode == Mode::kTemporary) discard_temporary();
+  if (mode == Mode::kInPlace) remove_partial();
+  mode = Mode::kClosed;
+}
+
+void OutputFile::discard_temporary() {
+  unlink(temporary.c_str());
+  forget_temporary(slot);
+  slot = -1;
+  temporary.clear();
+}
+
+// The old bytes went when the file was truncated at open: what is left is
+// ours and half-written. Where the directory forbids removing it, empty it.
+void OutputFile::remove_partial() {
+  if (unlink(target.c_str()) != 0) (void)truncate(target.c_str(), 0);
+}
+
+}  // namespace edgecut

@@ -1,0 +1,98 @@
+#ifndef EDGECUT_APP_OUTPUT_FILE_H_
+#define EDGECUT_APP_OUTPUT_FILE_H_
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <string>
+
+namespace edgecut {
+
+// An output that either commits whole or leaves what stood under its name as
+// it was. A regular file, or a name not yet taken, is written to a new
+// temporary file beside it (".edgecut-" and six letters) and renamed over the
+// name by commit(); through a symbolic link the file it finally points to is
+// replaced and the link stays. Devices, FIFOs and standard output are written
+// directly. Where the directory refuses a new file but the old one may be
+// written, it is truncated and written in place, as the tool always did.
+class OutputFile {
+ public:
+  struct Options {
+    // The name is the input on purpose: no same-file refusal, never written
+    // in place, and synced before the rename so a crash keeps one of the two.
+    bool replacing_input = false;
+    // fsync before the rename (or before closing a file written directly).
+    bool sync = false;
+  };
+
+  enum class OpenResult {
+    kOpened,
+    kCannotCreate,  // a directory, a missing parent, no permission
+    kSameFile,      // the name is the input; nothing was created or changed
+  };
+
+  enum class CommitResult {
+    kDone,
+    kCannotWrite,  // a write, flush, sync, close or rename failed
+    kSameFile,     // the name became the input meanwhile; nothing changed
+  };
+
+  OutputFile() = default;
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  // Opens name for writing; "-" is standard output. input is fstat of the
+  // opened input: its device and inode are compared with the output's, and
+  // a new file takes its permission bits (when a regular file) less the
+  // umask, as cp does. A directly written output is compared before its
+  // first byte; a replaced one here and again just before the rename.
+  OpenResult open(const char* name, const struct stat& input, Options options);
+  OpenResult open(const char* name, const struct stat& input) {
+    return open(name, input, Options());
+  }
+
+  // Where the image goes; owned by this object, null unless opened.
+  std::FILE* stream() const { return file; }
+
+  // The image goes to standard output: the name "-", or a name for the same
+  // file as descriptor 1, so messages must not go there too.
+  bool is_stdout() const { return to_stdout; }
+
+  // Flushes, syncs if asked, gives the file the permission bits (and, as
+  // root, the owner) of the one it replaces, closes, checks identity and
+  // renames. On any failure the temporary file is removed and the old file
+  // is untouched; a file written in place is removed, as before.
+  CommitResult commit();
+
+ private:
+  enum class Mode {
+    kClosed,
+    kTemporary,  // a new file beside target, renamed over it by commit
+    kInPlace,    // an existing regular file truncated and written directly
+    kDirect,     // a device, FIFO or standard output: nothing to remove
+  };
+
+  OpenResult open_temporary(const struct stat* old, const struct stat& input);
+  OpenResult open_in_place(const struct stat& input);
+  OpenResult open_direct(int fd, const struct stat& input, Mode how);
+  void abandon();
+  void discard_temporary();
+  void remove_partial();
+
+  Mode mode = Mode::kClosed;
+  Options settings;
+  std::FILE* file = nullptr;
+  bool to_stdout = false;
+  std::string target;  // the name renamed over, links followed
+  std::string temporary;
+  int slot = -1;
+  dev_t input_dev = 0;
+  ino_t input_ino = 0;
+  bool replacing = false;  // target existed: its bits are restored
+  struct stat replaced {};
+};
+
+}  // namespace edgecut
+
+#endif  // EDGECUT_APP_OUTPUT_FILE_H_

@@ -1,0 +1,46 @@
+#ifndef EDGECUT_APP_SIGNALS_H_
+#define EDGECUT_APP_SIGNALS_H_
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace edgecut {
+
+// Sets SIGPIPE to be ignored, so that writing to a closed pipe fails with
+// EPIPE, a write error like any other, instead of ending the process.
+bool ignore_sigpipe();
+
+// Ignores SIGPIPE and, for SIGINT, SIGTERM and SIGHUP, removes every
+// temporary file still recorded below, then ends the process by the same
+// signal, so the caller sees 128 + its number. A signal that was already
+// ignored when we started (nohup, a background job) stays ignored. Call once
+// at program start, before any thread. False if the system refused.
+bool install_signal_handlers();
+
+// How many temporary files may exist at once: one per worker, with room.
+constexpr int kTemporarySlots = 256;
+
+// A temporary file this run made, recorded for removal on interruption.
+struct TemporaryFile {
+  int fd = -1;    // open to read and write, close-on-exec; -1 on failure
+  int slot = -1;  // to pass to forget_temporary
+  std::string name;
+};
+
+// Creates a new file named prefix followed by six random letters and digits
+// (O_CREAT | O_EXCL, so never someone else's file) with the given mode, less
+// the umask or as a default ACL says, as for any new file. Its name is
+// recorded from the moment the file exists. On failure fd is -1 and errno
+// says why: EMFILE when every slot is in use, ENAMETOOLONG for a name too
+// long to record.
+TemporaryFile create_temporary(const std::string& prefix, mode_t mode);
+
+// Stops removing the name on interruption. Call after renaming or removing
+// the file, so that it is never on disk unrecorded. Thread-safe and lock-free,
+// like create_temporary.
+void forget_temporary(int slot);
+
+}  // namespace edgecut
+
+#endif  // EDGECUT_APP_SIGNALS_H_
