@@ -97,6 +97,11 @@ void sync_directory(const std::string& dir) {
 
 }  // namespace
 
+bool names_standard_output(const std::string& name) {
+  struct stat st {};
+  return name == "-" || (::stat(name.c_str(), &st) == 0 && is_stdout_file(st));
+}
+
 OutputFile::~OutputFile() { abandon(); }
 
 OutputFile::OpenResult OutputFile::open(const char* name,

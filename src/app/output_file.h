@@ -93,6 +93,10 @@ class OutputFile {
   struct stat replaced {};
 };
 
+// The name "-", or a name for the same file as descriptor 1: what
+// OutputFile::open would write to standard output.
+bool names_standard_output(const std::string& name);
+
 }  // namespace edgecut
 
 #endif  // EDGECUT_APP_OUTPUT_FILE_H_

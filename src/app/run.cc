@@ -7,11 +7,14 @@
 #include "app/messages.h"
 #include "app/operands.h"
 #include "app/options.h"
+#include "app/output_file.h"
 #include "app/run_one.h"
+#include "app/signals.h"
 
 namespace edgecut {
 
 int run_tool(int argc, char** argv) {
+  install_signal_handlers();
   const Parsed parsed = parse_options(argc, argv);
   const Settings& settings = parsed.settings;
   switch (parsed.request) {
@@ -39,8 +42,10 @@ int run_tool(int argc, char** argv) {
     case JobList::Form::kSingle:
       break;
   }
+  // An image on standard output must not have messages mixed into it.
   const Job& job = list.jobs.front();
-  return report(run_one(job.input, &job.output, settings).outcome, stdout);
+  std::FILE* messages = names_standard_output(job.output) ? stderr : stdout;
+  return report(run_one(job.input, &job.output, settings).outcome, messages);
 }
 
 }  // namespace edgecut

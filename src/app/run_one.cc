@@ -1,10 +1,12 @@
 #include "app/run_one.h"
 
-#include <cstdio>
-#include <filesystem>
-#include <memory>
-#include <system_error>
+#include <sys/stat.h>
 
+#include <cstdio>
+#include <memory>
+
+#include "app/input_source.h"
+#include "app/output_file.h"
 #include "crop/crop_rules.h"
 #include "pcx/byte_stream.h"
 #include "pcx/pcx_header.h"
@@ -17,53 +19,72 @@ struct CloseFile {
 };
 using File = std::unique_ptr<std::FILE, CloseFile>;
 
-namespace fs = std::filesystem;
-
-bool is_directory(const char* name) {
-  std::error_code ec;
-  return fs::is_directory(fs::path(name), ec);
+Outcome opening_outcome(InputResult result) {
+  switch (result) {
+    case InputResult::kCannotRead:
+      return Outcome::kCannotReadInput;
+    case InputResult::kCannotWriteTemporary:
+      return Outcome::kCannotWriteTemporary;
+    default:
+      return Outcome::kCannotOpenInput;
+  }
 }
 
 // By identity, so that ./x, a symbolic link or a hard link to the input
-// counts too; a missing output is not the input.
-bool same_file(const char* a, const char* b) {
-  std::error_code ec;
-  return fs::equivalent(fs::path(a), fs::path(b), ec);
+// counts too; a missing output is not the input, nor is any output of an
+// input that was copied aside.
+bool names_the_input(const InputSource& input, const std::string& output) {
+  struct stat st {};
+  return !input.copied && output != "-" && ::stat(output.c_str(), &st) == 0 &&
+         st.st_dev == input.identity.st_dev &&
+         st.st_ino == input.identity.st_ino;
 }
 
-// A half-written regular file goes; a device such as /dev/full stays.
-void remove_partial(const char* name) {
-  std::error_code ec;
-  if (fs::is_regular_file(fs::path(name), ec)) std::remove(name);
-}
-
-// Creates the output, writes it whole and closes it; removes it again on any
-// failure, so no half-written file is left behind.
-Outcome write_output(ByteReader& in, const PcxHeader& input_header,
-                     const CropRules& rules, const CropPlan& plan,
-                     const char* name) {
-  std::FILE* file = std::fopen(name, "wb");
-  if (file == nullptr) return Outcome::kCannotCreateOutput;
-  ByteWriter out(file);
+// Writes the crop beside the output's name and renames it there when it is
+// whole; on any failure whatever stood under the name stays as it was.
+Outcome write_output(ByteReader& in, const InputSource& input,
+                     const PcxHeader& input_header, const CropRules& rules,
+                     const CropPlan& plan, const std::string& name,
+                     bool in_place) {
+  OutputFile output;
+  OutputFile::Options options;
+  options.replacing_input = in_place;
+  options.sync = in_place;
+  switch (output.open(name.c_str(), input.identity, options)) {
+    case OutputFile::OpenResult::kCannotCreate:
+      return Outcome::kCannotCreateOutput;
+    case OutputFile::OpenResult::kSameFile:
+      return Outcome::kSameFile;
+    case OutputFile::OpenResult::kOpened:
+      break;
+  }
+  ByteWriter out(output.stream());
   const bool complete = write_crop(in, input_header, rules, plan, out);
   const bool written = out.flush();
-  const bool closed = std::fclose(file) == 0;
-  if (complete && written && closed) return Outcome::kDone;
-  remove_partial(name);
+  // Leaving without commit() drops the partial file.
   if (in.failed()) return Outcome::kCannotReadInput;
   if (!complete) return Outcome::kTruncated;
-  return Outcome::kCannotWriteOutput;
+  if (!written) return Outcome::kCannotWriteOutput;
+  switch (output.commit()) {
+    case OutputFile::CommitResult::kCannotWrite:
+      return Outcome::kCannotWriteOutput;
+    case OutputFile::CommitResult::kSameFile:
+      return Outcome::kSameFile;
+    case OutputFile::CommitResult::kDone:
+      break;
+  }
+  return Outcome::kDone;
 }
 
 }  // namespace
 
-FileRun run_one(const std::string& input, const std::string* output,
+FileRun run_one(const std::string& input_name, const std::string* output,
                 const Settings& settings) {
   FileRun run;
-  const char* input_name = input.c_str();
-  File file(std::fopen(input_name, "rb"));
-  if (!file || is_directory(input_name)) {
-    run.outcome = Outcome::kCannotOpenInput;
+  InputSource input = open_input(input_name.c_str());
+  File file(input.file);
+  if (input.result != InputResult::kOpened) {
+    run.outcome = opening_outcome(input.result);
     return run;
   }
   ByteReader in(file.get());
@@ -80,8 +101,10 @@ FileRun run_one(const std::string& input, const std::string* output,
     return run;
   }
 
-  // Creating the output would empty the input before the copy reads it.
-  if (output != nullptr && same_file(input_name, output->c_str())) {
+  // Refused before the scan, as always; the output is checked once more
+  // just before it replaces anything.
+  if (output != nullptr && !settings.in_place &&
+      names_the_input(input, *output)) {
     run.outcome = Outcome::kSameFile;
     return run;
   }
@@ -104,13 +127,15 @@ FileRun run_one(const std::string& input, const std::string* output,
   run.geometry = crop_geometry(input_header, rules, plan);
 
   if (output != nullptr) {
-    run.outcome = write_output(in, input_header, rules, plan, output->c_str());
+    run.outcome = write_output(in, input, input_header, rules, plan, *output,
+                               settings.in_place);
     if (run.outcome != Outcome::kDone) return run;
   }
 
   // The output is closed first; closing the input gives the exit status.
-  if (std::fclose(file.release()) != 0)
+  if (std::fclose(file.release()) != 0) {
     run.outcome = Outcome::kCannotCloseInput;
+  }
   return run;
 }
 
