@@ -35,7 +35,8 @@ struct Window {
     *x = 8u * from + first_pixel(diff & tail);
     return true;
   }
-  // The last one up to column to-1, where leftmost found content.
+  // The last one before column `to` (which may lie past the row's end),
+  // where leftmost found content.
   std::uint32_t rightmost(std::uint32_t to, std::uint32_t diff) const {
     const std::uint32_t last = (to < end ? to : end) - 1u;
     if (last < whole) return 8u * last + last_pixel(diff);
@@ -117,13 +118,12 @@ PixelScanResult scan_pixels(ByteReader& in, const PcxHeader& input_header,
           widen_x(left, window.rightmost(here, diff));
         }
         if (end > bytes_per_line && row != last) {
-          // Rows row+1..to_row start with this run, and a row between two
-          // others lies in it whole.
+          // Rows row+1..to_row start with this run; past a row's end, the
+          // columns it reaches there are the whole row.
           const std::uint32_t rows_on = (end - 1u) / bytes_per_line;
           const std::uint32_t to_row =
               rows_on > last - row ? last : row + rows_on;
-          const std::uint32_t reach =
-              rows_on > 1 ? bytes_per_line : end - bytes_per_line;
+          const std::uint32_t reach = end - bytes_per_line;
           if (window.leftmost(0, diff, &left)) {
             if (!found) {
               found = true;

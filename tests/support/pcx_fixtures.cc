@@ -99,6 +99,26 @@ std::vector<Bytes> white_rows(std::size_t width, std::size_t height) {
   return std::vector<Bytes>(height, Bytes(width, 0xFF));
 }
 
+std::vector<Bytes> draw_rows(const std::vector<std::string>& picture,
+                             std::size_t bytes_per_line,
+                             std::uint8_t background, std::uint8_t fill) {
+  std::vector<Bytes> rows;
+  for (const std::string& line : picture) {
+    Bytes row(bytes_per_line, fill);
+    for (std::size_t x = 0; x < line.size(); ++x) {
+      const auto bit = static_cast<std::uint8_t>(0x80u >> (x % 8));
+      const bool white = (line[x] == '#') != (background == kWhiteByte);
+      if (white) {
+        row.at(x / 8) = static_cast<std::uint8_t>(row.at(x / 8) | bit);
+      } else {
+        row.at(x / 8) = static_cast<std::uint8_t>(row.at(x / 8) & ~bit);
+      }
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
 const Passes kToolPasses = {scan_borders,
                             [](ByteReader& in, const PcxHeader& input_header,
                                const ScanResult& scan, ByteWriter& out) {

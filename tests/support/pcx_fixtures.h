@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "app/messages.h"
@@ -45,6 +46,14 @@ std::vector<int> decode(const Bytes& code, std::size_t n);
 
 // A page of width x height bytes, all white.
 std::vector<Bytes> white_rows(std::size_t width, std::size_t height);
+
+// Rows drawn one character a pixel, '#' content and '.' background (the
+// colour of `background`), each padded to bytes_per_line bytes with bits of
+// `fill`'s colour.
+std::vector<Bytes> draw_rows(const std::vector<std::string>& picture,
+                             std::size_t bytes_per_line,
+                             std::uint8_t background = kWhiteByte,
+                             std::uint8_t fill = kWhiteByte);
 
 // The two passes a memory run uses: the tool's, or the per-byte reference.
 struct Passes {
