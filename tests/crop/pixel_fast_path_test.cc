@@ -54,7 +54,8 @@ TEST(PixelFastPath, MatchesTheReferenceOnGeneratedFiles) {
   for (int i = 0; i < 4000; ++i) {
     const Bytes file = random_window_pcx(rng);
     const std::uint8_t background = random_background(rng);
-    const auto chunk = static_cast<std::size_t>(pick(1, 9) * pick(1, 13));
+    const auto chunk = static_cast<std::size_t>(pick(1, 9)) *
+                       static_cast<std::size_t>(pick(1, 13));
     SCOPED_TRACE(::testing::Message()
                  << "file " << i << ", " << file.size() << " bytes, chunk "
                  << chunk << ", background " << int{background});

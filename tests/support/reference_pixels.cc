@@ -8,7 +8,7 @@ namespace edgecut {
 namespace {
 
 bool pixel_of(const Bytes& row, std::uint32_t x) {
-  return ((row[x / 8u] >> (7u - x % 8u)) & 1u) != 0;
+  return ((static_cast<std::uint32_t>(row[x / 8u]) >> (7u - x % 8u)) & 1u) != 0;
 }
 
 }  // namespace
