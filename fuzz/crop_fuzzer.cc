@@ -7,15 +7,25 @@
 //    out whole under its own header;
 //  - the per-byte reference passes write the same bytes;
 //  - cropping the output again gives the same output.
+// Then it crops again under rules taken from the header's filler bytes (unit,
+// background, margin, sides) and checks that run: the reference passes write
+// the same bytes, the output decodes strictly, cropping it again under the
+// same rules changes nothing, and in pixels the box is the content's box
+// widened by the rules, its pixels are the input's and its fill bits are
+// background.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
 #include "crop/crop.h"
+#include "crop/crop_rules.h"
+#include "crop/pixel_crop.h"
 #include "pcx/rle_decoder.h"
 #include "support/pcx_fixtures.h"
 #include "support/reference_passes.h"
+#include "support/reference_pixels.h"
 
 namespace edgecut {
 namespace {
@@ -91,6 +101,130 @@ void check_written(const Bytes& file, const MemoryRun& run) {
   require(top && bottom && left && right, "the box is not tight");
 }
 
+// The rules come from two bytes of the header's filler, which the seed
+// corpus leaves 0 (the default rules) and the output carries over. Byte 74:
+// bit 0 pixels, bit 1 black background, bits 2 to 5 switch off the left,
+// right, top and bottom sides. Byte 75: the margin, small below 0xF0.
+constexpr std::size_t kRulesAt = 74;
+
+CropRules rules_of(const Bytes& file) {
+  CropRules rules;
+  if (file.size() < kRulesAt + 2) return rules;
+  const std::uint8_t flags = file[kRulesAt];
+  const std::uint8_t margin = file[kRulesAt + 1];
+  rules.unit = (flags & 1) != 0 ? CropUnit::kPixels : CropUnit::kBytes;
+  rules.background = (flags & 2) != 0 ? kBlackByte : kWhiteByte;
+  rules.sides = {(flags & 4) == 0, (flags & 8) == 0, (flags & 16) == 0,
+                 (flags & 32) == 0};
+  rules.margin = static_cast<std::uint16_t>(
+      margin < 0xF0 ? margin % 24 : (margin - 0xEF) * 4096 - 1);
+  return rules;
+}
+
+bool all_sides(const CropRules& rules) {
+  const CropSides& s = rules.sides;
+  return s.left && s.right && s.top && s.bottom;
+}
+
+bool pixel(const Bytes& row, std::uint32_t x) {
+  return ((row[x / 8] >> (7 - x % 8)) & 1) != 0;
+}
+
+void check_pixels(const Bytes& file, const CropRules& rules,
+                  const MemoryRun& run) {
+  const PcxHeader in_header = header_of(file);
+  std::vector<Bytes> in_rows;
+  require(read_rows(file, &in_rows), "a written input lacks rows");
+  const std::vector<Bytes> out_rows = strict_rows(run.output);
+  const PcxHeader out_header = header_of(run.output);
+  const bool background = rules.background == kWhiteByte;
+  const std::uint32_t window = pixel_window(in_header);
+  const std::uint32_t ymin = in_header.Ymin();
+
+  // The content's box, pixel by pixel.
+  std::uint32_t x0 = 0xFFFFFFFF, x1 = 0, y0 = 0xFFFFFFFF, y1 = 0;
+  for (std::uint32_t r = 0; r < in_rows.size(); ++r) {
+    for (std::uint32_t x = 0; x < window; ++x) {
+      if (pixel(in_rows[r], x) == background) continue;
+      x0 = std::min(x0, x);
+      x1 = std::max(x1, x);
+      y0 = std::min(y0, ymin + r);
+      y1 = std::max(y1, ymin + r);
+    }
+  }
+  if (y0 > y1) {
+    require(run.plan.empty, "a box without content");
+    require(out_header == in_header, "a blank image changed its header");
+    require(out_rows == in_rows, "a blank image changed its rows");
+    return;
+  }
+  require(!run.plan.empty, "content without a box");
+
+  // That box widened by the margin and the sides, clipped to the image.
+  const CropSides& s = rules.sides;
+  const std::uint32_t m = rules.margin;
+  const std::uint32_t ymax = in_header.Ymax();
+  PixelBox want;
+  want.first_x = s.left ? x0 - std::min(x0, m) : 0;
+  want.last_x = s.right ? std::min(window - 1, x1 + m) : window - 1;
+  want.first_row = static_cast<std::uint16_t>(
+      s.top ? std::max(ymin, y0 - std::min(y0, m)) : ymin);
+  want.last_row =
+      static_cast<std::uint16_t>(s.bottom ? std::min(ymax, y1 + m) : ymax);
+  const PixelBox& b = run.plan.pixels;
+  require(b == want, "the box is not the content's, widened");
+
+  const std::uint32_t width = b.last_x - b.first_x + 1;
+  std::uint32_t bytes = (width + 7) / 8;
+  if (bytes % 2 != 0 && bytes != 0xFFFF) ++bytes;
+  PcxHeader header = in_header;
+  header.set_Xmin(static_cast<std::uint16_t>(in_header.Xmin() + b.first_x));
+  header.set_Xmax(static_cast<std::uint16_t>(in_header.Xmin() + b.last_x));
+  header.set_Ymin(b.first_row);
+  header.set_Ymax(b.last_row);
+  header.set_BytesPerLine(static_cast<std::uint16_t>(bytes));
+  require(out_header == header, "output header");
+
+  for (std::uint32_t r = 0; r < out_rows.size(); ++r) {
+    const Bytes& in_row = in_rows[b.first_row - ymin + r];
+    for (std::uint32_t x = 0; x < 8 * bytes; ++x) {
+      const bool want_bit =
+          x < width ? pixel(in_row, b.first_x + x) : background;
+      require(pixel(out_rows[r], x) == want_bit,
+              x < width ? "a kept pixel differs" : "a fill bit is content");
+    }
+  }
+}
+
+// The crop under the rules in the header's filler.
+void check_rules(const Bytes& file) {
+  const CropRules rules = rules_of(file);
+  const MemoryRun run = run_on_memory(file, rules, 1 + file.size() % 5);
+  const MemoryRun reference = reference_run(file, rules);
+  require(reference.outcome == run.outcome,
+          "under rules, the reference's outcome differs");
+  require(reference.output == run.output,
+          "under rules, the reference wrote other bytes");
+  if (run.outcome != Outcome::kDone) return;
+  if (rules.unit == CropUnit::kPixels) {
+    check_pixels(file, rules, run);
+  } else {
+    strict_rows(run.output);
+  }
+  // A window that wrapped past 65535 is the whole row when read again, wider
+  // than the box, so only the tight crop must come back the same then.
+  const PcxHeader out_header = header_of(run.output);
+  const bool exact_window =
+      rules.unit == CropUnit::kBytes || run.plan.empty ||
+      pixel_window(out_header) ==
+          run.plan.pixels.last_x - run.plan.pixels.first_x + 1;
+  if (exact_window || (rules.margin == 0 && all_sides(rules))) {
+    const MemoryRun again = run_on_memory(run.output, rules);
+    require(again.outcome == Outcome::kDone && again.output == run.output,
+            "cropping again under the rules changed the output");
+  }
+}
+
 }  // namespace
 }  // namespace edgecut
 
@@ -99,6 +233,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   using namespace edgecut;
   const Bytes file(data, data + size);
   // Odd chunk sizes put the reader's buffer ends anywhere in the code.
+  check_rules(file);
   const MemoryRun run = run_on_memory(file, 1 + size % 7);
   require(run.outcome == Outcome::kNotMonochrome ||
               run.outcome == Outcome::kTruncated ||

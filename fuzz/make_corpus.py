@@ -9,6 +9,17 @@ sys.path.insert(0, os.path.join(HERE, "..", "tests", "readers"))
 from pcxgen import encode, header, page  # noqa: E402
 
 
+def with_rules(data, flags, margin=0):
+    """The same file with crop rules in the header's filler: byte 74 bit 0
+    pixels, bit 1 black background, bits 2-5 sides off (left, right, top,
+    bottom); byte 75 the margin (see crop_fuzzer.cc)."""
+    data = bytearray(data)
+    data[74], data[75] = flags, margin
+    return bytes(data)
+
+
+PIXELS, BLACK, NO_LEFT, NO_RIGHT, NO_TOP, NO_BOTTOM = 1, 2, 4, 8, 16, 32
+
 SEEDS = {
     "bordered": header(8, 0, 5) + encode(page(8, 6, [(1, 2, 0x0F), (4, 5, 0x00)])),
     "blank": header(4, 0, 3) + encode(page(4, 4, [])),
@@ -24,6 +35,23 @@ SEEDS = {
     "odd-width-black-fill": header(5, 2, 4, xmin=16, xmax=16 + 35)
     + encode([[0xFF, 0xFF, 0xFF, 0xFF, 0xF0], [0xFF, 0x00, 0xFF, 0xFF, 0xF0], [0xFF] * 4 + [0xF0]]),
     "run-past-the-end": header(2, 0, 1) + bytes([0xC3, 0xFF, 0xC5, 0x00]),
+    "pixels-shifted": with_rules(
+        header(4, 0, 3, xmin=3, xmax=3 + 27)
+        + encode(page(4, 4, [(1, 1, 0xF7), (2, 2, 0xEF), (3, 3, 0xFE)])), PIXELS),
+    "pixels-black-margin": with_rules(
+        header(3, 0, 4) + encode([[0x00] * 3, [0x00, 0x10, 0x00], [0x00] * 3,
+                                  [0x00, 0x00, 0x01], [0x00] * 3]), PIXELS | BLACK, 2),
+    "pixels-fill-runs-across-rows": with_rules(
+        header(2, 0, 3, xmax=11) + bytes([0xC3, 0xFF, 0xC3, 0xF7, 0xC2, 0xFF]), PIXELS),
+    "pixels-whole-row-sides-off": with_rules(
+        header(2, 5, 8, xmin=9, xmax=4) + encode(page(2, 4, [(2, 1, 0xFE)])),
+        PIXELS | NO_LEFT | NO_BOTTOM, 1),
+    "pixels-wrapping-window-margin": with_rules(
+        header(4, 0, 1, xmin=65530, xmax=10) + encode(page(4, 2, [(1, 1, 0x7F), (1, 3, 0xFB)])),
+        PIXELS, 3),
+    "bytes-black-margin-top-off": with_rules(
+        header(5, 0, 5) + encode([[0x00] * 5] * 3 + [[0x00, 0x00, 0x08, 0x00, 0x00]] + [[0x00] * 5] * 2),
+        BLACK | NO_TOP, 9),
 }
 
 

@@ -1,22 +1,226 @@
+#include <cassert>
 #include <cstdint>
 
 #include "crop/pixel_crop.h"
+#include "pcx/rle_decoder.h"
+#include "pcx/rle_encoder.h"
 
 namespace edgecut {
+namespace {
 
-// Placeholder until the pixel passes land.
+// The top `bits` (1 to 8) bits of a byte.
+std::uint32_t high_bits(std::uint32_t bits) {
+  return (0xFF00u >> bits) & 0xFFu;
+}
+
+// Keeps the first `bits` pixels of a byte and makes the rest background.
+std::uint8_t keep_high(std::uint32_t value, std::uint32_t bits,
+                       std::uint8_t background) {
+  const std::uint32_t mask = high_bits(bits);
+  return static_cast<std::uint8_t>((value & mask) | (background & ~mask));
+}
+
+// What both kinds of row share: the kept pixels, then fill to the row's end.
+struct RowShape {
+  RowShape(const PixelBox& box, std::uint32_t output_bytes)
+      : width(box.last_x - box.first_x + 1u),
+        first_column(box.first_x / 8u),
+        last_column(box.last_x / 8u),
+        bytes((width + 7u) / 8u),
+        last_bits(width - 8u * (bytes - 1u)),
+        fill(output_bytes - bytes) {}
+
+  std::uint32_t width;
+  std::uint32_t first_column;  // the input columns holding the box
+  std::uint32_t last_column;
+  std::uint32_t bytes;      // output bytes holding the box's pixels
+  std::uint32_t last_bits;  // box pixels in the last of them, 1 to 8
+  std::uint32_t fill;       // background bytes after them
+};
+
+// The box starts on a byte boundary: input bytes go out as they are, as
+// whole runs, and only the last one may lose its fill bits.
+struct AlignedRows {
+  AlignedRows(const RowShape& shape, std::uint8_t background_byte,
+              ByteWriter& output)
+      : whole_end(shape.first_column + shape.width / 8u),
+        row(shape),
+        background(background_byte),
+        encoder(output) {}
+
+  // Runs in first_column..fast_end-1 of a kept row go out whole.
+  std::uint32_t fast_end() const { return whole_end; }
+  void run(ByteValue value, std::uint32_t, std::uint32_t count) {
+    encoder.put_run(value, count);
+  }
+  // Columns lo..hi-1 of a kept row.
+  void piece(ByteValue value, std::uint32_t lo, std::uint32_t hi) {
+    const std::uint32_t from = lo > row.first_column ? lo : row.first_column;
+    const std::uint32_t to = hi < whole_end ? hi : whole_end;
+    if (from < to) encoder.put_run(value, to - from);
+    if (row.last_bits != 8 && lo <= whole_end && whole_end < hi) {
+      encoder.put(keep_high(static_cast<std::uint32_t>(value), row.last_bits,
+                            background));
+    }
+  }
+  void end_row() {
+    if (row.fill != 0) encoder.put_run(background, row.fill);
+    encoder.put(-1);
+  }
+
+  std::uint32_t whole_end;  // one past the last input byte kept whole
+  RowShape row;
+  std::uint8_t background;
+  RleEncoder encoder;
+};
+
+// The box starts inside a byte: output byte j takes the low bits of input
+// byte first_column + j and the high bits of the next, so a run of n equal
+// bytes gives n - 1 equal output bytes, and its first byte one more with the
+// byte before it. The last output byte waits for the row's end, which masks
+// it.
+struct ShiftedRows {
+  ShiftedRows(const RowShape& shape, std::uint32_t first_x,
+              std::uint8_t background_byte, ByteWriter& output)
+      : row(shape),
+        shift(first_x % 8u),
+        last_pair(shape.first_column + shape.bytes - 1u),
+        background(background_byte),
+        encoder(output) {}
+
+  std::uint32_t pair(std::uint32_t high, std::uint32_t low) const {
+    return (high << shift | low >> (8u - shift)) & 0xFFu;
+  }
+
+  // Runs that end before last_pair complete output bytes only, up to the last
+  // but one.
+  std::uint32_t fast_end() const { return last_pair + 1u; }
+  void run(ByteValue value, std::uint32_t column, std::uint32_t count) {
+    const auto v = static_cast<std::uint32_t>(value);
+    std::uint32_t same = count - 1u;  // output bytes made of v alone
+    if (column != row.first_column) {
+      if (previous == v) {
+        ++same;  // the common case: white after white
+      } else {
+        encoder.put(static_cast<ByteValue>(pair(previous, v)));
+      }
+    }
+    if (same != 0) encoder.put_run(static_cast<ByteValue>(pair(v, v)), same);
+    previous = v;
+  }
+  void piece(ByteValue value, std::uint32_t lo, std::uint32_t hi) {
+    const auto v = static_cast<std::uint32_t>(value);
+    const std::uint32_t from = lo > row.first_column ? lo : row.first_column;
+    // Columns first_column+1..last_pair complete output bytes 0..bytes-2.
+    const std::uint32_t to = hi < last_pair + 1u ? hi : last_pair + 1u;
+    if (from < to) run(value, from, to - from);
+    if (lo <= last_pair && last_pair < hi) last_high = v;
+    if (lo <= last_pair + 1u && last_pair + 1u < hi) last_low = v;
+  }
+  void end_row() {
+    encoder.put(
+        keep_high(pair(last_high, last_low), row.last_bits, background));
+    if (row.fill != 0) encoder.put_run(background, row.fill);
+    encoder.put(-1);
+  }
+
+  RowShape row;
+  std::uint32_t shift;      // 1 to 7
+  std::uint32_t last_pair;  // the input column of the last output byte
+  std::uint8_t background;
+  RleEncoder encoder;
+  std::uint32_t previous = 0;  // the byte before the current run
+  // The two input bytes of the last output byte; the second may lie past the
+  // box, where its bits are masked.
+  std::uint32_t last_high = 0;
+  std::uint32_t last_low = 0;
+};
+
+// Decodes rows `row` through last_row, handing the kept rows' runs to `rows`.
+// Runs are cut at row ends; dropped rows and columns are decoded too, since
+// only counting them finds where the kept ones start. True once the last
+// row has ended.
+template <typename Rows>
+bool copy_rows(RleDecoder& decoder, std::uint32_t bytes_per_line,
+               std::uint32_t row, std::uint32_t first_row,
+               std::uint32_t last_row, Rows rows) {
+  const std::uint32_t first_column = rows.row.first_column;
+  const std::uint32_t fast_end = rows.fast_end();
+  std::uint32_t column = 0;
+  bool row_kept = row >= first_row;
+  bool complete = false;
+  decoder.for_each_run([&](ByteValue value, std::uint32_t count,
+                           std::uint64_t) -> RleDecoder::Step {
+    if (value < 0) return {0, false};  // the scan saw it all: the file shrank
+    if (row_kept && column >= first_column && column + count < fast_end) {
+      rows.run(value, column, count);
+      column += count;
+      return {count, true};
+    }
+    std::uint32_t left = count;
+    for (;;) {
+      const std::uint32_t room = bytes_per_line - column;
+      const std::uint32_t piece = left < room ? left : room;
+      if (row_kept) rows.piece(value, column, column + piece);
+      left -= piece;
+      column += piece;
+      if (column == bytes_per_line) {
+        column = 0;
+        if (row_kept) rows.end_row();
+        if (row == last_row) {
+          complete = true;
+          return {count - left, false};
+        }
+        ++row;
+        row_kept = row >= first_row;
+      }
+      if (left == 0) return {count, true};
+    }
+  });
+  return complete;
+}
+
+}  // namespace
+
 PcxHeader pixel_crop_header(const PcxHeader& input_header,
                             const PixelBox& box) {
-  (void)box;
-  return input_header;
+  if (box.empty()) return input_header;
+  PcxHeader out = input_header;
+  const std::uint32_t xmin = input_header.Xmin();
+  out.set_Xmin(static_cast<std::uint16_t>(xmin + box.first_x));
+  out.set_Xmax(static_cast<std::uint16_t>(xmin + box.last_x));
+  out.set_Ymin(box.first_row);
+  out.set_Ymax(box.last_row);
+  std::uint32_t bytes = (box.last_x - box.first_x + 8u) / 8u;
+  // Readers expect even rows; 65535 has no even neighbour in 16 bits.
+  if (bytes % 2u != 0 && bytes < 0xFFFFu) ++bytes;
+  out.set_BytesPerLine(static_cast<std::uint16_t>(bytes));
+  return out;
 }
 
 bool copy_pixels(ByteReader& in, const PcxHeader& input_header,
                  const PixelBox& box, std::uint8_t background,
                  const RowStart& from, ByteWriter& out) {
-  (void)box;
-  (void)background;
-  return copy_cropped(in, input_header, CropBox{}, from, out);
+  // A blank page keeps its own header and every row, as in byte mode.
+  if (box.empty()) return copy_cropped(in, input_header, CropBox{}, from, out);
+  assert(box.last_x < pixel_window(input_header));
+  assert(from.row <= box.first_row);
+
+  const PcxHeader output_header = pixel_crop_header(input_header, box);
+  out.write(output_header.bytes().data(), PcxHeader::kSize);
+  if (!in.seek(from.offset)) return false;
+  RleDecoder decoder(in);
+  decoder.set_state(from.state);
+  const RowShape shape(box, output_header.BytesPerLine());
+  const std::uint32_t bytes_per_line = input_header.BytesPerLine();
+  if (box.first_x % 8u == 0) {
+    AlignedRows rows(shape, background, out);
+    return copy_rows(decoder, bytes_per_line, from.row, box.first_row,
+                     box.last_row, rows);
+  }
+  ShiftedRows rows(shape, box.first_x, background, out);
+  return copy_rows(decoder, bytes_per_line, from.row, box.first_row,
+                   box.last_row, rows);
 }
 
 }  // namespace edgecut

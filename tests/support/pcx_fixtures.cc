@@ -38,9 +38,24 @@ CropBox box(std::uint16_t first_column, std::uint16_t last_column,
   return b;
 }
 
+PixelBox pixel_box(std::uint32_t first_x, std::uint32_t last_x,
+                   std::uint16_t first_row, std::uint16_t last_row) {
+  PixelBox b;
+  b.first_x = first_x;
+  b.last_x = last_x;
+  b.first_row = first_row;
+  b.last_row = last_row;
+  return b;
+}
+
 void PrintTo(const CropBox& b, std::ostream* os) {
   *os << "columns " << b.first_column << ".." << b.last_column << ", rows "
       << b.first_row << ".." << b.last_row;
+}
+
+void PrintTo(const PixelBox& b, std::ostream* os) {
+  *os << "pixels " << b.first_x << ".." << b.last_x << ", rows " << b.first_row
+      << ".." << b.last_row;
 }
 
 PcxHeader header_of(const Bytes& file) {
@@ -84,6 +99,26 @@ std::vector<Bytes> white_rows(std::size_t width, std::size_t height) {
   return std::vector<Bytes>(height, Bytes(width, 0xFF));
 }
 
+std::vector<Bytes> draw_rows(const std::vector<std::string>& picture,
+                             std::size_t bytes_per_line,
+                             std::uint8_t background, std::uint8_t fill) {
+  std::vector<Bytes> rows;
+  for (const std::string& line : picture) {
+    Bytes row(bytes_per_line, fill);
+    for (std::size_t x = 0; x < line.size(); ++x) {
+      const auto bit = static_cast<std::uint8_t>(0x80u >> (x % 8));
+      const bool white = (line[x] == '#') != (background == kWhiteByte);
+      if (white) {
+        row.at(x / 8) = static_cast<std::uint8_t>(row.at(x / 8) | bit);
+      } else {
+        row.at(x / 8) = static_cast<std::uint8_t>(row.at(x / 8) & ~bit);
+      }
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
 const Passes kToolPasses = {scan_borders,
                             [](ByteReader& in, const PcxHeader& input_header,
                                const ScanResult& scan, ByteWriter& out) {
@@ -91,9 +126,14 @@ const Passes kToolPasses = {scan_borders,
                                                   scan.first_row_start, out);
                             }};
 
-MemoryRun run_on_memory(const Bytes& file, std::size_t chunk,
-                        std::size_t fail_at, std::size_t write_fail_at,
-                        const Passes& passes) {
+namespace {
+
+// Header, check, scan, copy, and the outcome the tool would give. scan(in,
+// header, &run) reports whether the input is truncated; copy(in, header, out)
+// whether the copy completed.
+template <typename Scan, typename Copy>
+MemoryRun run_passes(const Bytes& file, std::size_t chunk, std::size_t fail_at,
+                     std::size_t write_fail_at, Scan scan, Copy copy) {
   MemoryRun run;
   ByteReader in(file.data(), file.size(), chunk, fail_at);
   PcxHeader header;
@@ -106,15 +146,14 @@ MemoryRun run_on_memory(const Bytes& file, std::size_t chunk,
     run.outcome = Outcome::kNotMonochrome;
     return run;
   }
-  const ScanResult scan = passes.scan(in, header, kWhiteByte);
-  run.box = scan.box;
+  const bool truncated = scan(in, header, &run);
   if (in.failed()) {
     run.outcome = Outcome::kCannotReadInput;
-  } else if (scan.truncated) {
+  } else if (truncated) {
     run.outcome = Outcome::kTruncated;
   } else {
     ByteWriter out(&run.output, write_fail_at);
-    const bool complete = passes.copy(in, header, scan, out);
+    const bool complete = copy(in, header, out);
     const bool written = out.flush();
     if (in.failed()) {
       run.outcome = Outcome::kCannotReadInput;
@@ -126,6 +165,43 @@ MemoryRun run_on_memory(const Bytes& file, std::size_t chunk,
   }
   if (run.outcome != Outcome::kDone) run.output.clear();
   return run;
+}
+
+}  // namespace
+
+MemoryRun run_on_memory(const Bytes& file, std::size_t chunk,
+                        std::size_t fail_at, std::size_t write_fail_at,
+                        const Passes& passes) {
+  ScanResult scan;
+  return run_passes(
+      file, chunk, fail_at, write_fail_at,
+      [&](ByteReader& in, const PcxHeader& header, MemoryRun* run) {
+        scan = passes.scan(in, header, kWhiteByte);
+        run->box = scan.box;
+        return scan.truncated;
+      },
+      [&](ByteReader& in, const PcxHeader& header, ByteWriter& out) {
+        return passes.copy(in, header, scan, out);
+      });
+}
+
+const RulesPasses kToolRulesPasses = {plan_crop, write_crop};
+
+MemoryRun run_on_memory(const Bytes& file, const CropRules& rules,
+                        std::size_t chunk, std::size_t fail_at,
+                        std::size_t write_fail_at, const RulesPasses& passes) {
+  CropPlan plan;
+  return run_passes(
+      file, chunk, fail_at, write_fail_at,
+      [&](ByteReader& in, const PcxHeader& header, MemoryRun* run) {
+        plan = passes.plan(in, header, rules);
+        run->plan = plan;
+        run->box = plan.bytes;
+        return plan.truncated;
+      },
+      [&](ByteReader& in, const PcxHeader& header, ByteWriter& out) {
+        return passes.write(in, header, rules, plan, out);
+      });
 }
 
 bool read_rows(const Bytes& file, std::vector<Bytes>* rows) {

@@ -3,10 +3,13 @@
 
 #include <cstdint>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "app/messages.h"
 #include "crop/crop.h"
+#include "crop/crop_rules.h"
+#include "crop/pixel_crop.h"
 #include "pcx/pcx_header.h"
 
 namespace edgecut {
@@ -21,8 +24,12 @@ PcxHeader make_header(std::uint16_t bytes_per_line, std::uint16_t ymin,
 CropBox box(std::uint16_t first_column, std::uint16_t last_column,
             std::uint16_t first_row, std::uint16_t last_row);
 
+PixelBox pixel_box(std::uint32_t first_x, std::uint32_t last_x,
+                   std::uint16_t first_row, std::uint16_t last_row);
+
 // Lets GoogleTest show a box in a failure.
 void PrintTo(const CropBox& b, std::ostream* os);
+void PrintTo(const PixelBox& b, std::ostream* os);
 
 // The header as the tool reads it from a file: bytes past the end of a short
 // file are 0.
@@ -40,6 +47,14 @@ std::vector<int> decode(const Bytes& code, std::size_t n);
 // A page of width x height bytes, all white.
 std::vector<Bytes> white_rows(std::size_t width, std::size_t height);
 
+// Rows drawn one character a pixel, '#' content and '.' background (the
+// colour of `background`), each padded to bytes_per_line bytes with bits of
+// `fill`'s colour.
+std::vector<Bytes> draw_rows(const std::vector<std::string>& picture,
+                             std::size_t bytes_per_line,
+                             std::uint8_t background = kWhiteByte,
+                             std::uint8_t fill = kWhiteByte);
+
 // The two passes a memory run uses: the tool's, or the per-byte reference.
 struct Passes {
   ScanResult (*scan)(ByteReader& in, const PcxHeader& input_header,
@@ -53,14 +68,32 @@ extern const Passes kToolPasses;
 // chunk bytes at a time and fails at fail_at.
 struct MemoryRun {
   Outcome outcome = Outcome::kDone;
-  CropBox box;
-  Bytes output;  // empty unless the outcome is kDone
+  CropBox box;    // the byte box written (the scan's, without rules)
+  CropPlan plan;  // under rules: the whole plan
+  Bytes output;   // empty unless the outcome is kDone
 };
 MemoryRun run_on_memory(const Bytes& file,
                         std::size_t chunk = ByteReader::kBufferSize,
                         std::size_t fail_at = ByteReader::kNever,
                         std::size_t write_fail_at = ByteWriter::kNever,
                         const Passes& passes = kToolPasses);
+
+// The two passes of a run under rules: the tool's plan_crop and write_crop,
+// or a reference.
+struct RulesPasses {
+  CropPlan (*plan)(ByteReader& in, const PcxHeader& input_header,
+                   const CropRules& rules);
+  bool (*write)(ByteReader& in, const PcxHeader& input_header,
+                const CropRules& rules, const CropPlan& plan, ByteWriter& out);
+};
+extern const RulesPasses kToolRulesPasses;
+
+// The same run under rules, either unit.
+MemoryRun run_on_memory(const Bytes& file, const CropRules& rules,
+                        std::size_t chunk = ByteReader::kBufferSize,
+                        std::size_t fail_at = ByteReader::kNever,
+                        std::size_t write_fail_at = ByteWriter::kNever,
+                        const RulesPasses& passes = kToolRulesPasses);
 
 // The rows of a PCX file in memory, cut by its own header (zero where a short
 // file ends within it); false when the data does not hold them all.

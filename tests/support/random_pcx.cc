@@ -1,5 +1,7 @@
 #include "support/random_pcx.h"
 
+#include <algorithm>
+
 namespace edgecut {
 namespace {
 
@@ -63,6 +65,55 @@ Bytes random_pcx(std::mt19937& rng) {
     code = encode_rows(rows);
   }
   return make_file(h, code);
+}
+
+Bytes random_window_pcx(std::mt19937& rng) {
+  Bytes file = random_pcx(rng);
+  PcxHeader h = header_of(file);
+  const int bytes_per_line = h.BytesPerLine();
+  const int height = h.Ymax() - h.Ymin() + 1;
+  if (pick(rng, 0, 2) == 0 && bytes_per_line > 0 && height > 0) {
+    const auto solid = static_cast<std::uint8_t>(pick(rng, 0, 1) ? 0xFF : 0);
+    std::vector<Bytes> rows(
+        static_cast<std::size_t>(height),
+        Bytes(static_cast<std::size_t>(bytes_per_line), solid));
+    for (int marks = pick(rng, 0, 3); marks > 0; --marks) {
+      const int bits =
+          pick(rng, 0, 2) ? 1 << pick(rng, 0, 7) : pick(rng, 1, 255);
+      rows[static_cast<std::size_t>(pick(rng, 0, height - 1))]
+          [static_cast<std::size_t>(pick(rng, 0, bytes_per_line - 1))] ^=
+          static_cast<std::uint8_t>(bits);
+    }
+    Bytes code = encode_rows(rows);
+    code.resize(code.size() -
+                std::min<std::size_t>(code.size(), pick(rng, 0, 5) ? 0 : 1));
+    file = make_file(h, code);
+  }
+  const int row_pixels = 8 * bytes_per_line;
+  int xmin = h.Xmin();
+  int xmax = h.Xmax();
+  switch (pick(rng, 0, 4)) {
+    case 0:  // as wide as the rows
+      break;
+    case 1:  // fill bits, or whole fill bytes
+      xmax = xmin + pick(rng, 1, std::max(1, row_pixels)) - 1;
+      break;
+    case 2:  // Xmax before Xmin: the whole row counts
+      xmin = pick(rng, 1, 65535);
+      xmax = pick(rng, 0, xmin - 1);
+      break;
+    case 3:  // wider than the rows
+      xmax = xmin + row_pixels + pick(rng, 0, 20);
+      break;
+    default:  // near the wrap, so the output's window may wrap
+      xmin = 65535 - pick(rng, 0, 40);
+      xmax = pick(rng, 0, 1) ? 65535 : (xmin + row_pixels - 1) & 0xFFFF;
+      break;
+  }
+  h.set_Xmin(static_cast<std::uint16_t>(xmin));
+  h.set_Xmax(static_cast<std::uint16_t>(xmax & 0xFFFF));
+  std::copy(h.bytes().begin(), h.bytes().end(), file.begin());
+  return file;
 }
 
 }  // namespace edgecut

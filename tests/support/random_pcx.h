@@ -14,6 +14,11 @@ namespace edgecut {
 // or too long for its header.
 Bytes random_pcx(std::mt19937& rng);
 
+// The same, or a page of either colour with a few marks of a bit or more, and
+// a window that varies: as wide as the rows, narrower by fill bits or whole
+// fill bytes, wider, Xmax before Xmin, near the 16-bit wrap.
+Bytes random_window_pcx(std::mt19937& rng);
+
 }  // namespace edgecut
 
 #endif  // EDGECUT_TESTS_SUPPORT_RANDOM_PCX_H_

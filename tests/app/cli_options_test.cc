@@ -1,0 +1,178 @@
+// The options through the built binary: what each one writes, and how the
+// command line is refused before any file is opened.
+#include <gtest/gtest.h>
+
+#include "app/cli_fixture.h"
+#include "crop/pixel_crop.h"
+
+namespace edgecut {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Three bytes across, five rows; two black pixels, 11 and 12, in row 2.
+const PcxHeader kHeader = make_header(3, 0, 4);
+
+std::vector<Bytes> marked_rows(std::uint8_t background, std::uint8_t mark) {
+  std::vector<Bytes> rows(5, Bytes(3, background));
+  rows[2][1] = mark;
+  return rows;
+}
+
+Bytes white_page() {
+  return make_file(kHeader, encode_rows(marked_rows(0xFF, 0xE7)));
+}
+Bytes black_page() {
+  return make_file(kHeader, encode_rows(marked_rows(0x00, 0x18)));
+}
+
+Bytes byte_crop(const std::vector<Bytes>& rows, const CropBox& b) {
+  std::vector<Bytes> kept;
+  for (std::uint32_t r = b.first_row; r <= b.last_row; ++r) {
+    kept.emplace_back(rows[r].begin() + b.first_column,
+                      rows[r].begin() + b.last_column + 1);
+  }
+  return make_file(crop_header(kHeader, b), encode_rows(kept));
+}
+
+Bytes pixel_crop(const PixelBox& b, const std::vector<Bytes>& rows) {
+  return make_file(pixel_crop_header(kHeader, b), encode_rows(rows));
+}
+
+PixelBox pixels(std::uint32_t x0, std::uint32_t x1, std::uint16_t y0,
+                std::uint16_t y1) {
+  PixelBox b;
+  b.first_x = x0;
+  b.last_x = x1;
+  b.first_row = y0;
+  b.last_row = y1;
+  return b;
+}
+
+TEST_F(Cli, EachOptionWritesItsCrop) {
+  write_bytes(dir / "white.pcx", white_page());
+  write_bytes(dir / "black.pcx", black_page());
+  const std::vector<Bytes> white = marked_rows(0xFF, 0xE7);
+  const std::vector<Bytes> black = marked_rows(0x00, 0x18);
+  struct Case {
+    const char* args;
+    Bytes want;
+  };
+  const Case kCases[] = {
+      {"white.pcx out.pcx", byte_crop(white, box(1, 1, 2, 2))},
+      {"-b white white.pcx out.pcx", byte_crop(white, box(1, 1, 2, 2))},
+      {"-b black black.pcx out.pcx", byte_crop(black, box(1, 1, 2, 2))},
+      {"--background=auto black.pcx out.pcx",
+       byte_crop(black, box(1, 1, 2, 2))},
+      {"-b auto white.pcx out.pcx", byte_crop(white, box(1, 1, 2, 2))},
+      // Black on white read as white on black: every byte is content.
+      {"-b black white.pcx out.pcx", byte_crop(white, box(0, 2, 0, 4))},
+      {"-m 1 white.pcx out.pcx", byte_crop(white, box(0, 2, 1, 3))},
+      {"-m 9 white.pcx out.pcx", byte_crop(white, box(0, 2, 0, 4))},
+      {"-s t white.pcx out.pcx", byte_crop(white, box(0, 2, 2, 4))},
+      {"-s lr white.pcx out.pcx", byte_crop(white, box(1, 1, 0, 4))},
+      {"white.pcx out.pcx -p",
+       pixel_crop(pixels(11, 12, 2, 2), {{0x3F, 0xFF}})},
+      {"-p -b black black.pcx out.pcx",
+       pixel_crop(pixels(11, 12, 2, 2), {{0xC0, 0x00}})},
+      {"-p -m 2 -s lrb white.pcx out.pcx",
+       pixel_crop(pixels(9, 14, 0, 4), {{0xFF, 0xFF},
+                                        {0xFF, 0xFF},
+                                        {0xCF, 0xFF},
+                                        {0xFF, 0xFF},
+                                        {0xFF, 0xFF}})},
+      {"-p -s tb white.pcx out.pcx",
+       pixel_crop(pixels(0, 23, 2, 2), {{0xFF, 0xE7, 0xFF, 0xFF}})},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.args);
+    const Result r = run(c.args);
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ("", r.out);
+    EXPECT_EQ(c.want, read_bytes(dir / "out.pcx"));
+    fs::remove(dir / "out.pcx");
+  }
+}
+
+TEST_F(Cli, ReportsTheBoxOfEveryFileAndTheLargestRefusal) {
+  write_bytes(dir / "white.pcx", white_page());
+  write_bytes(dir / "blank.pcx",
+              make_file(kHeader, encode_rows(white_rows(3, 5))));
+  write_bytes(dir / "short.pcx", make_file(kHeader, {0xC7, 0xFF}));
+  write_bytes(dir / "colour.pcx", Bytes(200, 0));
+  struct Case {
+    const char* args;
+    int status;
+    const char* out;
+  };
+  const Case kCases[] = {
+      {"-r white.pcx", 0, "8x1+8+2 white.pcx\n"},
+      {"white.pcx --report -p", 0, "2x1+11+2 white.pcx\n"},
+      {"-r -p -m 3 white.pcx", 0, "8x5+8+0 white.pcx\n"},
+      {"-r -m 3 white.pcx", 0, "24x5+0+0 white.pcx\n"},
+      {"-r blank.pcx white.pcx", 0, "0x0+0+0 blank.pcx\n8x1+8+2 white.pcx\n"},
+      {"-r white.pcx short.pcx colour.pcx blank.pcx", 3,
+       "8x1+8+2 white.pcx\n"
+       "short.pcx: Input file is truncated.\n"
+       "colour.pcx: Invalid file format (monochrome PCX only).\n"
+       "0x0+0+0 blank.pcx\n"},
+      {"-r colour.pcx missing.pcx", 255,
+       "colour.pcx: Invalid file format (monochrome PCX only).\n"
+       "missing.pcx: Cannot open input file.\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.args);
+    const Result r = run(c.args);
+    EXPECT_EQ(c.status, r.status);
+    EXPECT_EQ(c.out, r.out);
+    EXPECT_EQ("", r.err);
+  }
+  EXPECT_EQ(white_page(), read_bytes(dir / "white.pcx"));
+  EXPECT_EQ(4u, static_cast<std::size_t>(std::distance(
+                    fs::directory_iterator(dir), fs::directory_iterator())));
+}
+
+TEST_F(Cli, HelpVersionAndBadCommandLines) {
+  write_bytes(dir / "in.pcx", white_page());
+  struct Case {
+    const char* args;
+    int status;
+    std::string out;
+  };
+  const std::string help_start = std::string(kUsage) + "\n  -p, --pixels";
+  const Case kCases[] = {
+      {"-V", 0, "EDGECUT 0.1, by the edgecut developers\n"},
+      {"--version in.pcx out.pcx", 0,
+       "EDGECUT 0.1, by the edgecut developers\n"},
+      {"-m x in.pcx out.pcx", 255,
+       "Bad value \"x\" for option --margin (-m): a number from 0 to 65535. "
+       "Try \"edgecut --help\".\n"},
+      {"in.pcx out.pcx -b grey", 255,
+       "Bad value \"grey\" for option --background (-b): white, black or "
+       "auto. Try \"edgecut --help\".\n"},
+      {"--nope in.pcx out.pcx", 255,
+       "Unknown option \"--nope\". Try \"edgecut --help\".\n"},
+      {"-p", 255, kUsage},
+      {"-p in.pcx", 255, kUsage},
+      {"-r", 255, kUsage},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.args);
+    const Result r = run(c.args);
+    EXPECT_EQ(c.status, r.status);
+    EXPECT_EQ(c.out, r.out);
+    EXPECT_EQ("", r.err);
+    EXPECT_FALSE(fs::exists(dir / "out.pcx"));
+  }
+  for (const char* args : {"-h", "in.pcx --help out.pcx"}) {
+    SCOPED_TRACE(args);
+    const Result r = run(args);
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ(help_start, r.out.substr(0, help_start.size()));
+    EXPECT_NE(std::string::npos, r.out.find("--sides=SIDES"));
+    EXPECT_FALSE(fs::exists(dir / "out.pcx"));
+  }
+}
+
+}  // namespace
+}  // namespace edgecut
