@@ -68,7 +68,10 @@ class Cli : public ::testing::Test {
     // A shell on purpose: the fault tests need its ulimit and trap.
     const int raw = std::system(line.c_str());  // NOLINT(cert-env33-c)
     Result r;
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    // Death by a signal shows as a shell shows it.
+    r.status = WIFEXITED(raw)     ? WEXITSTATUS(raw)
+               : WIFSIGNALED(raw) ? 128 + WTERMSIG(raw)
+                                  : -1;
     r.out = read_file(dir / "stdout.txt");
     r.err = read_file(dir / "stderr.txt");
     std::filesystem::remove(dir / "stdout.txt");

@@ -1,0 +1,222 @@
+// What a run leaves behind when it fails late, is interrupted, or works on
+// pipes, through the built binary: whatever stood under the output name
+// stays byte for byte, and no file is added beside it.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <set>
+
+#include "app/cli_fixture.h"
+
+namespace edgecut {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Noise: it crops to itself and codes to far more than a 64 KiB file-size
+// limit or a pipe's buffer.
+Bytes noise_page(std::size_t width, std::size_t height) {
+  std::vector<Bytes> rows(height, Bytes(width));
+  unsigned seed = 7;
+  for (Bytes& row : rows) {
+    for (std::uint8_t& b : row) {
+      seed = seed * 1103515245u + 12345u;
+      b = static_cast<std::uint8_t>(seed >> 16);
+    }
+  }
+  return make_file(make_header(static_cast<std::uint16_t>(width), 0,
+                               static_cast<std::uint16_t>(height - 1)),
+                   encode_rows(rows));
+}
+
+const Bytes kOld = {'o', 'l', 'd', ' ', 'b', 'y', 't', 'e', 's'};
+
+std::set<std::string> names_in(const fs::path& d) {
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(d)) {
+    names.insert(e.path().filename().string());
+  }
+  return names;
+}
+
+std::string fault(const std::string& what) {
+  // The sanitizers want their runtime first; the preload is only a test's.
+  return "ASAN_OPTIONS=$ASAN_OPTIONS:verify_asan_link_order=0 "
+         "EDGECUT_FAULT=" +
+         what + " LD_PRELOAD='" + EDGECUT_FAULT_SHIM + "'";
+}
+
+TEST_F(Cli, ALateFailureLeavesTheOldOutputExactlyAsItWas) {
+  const Bytes input = noise_page(1000, 120);
+  struct Case {
+    const char* name;
+    const char* args;
+    std::string prefix;
+    int status;
+    const char* out;
+  };
+  const std::string full = "trap '' XFSZ; ulimit -f 64;";
+  const Case kCases[] = {
+      {"disk full", "in.pcx out.pcx", full, 255, "Cannot write output file.\n"},
+      {"disk full through a symbolic link", "in.pcx link.pcx", full, 255,
+       "Cannot write output file.\n"},
+      {"disk full through a hard link", "in.pcx hard.pcx", full, 255,
+       "Cannot write output file.\n"},
+      {"read error in the second pass", "in.pcx out.pcx", fault("read-error"),
+       255, "Cannot read input file.\n"},
+      {"input shrinks between the passes", "in.pcx out.pcx",
+       fault("shrink:in.pcx"), 3, "Input file is truncated.\n"},
+      {"the output becomes the input during the scan", "in.pcx out.pcx",
+       fault("link:in.pcx:out.pcx"), 255,
+       "Input and output are the same file.\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir);
+    fs::create_directory(dir);
+    write_bytes(dir / "in.pcx", input);
+    write_bytes(dir / "out.pcx", kOld);
+    fs::create_symlink("out.pcx", dir / "link.pcx");
+    fs::create_hard_link(dir / "out.pcx", dir / "hard.pcx");
+    const std::set<std::string> before = names_in(dir);
+
+    const Result r = run(c.args, c.prefix);
+    EXPECT_EQ(c.status, r.status);
+    EXPECT_EQ(c.out, r.out);
+    EXPECT_EQ("", r.err);
+    EXPECT_EQ(before, names_in(dir));
+    EXPECT_TRUE(fs::is_symlink(dir / "link.pcx"));
+    EXPECT_EQ(kOld, read_bytes(dir / "hard.pcx"));
+    if (std::string(c.name).find("becomes the input") == std::string::npos) {
+      EXPECT_EQ(kOld, read_bytes(dir / "out.pcx"));
+    }
+    if (c.status == 255) {
+      EXPECT_EQ(input, read_bytes(dir / "in.pcx"));
+    }
+  }
+}
+
+TEST_F(Cli, AnInterruptedWriteLeavesTheOldBytesAndSaysBySignal) {
+  write_bytes(dir / "in.pcx", noise_page(1000, 600));
+  for (const int sig : {2, 15, 1}) {
+    SCOPED_TRACE(sig);
+    write_bytes(dir / "out.pcx", kOld);
+    const std::set<std::string> before = names_in(dir);
+    // The signal comes from outside, in the middle of the writing.
+    const Result r =
+        run("in.pcx out.pcx", fault("signal:" + std::to_string(sig)));
+    EXPECT_EQ(128 + sig, r.status);
+    EXPECT_EQ("", r.out);
+    EXPECT_EQ(kOld, read_bytes(dir / "out.pcx"));
+    EXPECT_EQ(before, names_in(dir));
+  }
+}
+
+TEST_F(Cli, PipesAndStandardStreams) {
+  const Bytes input = noise_page(1000, 120);
+  write_bytes(dir / "in.pcx", input);
+  ASSERT_EQ(0, run("in.pcx want.pcx").status);
+  const Bytes want = read_bytes(dir / "want.pcx");
+  struct Case {
+    const char* args;
+    const char* prefix;
+  };
+  // A pipe larger than the reader's buffer, in every spelling of it.
+  const Case kCases[] = {
+      {"- out.pcx", "cat in.pcx |"},
+      {"/dev/stdin out.pcx", "cat in.pcx |"},
+      {"<(cat in.pcx) out.pcx", ""},
+      {"- out.pcx <in.pcx", ""},
+      // The shell exits before the fixture's own redirections.
+      {"in.pcx - >out.pcx 2>&1; exit \\$?; :", ""},
+      {"- - <in.pcx >out.pcx 2>&1; exit \\$?; :", ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.args);
+    write_bytes(dir / "out.pcx", kOld);
+    const Result r = run(c.args, c.prefix);
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ("", r.out + r.err);
+    EXPECT_EQ(want, read_bytes(dir / "out.pcx"));
+  }
+}
+
+TEST_F(Cli, MessagesGoToStandardErrorWhenTheImageIsOnStandardOutput) {
+  write_bytes(dir / "in.pcx", noise_page(1000, 600));
+  write_bytes(dir / "bad.pcx", Bytes(200, 1));
+  struct Case {
+    const char* args;
+    int status;
+    const char* err;
+  };
+  const Case kCases[] = {
+      {"missing.pcx -", 255, "Cannot open input file.\n"},
+      {"bad.pcx -", 2, "Invalid file format (monochrome PCX only).\n"},
+      {"bad.pcx /dev/stdout", 2,
+       "Invalid file format (monochrome PCX only).\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.args);
+    const Result r = run(c.args);
+    EXPECT_EQ(c.status, r.status);
+    EXPECT_EQ("", r.out);
+    EXPECT_EQ(c.err, r.err);
+  }
+  // A reader that stops early: a write failure, not death by SIGPIPE.
+  const Result r = run(
+      "in.pcx - 2>err.txt | head -c 1 >/dev/null; exit \\${PIPESTATUS[0]}; :");
+  EXPECT_EQ(255, r.status);
+  EXPECT_EQ("Cannot write output file.\n", read_file(dir / "err.txt"));
+}
+
+TEST_F(Cli, PermissionBitsOfANewAndOfAReplacedOutput) {
+  write_bytes(dir / "in.pcx", noise_page(10, 10));
+  fs::permissions(dir / "in.pcx", fs::perms(0640));
+  write_bytes(dir / "old.pcx", kOld);
+  fs::permissions(dir / "old.pcx", fs::perms(0604));
+  ASSERT_EQ(0, run("in.pcx new.pcx", "umask 022;").status);
+  ASSERT_EQ(0, run("in.pcx old.pcx", "umask 077;").status);
+  EXPECT_EQ(fs::perms(0640), fs::status(dir / "new.pcx").permissions());
+  EXPECT_EQ(fs::perms(0604), fs::status(dir / "old.pcx").permissions());
+  ASSERT_EQ(0, run("in.pcx new2.pcx", "umask 027;").status);
+  EXPECT_EQ(fs::perms(0640), fs::status(dir / "new2.pcx").permissions());
+}
+
+// Where the directory takes no new file but the output may be written, it
+// is written in place, as it always was.
+TEST_F(Cli, WithoutATemporaryFileTheOutputIsWrittenInPlace) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
+  write_bytes(dir / "in.pcx", noise_page(10, 10));
+  write_bytes(dir / "out.pcx", kOld);
+  fs::permissions(dir, fs::perms(0755));
+  fs::permissions(dir / "in.pcx", fs::perms(0644));
+  ASSERT_EQ(0, ::chown((dir / "out.pcx").c_str(), 65534, 65534));
+  ASSERT_EQ(0, run("in.pcx want.pcx").status);
+  struct stat before {};
+  ASSERT_EQ(0, ::stat((dir / "out.pcx").c_str(), &before));
+  const std::set<std::string> names = names_in(dir);
+
+  const std::string cmd = "cd '" + dir.string() +
+                          "' && setpriv --reuid=65534 --regid=65534 "
+                          "--clear-groups '" EDGECUT_BINARY "' in.pcx out.pcx";
+  // setpriv is util-linux's; the test needs nothing else.
+  const int raw = std::system(cmd.c_str());  // NOLINT(cert-env33-c)
+  ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0);
+  EXPECT_EQ(read_bytes(dir / "want.pcx"), read_bytes(dir / "out.pcx"));
+  struct stat after {};
+  ASSERT_EQ(0, ::stat((dir / "out.pcx").c_str(), &after));
+  EXPECT_EQ(before.st_ino, after.st_ino);
+  EXPECT_EQ(names, names_in(dir));
+  // And a name that does not exist yet cannot be made there.
+  const std::string create = "cd '" + dir.string() +
+                             "' && setpriv --reuid=65534 --regid=65534 "
+                             "--clear-groups '" EDGECUT_BINARY
+                             "' in.pcx new.pcx >new.txt";
+  const int refused = std::system(create.c_str());  // NOLINT(cert-env33-c)
+  EXPECT_TRUE(WIFEXITED(refused) && WEXITSTATUS(refused) == 255);
+  EXPECT_EQ("Cannot create output file.\n", read_file(dir / "new.txt"));
+  EXPECT_FALSE(fs::exists(dir / "new.pcx"));
+}
+
+}  // namespace
+}  // namespace edgecut
