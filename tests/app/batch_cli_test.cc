@@ -25,12 +25,12 @@ Bytes page(int i) {
                    encode_rows(rows));
 }
 
-// What the directory holds, by relative name.
+// The regular files in a directory, by relative name; links left out.
 std::map<std::string, Bytes> contents(const fs::path& root) {
   std::map<std::string, Bytes> files;
   for (const auto& e : fs::recursive_directory_iterator(root)) {
-    if (e.is_regular_file()) {
-      files[fs::relative(e.path(), root).string()] = read_bytes(e.path());
+    if (e.is_regular_file() && !e.is_symlink()) {
+      files[e.path().lexically_relative(root).string()] = read_bytes(e.path());
     }
   }
   return files;
@@ -153,6 +153,70 @@ TEST_F(Batch, ManyJobsGiveWhatOneGives) {
     }
     EXPECT_EQ(first_out, r.out + report.out);
     EXPECT_EQ(first, contents(dir / "out"));
+  }
+}
+
+// Noise crops to itself and codes to more than a 64 KiB file-size limit.
+Bytes noise_page() {
+  std::vector<Bytes> rows(120, Bytes(1000));
+  unsigned seed = 3;
+  for (Bytes& row : rows) {
+    for (std::uint8_t& b : row) {
+      seed = seed * 1103515245u + 12345u;
+      b = static_cast<std::uint8_t>(seed >> 16);
+    }
+  }
+  return make_file(make_header(1000, 0, 119), encode_rows(rows));
+}
+
+TEST_F(Batch, InPlaceReplacesEachInputOrLeavesItAsItWas) {
+  const Bytes a = page(1), b = page(2), noise = noise_page();
+  const Bytes crop_a = crop_of(a), crop_b = crop_of(b);
+  struct Case {
+    const char* name;
+    const char* args;
+    std::string prefix;
+    int status;
+    const char* out;
+    std::map<std::string, Bytes> want;  // every file, afterwards
+  };
+  const std::map<std::string, Bytes> untouched = {
+      {"a.pcx", a}, {"b.pcx", b}, {"bad.pcx", Bytes(200, 5)}, {"n.pcx", noise}};
+  auto with = [&](std::map<std::string, Bytes> changes) {
+    std::map<std::string, Bytes> all = untouched;
+    for (const auto& c : changes) all[c.first] = c.second;
+    return all;
+  };
+  const Case kCases[] = {
+      {"two files", "-i a.pcx b.pcx", "", 0, "",
+       with({{"a.pcx", crop_a}, {"b.pcx", crop_b}})},
+      {"one of them refused", "b.pcx --in-place bad.pcx", "", 2,
+       "bad.pcx: Invalid file format (monochrome PCX only).\n",
+       with({{"b.pcx", crop_b}})},
+      {"a failing write", "-i n.pcx a.pcx", "trap '' XFSZ; ulimit -f 64;", 255,
+       "n.pcx: Cannot write output file.\n", with({{"a.pcx", crop_a}})},
+      {"through a symbolic link", "-i link.pcx", "", 0, "",
+       with({{"a.pcx", crop_a}})},
+      {"a directory, standard input, a missing file", "-i sub - none.pcx", "",
+       255,
+       "sub: Cannot open input file.\n-: Cannot open input file.\n"
+       "none.pcx: Cannot open input file.\n",
+       untouched},
+      {"no file at all", "-i", "", 255, kUsage, untouched},
+  };
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.name);
+    fs::remove_all(dir);
+    fs::create_directories(dir / "sub");
+    for (const auto& f : untouched) write_bytes(dir / f.first, f.second);
+    fs::permissions(dir / "a.pcx", fs::perms(0604));
+    fs::create_symlink("a.pcx", dir / "link.pcx");
+    const Result r = run(k.args, k.prefix);
+    EXPECT_EQ(k.status, r.status);
+    EXPECT_EQ(k.out, r.out);
+    EXPECT_EQ(k.want, contents(dir));  // and no other file
+    EXPECT_TRUE(fs::is_symlink(dir / "link.pcx"));
+    EXPECT_EQ(fs::perms(0604), fs::status(dir / "a.pcx").permissions());
   }
 }
 
