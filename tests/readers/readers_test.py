@@ -4,6 +4,11 @@ pcxtoppm and Pillow, and checks that the output's pixels are the input's
 pixels inside the box: the box's byte columns times eight, clipped to what
 the input's window shows, and its rows. A blank page must come back whole.
 
+Then files written by other programs: netpbm's ppmtopcx and Pillow at widths
+800, 803 and 2550 and blank, where -p must give what pnmcrop -white gives, and
+ImageMagick's (white stored as clear bits, where it is installed), where
+-p -b black and -p -b auto must give the box of its ink.
+
     readers_test.py EDGECUT SAMPLE.pcx
 """
 import io
@@ -122,22 +127,144 @@ def check(data, edgecut, tmp, notes):
     return problems
 
 
+def read_ppm(ppm):
+    """White (True) or black per pixel of a binary PPM."""
+    f = io.BytesIO(ppm)
+    tokens = []
+    while len(tokens) < 4:
+        tokens += f.readline().split(b"#")[0].split()
+    assert tokens[0] == b"P6", tokens
+    width, height = int(tokens[1]), int(tokens[2])
+    pixels = f.read()
+    return [[pixels[(y * width + x) * 3] > 127 for x in range(width)]
+            for y in range(height)]
+
+
+def drawn_page(width, height, marks):
+    """A white Pillow image of mode 1 with black rectangles (x0, y0, x1, y1)."""
+    from PIL import ImageDraw
+    image = Image.new("1", (width, height), 1)
+    draw = ImageDraw.Draw(image)
+    for box in marks:
+        draw.rectangle(box, fill=0)
+    return image
+
+
+def writers(tmp):
+    """(name, path) of PCX files written by other programs: netpbm's
+    ppmtopcx and Pillow at widths 800, 803 and 2550, and blank pages."""
+    made = []
+    for width in (800, 803, 2550):
+        height = 120
+        marks = [(37, 11, 41 + width // 3, 13), (width - 53, 90, width - 50, 104)]
+        for blank in (False, True):
+            image = drawn_page(width, height, [] if blank else marks)
+            label = f"{width}{' blank' if blank else ''}"
+            pbm = os.path.join(tmp, f"w{label}.pbm".replace(" ", "-"))
+            image.save(pbm)
+            netpbm = pbm[:-4] + "-netpbm.pcx"
+            with open(netpbm, "wb") as f:
+                subprocess.run(["ppmtopcx", pbm], stdout=f, stderr=subprocess.DEVNULL,
+                               check=True)
+            made.append((f"ppmtopcx {label}", netpbm))
+            pillow = pbm[:-4] + "-pillow.pcx"
+            image.save(pillow)
+            made.append((f"Pillow {label}", pillow))
+    return made
+
+
+def check_pixels(edgecut, src, tmp):
+    """Problems with edgecut -p against pnmcrop -white on the same file."""
+    dst = os.path.join(tmp, "pixels-out.pcx")
+    run = subprocess.run([edgecut, "-p", src, dst], capture_output=True)
+    if run.returncode != 0:
+        return [f"edgecut -p exited {run.returncode}: {run.stdout!r}"]
+    ppm = subprocess.run(["pcxtoppm", src], capture_output=True, check=True).stdout
+    cropped = subprocess.run(["pnmcrop", "-white", "-blank-image=pass"], input=ppm, capture_output=True,
+                             check=True).stdout
+    want = read_ppm(cropped)
+    problems = []
+    readers = [("pcxtoppm", read_pcxtoppm)]
+    # Pillow reads a 1-bit file by its bits, not by its palette: where it
+    # sees the input otherwise than pcxtoppm does, only pcxtoppm can judge.
+    if read_pillow(src) == read_ppm(ppm):
+        readers.append(("Pillow", read_pillow))
+    for reader_name, reader in readers:
+        try:
+            got = reader(dst)
+        except Exception as e:
+            problems.append(f"{reader_name} refuses the output: {e}")
+            continue
+        if got != want:
+            problems.append(f"{reader_name}: {len(got[0]) if got else 0}x{len(got)}, "
+                            f"pnmcrop gives {len(want[0]) if want else 0}x{len(want)}")
+    return problems
+
+
+def imagemagick_cases(edgecut, tmp):
+    """ImageMagick reads a 1-bit PCX file as set bits black and writes it so:
+    a page it calls white with black ink has white stored as clear bits.
+    -b black and -b auto must crop to its ink, the set bits, as our own
+    decoder sees them."""
+    convert = "/usr/bin/convert-im6.q16"
+    if not os.path.exists(convert):
+        return []
+    page_pcx = os.path.join(tmp, "for-magick.pcx")
+    drawn_page(803, 60, [(100, 7, 300, 9), (700, 50, 702, 51)]).save(page_pcx)
+    src = os.path.join(tmp, "magick.pcx")
+    # It sees our white as black; negated, the page is white again to it.
+    subprocess.run([convert, page_pcx, "-negate", src], check=True)
+    with open(src, "rb") as f:
+        data = f.read()
+    ink = pixels(data)  # set bits, which pixels() calls white
+    marks = [(x, y) for y, row in enumerate(ink) for x, v in enumerate(row) if v]
+    x0, x1 = min(x for x, _ in marks), max(x for x, _ in marks)
+    y0, y1 = min(y for _, y in marks), max(y for _, y in marks)
+    want = [row[x0:x1 + 1] for row in ink[y0:y1 + 1]]
+    results = []
+    for option in ("black", "auto"):
+        dst = os.path.join(tmp, f"magick-{option}.pcx")
+        run = subprocess.run([edgecut, "-p", "-b", option, src, dst], capture_output=True)
+        problems = []
+        if (x0, y0, x1, y1) != (100, 7, 702, 51):
+            problems.append(f"ImageMagick's ink is at {(x0, y0, x1, y1)}, not where it was drawn")
+        if run.returncode != 0:
+            problems.append(f"edgecut exited {run.returncode}")
+        else:
+            with open(dst, "rb") as f:
+                got = pixels(f.read())
+            if got != want:
+                problems.append(f"{len(got[0]) if got else 0}x{len(got)}, "
+                                f"want {len(want[0])}x{len(want)} of the same pixels")
+        results.append((f"ImageMagick, -p -b {option}", problems))
+    return results
+
+
 def main():
     edgecut, sample = sys.argv[1], sys.argv[2]
     passed = failed = 0
+
+    def tell(name, problems, notes=()):
+        nonlocal passed, failed
+        for n in notes:
+            print(f"note {name}: {n}")
+        if problems:
+            failed += 1
+            for p in problems:
+                print(f"FAIL {name}: {p}")
+        else:
+            passed += 1
+            print(f"ok   {name}")
+
     with tempfile.TemporaryDirectory() as tmp:
         for name, data in cases(sample):
             notes = []
             problems = check(data, edgecut, tmp, notes)
-            for n in notes:
-                print(f"note {name}: {n}")
-            if problems:
-                failed += 1
-                for p in problems:
-                    print(f"FAIL {name}: {p}")
-            else:
-                passed += 1
-                print(f"ok   {name}")
+            tell(name, problems, notes)
+        for name, path in writers(tmp):
+            tell(f"-p on {name}", check_pixels(edgecut, path, tmp))
+        for name, problems in imagemagick_cases(edgecut, tmp):
+            tell(name, problems)
     print(f"{passed} passed, {failed} failed")
     return 1 if failed else 0
 
