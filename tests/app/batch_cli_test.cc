@@ -42,7 +42,7 @@ class Batch : public Cli {
   Bytes crop_of(const Bytes& input) {
     write_bytes(dir / "one.pcx", input);
     EXPECT_EQ(0, run("one.pcx one-out.pcx").status);
-    const Bytes out = read_bytes(dir / "one-out.pcx");
+    Bytes out = read_bytes(dir / "one-out.pcx");
     fs::remove(dir / "one.pcx");
     fs::remove(dir / "one-out.pcx");
     return out;
@@ -182,7 +182,7 @@ TEST_F(Batch, InPlaceReplacesEachInputOrLeavesItAsItWas) {
   };
   const std::map<std::string, Bytes> untouched = {
       {"a.pcx", a}, {"b.pcx", b}, {"bad.pcx", Bytes(200, 5)}, {"n.pcx", noise}};
-  auto with = [&](std::map<std::string, Bytes> changes) {
+  auto with = [&](const std::map<std::string, Bytes>& changes) {
     std::map<std::string, Bytes> all = untouched;
     for (const auto& c : changes) all[c.first] = c.second;
     return all;

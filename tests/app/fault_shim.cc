@@ -38,7 +38,7 @@ void strike() {
       (void)::truncate(path.c_str(), st.st_size / 2);
     }
   } else if (f.rfind("signal:", 0) == 0) {
-    signal_due = std::atoi(f.c_str() + 7);
+    signal_due = static_cast<int>(std::strtol(f.c_str() + 7, nullptr, 10));
   } else if (f.rfind("link:", 0) == 0) {
     const std::string rest = f.substr(5);
     const std::string from = rest.substr(0, rest.find(':'));
@@ -67,6 +67,7 @@ int open_with(const char* symbol, const char* path, int flags, va_list args) {
 
 extern "C" {
 
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
 int open(const char* path, int flags, ...) {
   va_list args;
   va_start(args, flags);
@@ -75,6 +76,7 @@ int open(const char* path, int flags, ...) {
   return fd;
 }
 
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
 int open64(const char* path, int flags, ...) {
   va_list args;
   va_start(args, flags);
@@ -83,6 +85,7 @@ int open64(const char* path, int flags, ...) {
   return fd;
 }
 
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
 size_t fread(void* ptr, size_t size, size_t n, FILE* stream) {
   if (broken) {
     errno = EIO;
@@ -92,6 +95,7 @@ size_t fread(void* ptr, size_t size, size_t n, FILE* stream) {
   return real<Read>("fread")(ptr, size, n, stream);
 }
 
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
 size_t fwrite(const void* ptr, size_t size, size_t n, FILE* stream) {
   // The first block is written; the signal comes before the second.
   if (signal_due != 0 && ++writes == 2) ::kill(::getpid(), signal_due);
@@ -99,6 +103,7 @@ size_t fwrite(const void* ptr, size_t size, size_t n, FILE* stream) {
   return real<Write>("fwrite")(ptr, size, n, stream);
 }
 
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
 int ferror(FILE* stream) {
   if (broken) return 1;
   using Error = int (*)(FILE*);

@@ -11,6 +11,7 @@ namespace {
 Parsed parse(std::vector<std::string> args) {
   args.insert(args.begin(), "edgecut");
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   return parse_options(static_cast<int>(args.size()), argv.data());
