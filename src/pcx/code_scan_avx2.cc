@@ -1,0 +1,169 @@
+// The classifier with AVX2: a block is two vectors of 32 bytes. Only these
+// functions are built for AVX2 (with POPCNT and TZCNT), and code_scan.cc
+// calls them only on a processor that has it, so the program still runs on
+// any x86-64.
+#if defined(__x86_64__)
+
+#include <immintrin.h>
+
+#include <cstring>
+
+#include "pcx/code_kernels.h"
+
+#define EDGECUT_AVX2 __attribute__((target("avx2,popcnt,bmi")))
+
+namespace edgecut {
+namespace {
+
+EDGECUT_AVX2 std::uint64_t mask_of(__m256i lo, __m256i hi) {
+  const auto a = static_cast<std::uint32_t>(_mm256_movemask_epi8(lo));
+  const auto b = static_cast<std::uint32_t>(_mm256_movemask_epi8(hi));
+  return std::uint64_t{a} | std::uint64_t{b} << 32;
+}
+
+EDGECUT_AVX2 __m256i flip(__m256i v) {
+  return _mm256_xor_si256(v, _mm256_set1_epi8(static_cast<char>(0x80)));
+}
+
+// The 32 bits of `bits` as 32 bytes of 0xFF or 0.
+EDGECUT_AVX2 __m256i spread(std::uint32_t bits) {
+  const __m256i bytes = _mm256_shuffle_epi8(
+      _mm256_set1_epi32(static_cast<int>(bits)),
+      _mm256_setr_epi64x(0, 0x0101010101010101, 0x0202020202020202,
+                         0x0303030303030303));
+  const __m256i select = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201u));
+  return _mm256_cmpeq_epi8(_mm256_and_si256(bytes, select), select);
+}
+
+// The run counts (low six bits) of the bytes whose bit is set.
+EDGECUT_AVX2 std::uint32_t sum_counts(__m256i lo, __m256i hi,
+                                      std::uint64_t bits) {
+  const __m256i low6 = _mm256_set1_epi8(0x3F);
+  const __m256i a = _mm256_and_si256(_mm256_and_si256(lo, low6),
+                                     spread(static_cast<std::uint32_t>(bits)));
+  const __m256i b = _mm256_and_si256(
+      _mm256_and_si256(hi, low6), spread(static_cast<std::uint32_t>(bits >> 32)));
+  const __m256i sums =
+      _mm256_add_epi64(_mm256_sad_epu8(a, _mm256_setzero_si256()),
+                       _mm256_sad_epu8(b, _mm256_setzero_si256()));
+  const __m128i half = _mm_add_epi64(_mm256_castsi256_si128(sums),
+                                     _mm256_extracti128_si256(sums, 1));
+  return static_cast<std::uint32_t>(
+      _mm_cvtsi128_si32(_mm_add_epi64(half, _mm_unpackhi_epi64(half, half))));
+}
+
+EDGECUT_AVX2 std::uint32_t count_bits(std::uint64_t x) {
+  return static_cast<std::uint32_t>(_mm_popcnt_u64(x));
+}
+
+// The vector of the bytes k places before each byte of v, the earlier ones
+// from `before`.
+template <int k>
+EDGECUT_AVX2 __m256i back(__m256i v, __m256i before) {
+  return _mm256_alignr_epi8(v, _mm256_permute2x128_si256(before, v, 0x21),
+                            16 - k);
+}
+
+}  // namespace
+
+EDGECUT_AVX2 std::size_t classify_code_avx2(const std::uint8_t* code,
+                                            std::size_t size,
+                                            std::uint8_t background,
+                                            CodeUse use, CodeBlock* blocks,
+                                            std::size_t max_blocks) {
+  const __m256i c0 = _mm256_set1_epi8(static_cast<char>(0xC0));
+  const __m256i ff = _mm256_set1_epi8(static_cast<char>(0xFF));
+  const __m256i bg = _mm256_set1_epi8(static_cast<char>(background));
+  const __m256i above_bf = _mm256_set1_epi8(0x3F);  // 0xBF, flipped
+  const __m256i below_c3 = _mm256_set1_epi8(0x43);  // 0xC3, flipped
+  alignas(32) std::uint8_t tail[64];
+  std::size_t at = 0;
+  std::size_t count = 0;
+  while (count < max_blocks && at < size) {
+    const unsigned n = size - at < 64 ? static_cast<unsigned>(size - at) : 64;
+    const std::uint8_t* p = code + at;
+    if (n < 64) {  // never read past the code
+      std::memset(tail, 0, sizeof tail);
+      std::memcpy(tail, p, n);
+      p = tail;
+    }
+    const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i hi =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+    CodeBlock& b = blocks[count];
+    b = CodeBlock();
+    b.start = static_cast<std::uint32_t>(at);
+
+    const __m256i pattern =
+        _mm256_set1_epi16(static_cast<short>(0xFF | (p[1] << 8)));
+    const __m256i same = _mm256_and_si256(_mm256_cmpeq_epi8(lo, pattern),
+                                          _mm256_cmpeq_epi8(hi, pattern));
+    if (n == 64 && _mm256_movemask_epi8(same) == -1) {
+      classify_uniform(p[1], background, use, &b);
+      at += 64;
+      ++count;
+      continue;
+    }
+
+    ByteMasks m;
+    m.high = mask_of(_mm256_cmpgt_epi8(flip(lo), above_bf),
+                     _mm256_cmpgt_epi8(flip(hi), above_bf));
+    m.empty = mask_of(_mm256_cmpeq_epi8(lo, c0), _mm256_cmpeq_epi8(hi, c0));
+    if (use == CodeUse::kScan) {
+      m.background =
+          mask_of(_mm256_cmpeq_epi8(lo, bg), _mm256_cmpeq_epi8(hi, bg));
+    } else {
+      const __m256i xl = flip(lo);
+      const __m256i xh = flip(hi);
+      m.short_run = mask_of(_mm256_and_si256(_mm256_cmpgt_epi8(xl, above_bf),
+                                             _mm256_cmpgt_epi8(below_c3, xl)),
+                            _mm256_and_si256(_mm256_cmpgt_epi8(xh, above_bf),
+                                             _mm256_cmpgt_epi8(below_c3, xh)));
+      m.full = mask_of(_mm256_cmpeq_epi8(lo, ff), _mm256_cmpeq_epi8(hi, ff));
+      const __m256i none = _mm256_setzero_si256();
+      m.same1 = mask_of(_mm256_cmpeq_epi8(lo, back<1>(lo, none)),
+                        _mm256_cmpeq_epi8(hi, back<1>(hi, lo)));
+      m.same2 = mask_of(_mm256_cmpeq_epi8(lo, back<2>(lo, none)),
+                        _mm256_cmpeq_epi8(hi, back<2>(hi, lo)));
+    }
+    classify_bits(m, n, use, &b);
+    if (b.size == 0) break;
+    b.data = static_cast<std::uint16_t>(sum_counts(lo, hi, b.headers) +
+                                        count_bits(b.literals));
+    if (use == CodeUse::kScan && b.content != 0 && b.plain != 0) {
+      const std::uint64_t lead = before_first(b.content);
+      const std::uint64_t trail = after_last(b.content);
+      b.lead =
+          static_cast<std::uint16_t>(sum_counts(lo, hi, b.headers & lead) +
+                                     count_bits(b.literals & lead));
+      b.trail =
+          static_cast<std::uint16_t>(sum_counts(lo, hi, b.headers & trail) +
+                                     count_bits(b.literals & trail));
+    }
+    at += b.size;
+    ++count;
+  }
+  return count;
+}
+
+EDGECUT_AVX2 std::size_t distinct_literals_avx2(const std::uint8_t* data,
+                                                std::size_t n) {
+  const __m256i above_bf = _mm256_set1_epi8(0x3F);
+  std::size_t k = 1;
+  for (; k + 32 <= n; k += 32) {
+    const __m256i v =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + k));
+    const __m256i before =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + k - 1));
+    const __m256i stop = _mm256_or_si256(
+        _mm256_cmpgt_epi8(flip(v), above_bf), _mm256_cmpeq_epi8(v, before));
+    const auto bits = static_cast<std::uint32_t>(_mm256_movemask_epi8(stop));
+    if (bits != 0) return k + _tzcnt_u32(bits);
+  }
+  while (k < n && data[k] < 0xC0 && data[k] != data[k - 1]) ++k;
+  return k;
+}
+
+}  // namespace edgecut
+
+#endif  // defined(__x86_64__)
