@@ -93,7 +93,7 @@ const Passes kToolPasses = {scan_borders,
 
 MemoryRun run_on_memory(const Bytes& file, std::size_t chunk,
                         std::size_t fail_at, std::size_t write_fail_at,
-                        const Passes& passes) {
+                        const Passes& passes, std::uint8_t background) {
   MemoryRun run;
   ByteReader in(file.data(), file.size(), chunk, fail_at);
   PcxHeader header;
@@ -106,7 +106,7 @@ MemoryRun run_on_memory(const Bytes& file, std::size_t chunk,
     run.outcome = Outcome::kNotMonochrome;
     return run;
   }
-  const ScanResult scan = passes.scan(in, header, kWhiteByte);
+  const ScanResult scan = passes.scan(in, header, background);
   run.box = scan.box;
   if (in.failed()) {
     run.outcome = Outcome::kCannotReadInput;

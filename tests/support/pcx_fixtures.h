@@ -49,8 +49,8 @@ struct Passes {
 };
 extern const Passes kToolPasses;
 
-// The tool's run on memory: header, check, scan, copy. The reader hands out
-// chunk bytes at a time and fails at fail_at.
+// The tool's run on memory: header, check, scan (for `background`), copy.
+// The reader hands out chunk bytes at a time and fails at fail_at.
 struct MemoryRun {
   Outcome outcome = Outcome::kDone;
   CropBox box;
@@ -60,7 +60,8 @@ MemoryRun run_on_memory(const Bytes& file,
                         std::size_t chunk = ByteReader::kBufferSize,
                         std::size_t fail_at = ByteReader::kNever,
                         std::size_t write_fail_at = ByteWriter::kNever,
-                        const Passes& passes = kToolPasses);
+                        const Passes& passes = kToolPasses,
+                        std::uint8_t background = kWhiteByte);
 
 // The rows of a PCX file in memory, cut by its own header (zero where a short
 // file ends within it); false when the data does not hold them all.
