@@ -171,9 +171,23 @@ class BorderScan {
   // walking that block a unit at a time.
   void find_row_start() {
     if (!unsettled) return;
+    unsettled = false;
     const CodeBlock& b = unsettled_block;
     std::uint32_t r = unsettled_from.row;
     std::uint32_t c = unsettled_from.column;
+    if (b.uniform) {
+      // Runs of 63: the last row end falls in the run `unit`.
+      const std::uint32_t first_end = bytes_per_line - c;
+      const std::uint32_t rows = 1 + (b.data - first_end) / bytes_per_line;
+      const std::uint32_t at = first_end + (rows - 1) * bytes_per_line;
+      const std::uint32_t unit = (at - 1) / 63;
+      row_start.offset = unsettled_offset + 2 * (unit + 1);
+      row_start.state.run_value = unsettled_code[1];
+      row_start.state.run_remaining =
+          static_cast<std::uint16_t>(63 * (unit + 1) - at);
+      row_start.row = r + rows;
+      return;
+    }
     for (std::uint64_t left = b.headers | b.literals; left != 0;
          left &= left - 1) {
       const auto i = static_cast<unsigned>(__builtin_ctzll(left));
@@ -188,7 +202,6 @@ class BorderScan {
       row_start.state.run_remaining = static_cast<std::uint16_t>(c);
       row_start.row = r;
     }
-    unsettled = false;
   }
 
   const std::uint8_t background;

@@ -77,14 +77,14 @@ inline void classify_bits(const ByteMasks& m, unsigned n, CodeUse use,
              ~std::uint64_t{1};
 }
 
-// A block of 32 runs of 63 of one value.
+// A uniform block of `blocks` times 64 bytes, each 32 runs of 63 of value.
 inline void classify_uniform(std::uint8_t value, std::uint8_t background,
-                             CodeUse use, CodeBlock* b) {
+                             CodeUse use, unsigned blocks, CodeBlock* b) {
   constexpr std::uint64_t kEven = 0x5555555555555555u;
-  b->size = 64;
+  b->size = static_cast<std::uint16_t>(64 * blocks);
   b->headers = kEven;
   b->literals = 0;
-  b->data = 32 * 63;
+  b->data = static_cast<std::uint16_t>(32 * 63 * blocks);
   b->uniform = true;
   if (use == CodeUse::kScan) {
     b->content = value == background ? 0 : kEven;

@@ -1,5 +1,6 @@
 #include "pcx/code_scan.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "pcx/code_kernels.h"
@@ -120,7 +121,12 @@ std::size_t classify_code_scalar(const std::uint8_t* code, std::size_t size,
     b = CodeBlock();
     b.start = static_cast<std::uint32_t>(at);
     if (uniform) {
-      classify_uniform(p[1], background, use, &b);
+      unsigned equal = 1;
+      while (equal < kMaxUniformBlocks && size - at >= 64 * (equal + 1) &&
+             std::equal(p, p + 64, p + 64 * equal)) {
+        ++equal;
+      }
+      classify_uniform(p[1], background, use, equal, &b);
     } else {
       classify_bits(m, n, use, &b);
       if (b.size == 0) break;

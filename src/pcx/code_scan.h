@@ -53,8 +53,10 @@ struct CodeBlock {
   // units).
   std::uint16_t lead = 0;
   std::uint16_t trail = 0;
-  std::uint8_t size = 0;  // code bytes, 1 to 64
-  // 32 runs of 63 of one value: the code "FF v" 32 times.
+  std::uint16_t size = 0;  // code bytes, 1 to 64, or more if uniform
+  // Runs of 63 of one value: the code "FF v" size / 2 times, in whole
+  // blocks of 64 bytes (up to 32 of them, each 32 runs); the masks show the
+  // first 64 bytes.
   bool uniform = false;
 };
 
@@ -62,14 +64,17 @@ struct CodeBlock {
 // and lead and trail, the copy wants fresh units.
 enum class CodeUse { kScan, kCopy };
 
-// The largest block count one call fills.
+// The largest block count one call fills, and the most blocks of 64 bytes a
+// uniform block takes in.
 constexpr std::size_t kMaxCodeBlocks = 64;
+constexpr std::size_t kMaxUniformBlocks = 32;
 
 // Splits code[0..size), which starts where a unit starts, into blocks of 64
-// bytes (63 where a header would be the 64th) and one shorter block at the
-// end, and classifies them; `background` is the byte of background pixels.
-// Stops after max_blocks blocks, and before a header whose value byte lies
-// past size; returns the number of blocks.
+// bytes (63 where a header would be the 64th; a uniform block takes in the
+// equal blocks after it) and one shorter block at the end, and classifies
+// them; `background` is the byte of background pixels. Stops after
+// max_blocks blocks, and before a header whose value byte lies past size;
+// returns the number of blocks.
 std::size_t classify_code(const std::uint8_t* code, std::size_t size,
                           std::uint8_t background, CodeUse use,
                           CodeBlock* blocks, std::size_t max_blocks);

@@ -52,6 +52,16 @@ EDGECUT_AVX2 std::uint32_t sum_counts(__m256i lo, __m256i hi,
       _mm_cvtsi128_si32(_mm_add_epi64(half, _mm_unpackhi_epi64(half, half))));
 }
 
+// True when the 64 bytes at p repeat the 32 of pattern.
+EDGECUT_AVX2 bool is_pattern(const std::uint8_t* p, __m256i pattern) {
+  const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  const __m256i hi =
+      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+  return _mm256_movemask_epi8(
+             _mm256_and_si256(_mm256_cmpeq_epi8(lo, pattern),
+                              _mm256_cmpeq_epi8(hi, pattern))) == -1;
+}
+
 EDGECUT_AVX2 std::uint32_t count_bits(std::uint64_t x) {
   return static_cast<std::uint32_t>(_mm_popcnt_u64(x));
 }
@@ -99,8 +109,13 @@ EDGECUT_AVX2 std::size_t classify_code_avx2(const std::uint8_t* code,
     const __m256i same = _mm256_and_si256(_mm256_cmpeq_epi8(lo, pattern),
                                           _mm256_cmpeq_epi8(hi, pattern));
     if (n == 64 && _mm256_movemask_epi8(same) == -1) {
-      classify_uniform(p[1], background, use, &b);
-      at += 64;
+      unsigned equal = 1;
+      while (equal < kMaxUniformBlocks && size - at >= 64 * (equal + 1) &&
+             is_pattern(p + 64 * equal, pattern)) {
+        ++equal;
+      }
+      classify_uniform(p[1], background, use, equal, &b);
+      at += b.size;
       ++count;
       continue;
     }

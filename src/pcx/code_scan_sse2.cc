@@ -49,6 +49,17 @@ std::uint32_t sum_counts(const __m128i (&v)[4], std::uint64_t bits) {
   return static_cast<std::uint32_t>(_mm_cvtsi128_si32(total));
 }
 
+// True when the 64 bytes at p repeat the 16 of pattern.
+bool is_pattern(const std::uint8_t* p, __m128i pattern) {
+  __m128i same = _mm_set1_epi8(static_cast<char>(0xFF));
+  for (int k = 0; k < 4; ++k) {
+    const __m128i v =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+    same = _mm_and_si128(same, _mm_cmpeq_epi8(v, pattern));
+  }
+  return _mm_movemask_epi8(same) == 0xFFFF;
+}
+
 // No POPCNT instruction on every x86-64: the usual bit-slice sum.
 std::uint32_t count_bits(std::uint64_t x) {
   x -= (x >> 1) & 0x5555555555555555u;
@@ -93,8 +104,13 @@ std::size_t classify_code_sse2(const std::uint8_t* code, std::size_t size,
       same = _mm_and_si128(same, _mm_cmpeq_epi8(v[k], pattern));
     }
     if (n == 64 && _mm_movemask_epi8(same) == 0xFFFF) {
-      classify_uniform(p[1], background, use, &b);
-      at += 64;
+      unsigned equal = 1;
+      while (equal < kMaxUniformBlocks && size - at >= 64 * (equal + 1) &&
+             is_pattern(p + 64 * equal, pattern)) {
+        ++equal;
+      }
+      classify_uniform(p[1], background, use, equal, &b);
+      at += b.size;
       ++count;
       continue;
     }

@@ -39,14 +39,21 @@ class RleEncoder {
       pending_value = value;
       pending_count = 0;
     }
-    auto count = static_cast<std::uint32_t>(pending_count);
-    while (n > 63 - count) {  // fill the piece, write it, start the next
-      n -= 63 - count;
-      pending_count = 63;
-      write_pending();
-      count = 0;
+    const auto count = static_cast<std::uint32_t>(pending_count);
+    if (n <= 63 - count) {
+      pending_count = static_cast<std::int16_t>(count + n);
+      return;
     }
-    pending_count = static_cast<std::int16_t>(count + n);
+    // The piece held back fills up; it and every full piece after it are
+    // written once a byte follows, and the last (1 to 63) is held back.
+    const std::uint32_t after = n - (63 - count);
+    const std::uint32_t written = 1 + (after - 1) / 63;
+    if (written == 1) {
+      out.put_pair(0xFF, static_cast<std::uint8_t>(value));
+    } else {
+      out.put_pairs(0xFF, static_cast<std::uint8_t>(value), written);
+    }
+    pending_count = static_cast<std::int16_t>(after - 63 * (written - 1));
   }
 
   // n data bytes. A stretch of bytes below 0xC0 with no two neighbours equal

@@ -241,6 +241,96 @@ TEST(FastPath, EveryPathMatchesTheReferenceOnEveryPrefixOfAPage) {
   }
 }
 
+// Long runs of one value code to "FF v" over and over, which the block paths
+// take many blocks at a time; the row where content starts must still be
+// found exactly, also where one run spans many rows.
+TEST(FastPath, EveryPathMatchesTheReferenceOnLongRuns) {
+  struct Case {
+    const char* name;
+    std::uint16_t width, height;
+    std::uint8_t fill;
+    int mark_row, mark_column;  // -1: no mark
+    enum { kByRow, kAcrossRows, kMessy } coding;
+  };
+  const Case kCases[] = {
+      {"a page of full runs", 8190, 10, 0xFF, -1, 0, Case::kByRow},
+      {"a mark after nine rows of full runs", 8190, 10, 0xFF, 9, 4000,
+       Case::kByRow},
+      {"a mark in the first row", 8190, 3, 0xFF, 0, 8000, Case::kByRow},
+      {"rows of one run each", 63, 1500, 0xFF, 1400, 10, Case::kByRow},
+      {"narrow rows under long runs", 5, 3000, 0xFF, 2999, 2,
+       Case::kAcrossRows},
+      {"narrow rows, cut anyhow", 5, 3000, 0xFF, 2999, 2, Case::kMessy},
+      {"rows of one byte", 1, 5000, 0xFF, 4000, 0, Case::kAcrossRows},
+      {"runs across rows of 100", 100, 700, 0xFF, 650, 99, Case::kAcrossRows},
+      {"long runs of black", 4096, 9, 0x00, 7, 100, Case::kAcrossRows},
+      {"long runs of a grey", 2016, 40, 0x55, 39, 2015, Case::kByRow},
+  };
+  std::mt19937 rng(63);
+  static const std::size_t kChunks[] = {1, 63, 64, 65, 2048, 4095,
+                                        ByteReader::kBufferSize};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Bytes> rows(c.height, Bytes(c.width, c.fill));
+    if (c.mark_row >= 0) {
+      rows[static_cast<std::size_t>(c.mark_row)]
+          [static_cast<std::size_t>(c.mark_column)] = 0x3C;
+    }
+    Bytes code;
+    if (c.coding == Case::kByRow) {
+      code = encode_rows(rows);
+    } else if (c.coding == Case::kMessy) {
+      code = messy_code(rng, rows);
+    } else {  // all rows as one, in runs of 63
+      Bytes data;
+      for (const Bytes& row : rows) data.insert(data.end(), row.begin(), row.end());
+      code = encode_rows({data});
+    }
+    const Bytes file = make_file(
+        make_header(c.width, 0, static_cast<std::uint16_t>(c.height - 1)),
+        code);
+    for (std::uint8_t background : kBackgrounds) {
+      for (std::size_t chunk : kChunks) {
+        expect_same(file, chunk, background);
+        if (::testing::Test::HasFatalFailure()) return;
+      }
+      for (std::size_t n = PcxHeader::kSize; n < file.size(); n += 61) {
+        SCOPED_TRACE(::testing::Message() << "cut at " << n);
+        expect_same(Bytes(file.begin(), file.begin() + static_cast<long>(n)),
+                    64 + n % 3, background);
+        if (::testing::Test::HasFatalFailure()) return;
+      }
+    }
+  }
+}
+
+// Content just after a stretch of whole blocks of runs: the row it is in
+// started inside the stretch, at any place in a run.
+TEST(FastPath, TheFirstContentRowStartsInsideLongRuns) {
+  static const std::uint16_t kWidths[] = {1, 2, 5, 7, 62, 63, 64, 100, 2017};
+  static const std::size_t kBlocks[] = {1, 2, 5};
+  for (std::uint16_t width : kWidths) {
+    for (std::size_t blocks : kBlocks) {
+      for (int d = -3; d <= 3; ++d) {
+        const std::size_t at = blocks * 2016 + static_cast<std::size_t>(d + 3);
+        SCOPED_TRACE(::testing::Message() << "width " << width << ", content at "
+                                          << at);
+        Bytes data(at + 3 * std::size_t{width}, 0xFF);
+        data[at] = 0x3C;
+        const std::size_t height = (data.size() + width - 1) / width;
+        data.resize(height * width, 0xFF);
+        const Bytes file = make_file(
+            make_header(width, 0, static_cast<std::uint16_t>(height - 1)),
+            encode_rows({data}));  // rows joined: runs of 63 across them
+        for (std::size_t chunk : {std::size_t{7}, ByteReader::kBufferSize}) {
+          expect_same(file, chunk, kWhiteByte);
+          if (::testing::Test::HasFatalFailure()) return;
+        }
+      }
+    }
+  }
+}
+
 // Visitors that take part of a run, stop at random, and mix in next() calls
 // must see the very bytes that next() alone gives, across buffer ends.
 TEST(FastPath, ForEachRunHandsOutWhatNextDoes) {
