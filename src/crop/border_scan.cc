@@ -134,35 +134,47 @@ class BorderScan {
     unsettled = false;
   }
 
-  // A block the fast paths leave: run by run, literals by the stretch.
+  // A block across a row end with content and background: the units up to
+  // the row end go in one step, with their content between its first and
+  // last byte, and a run across the row end goes the plain way.
   bool units(const CodeBlock& b, const std::uint8_t* code,
              std::uint64_t offset) {
     std::uint64_t left = b.headers | b.literals;
     while (left != 0) {
-      const auto i = static_cast<unsigned>(__builtin_ctzll(left));
-      if ((b.headers >> i & 1) != 0) {
-        left &= left - 1;
-        const std::uint32_t count = code[i] & 0x3Fu;
-        if (count != 0 && !run(code[i + 1], count, offset + i + 2)) {
-          return false;
+      const std::uint32_t room = bytes_per_line - column;
+      std::uint32_t sum = 0;
+      std::uint32_t from = 0xFFFF;
+      std::uint32_t to = 0;
+      unsigned last_unit = 64;
+      std::uint64_t rest = left;
+      // Stop at the row end, so that the row starts just past its last run.
+      for (; rest != 0 && sum != room; rest &= rest - 1) {
+        const auto i = static_cast<unsigned>(__builtin_ctzll(rest));
+        const std::uint32_t count = unit_count(code, b.headers, i);
+        if (count > room - sum) break;
+        if ((b.content >> i & 1) != 0) {
+          if (from == 0xFFFF) from = sum;
+          to = sum + count;
+        }
+        sum += count;
+        last_unit = i;
+      }
+      if (rest != left) {
+        left = rest;
+        if (from != 0xFFFF) mark(column + from, to - from);
+        const Moved moved = advance(sum, false);
+        if (moved == Moved::kDone) return false;
+        if (moved == Moved::kNextRow) {
+          const unsigned end = last_unit + 1 + (b.headers >> last_unit & 1);
+          set_row_start(offset + end, unit_value(code, b.headers, last_unit),
+                        0);
         }
         continue;
       }
-      // Literals alike in content: all of them, for a white background.
-      const bool content = (b.content >> i & 1) != 0;
-      const std::uint64_t alike =
-          (b.literals & (content ? b.content : ~b.content)) >> i;
-      const unsigned n =
-          ~alike == 0 ? 64 - i
-                      : static_cast<unsigned>(__builtin_ctzll(~alike));
-      left &= ~(((n == 64 ? 0 : std::uint64_t{1} << n) - 1) << i);
-      const Moved moved = advance(n, content);
-      if (moved == Moved::kDone) return false;
-      if (moved == Moved::kNextRow) {
-        // The row starts just past the literal that ended the one before.
-        const std::uint32_t at = i + n - column;
-        set_row_start(offset + at, code[at - 1], 0);
-      }
+      // A run across the row end.
+      const auto i = static_cast<unsigned>(__builtin_ctzll(left));
+      left &= left - 1;
+      if (!run(code[i + 1], code[i] & 0x3Fu, offset + i + 2)) return false;
     }
     return true;
   }

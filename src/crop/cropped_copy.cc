@@ -45,13 +45,13 @@ class CroppedCopy {
     const std::uint32_t n = b.data;
     // Most blocks lie inside the kept columns of a kept row.
     if (row_kept && column >= first_column && column + n < end_column) {
-      keep(b, code);
+      keep(b, code, b.headers | b.literals);
       column += n;
       return true;
     }
-    if (b.uniform) return run(code[1], n);  // 32 runs of one value are one
+    if (b.uniform) return run(code[1], n);  // runs of one value are one
     if (n <= until_kept()) return skip(n);
-    return units(b, code);
+    return split(b, code);
   }
 
   void settle() {}
@@ -131,21 +131,22 @@ class CroppedCopy {
     return true;
   }
 
-  // A block whose data is all kept, in one row: fresh units go out as they
-  // stand, a stretch of them at a time; a unit that is not fresh goes
-  // through the encoder, and so does one whose value the encoder holds.
-  void keep(const CodeBlock& b, const std::uint8_t* code) {
+  // Units of a block whose data is all kept, in one row: fresh units go out
+  // as they stand, a stretch of them at a time; a unit that is not fresh
+  // goes through the encoder, and so does one whose value the encoder holds.
+  void keep(const CodeBlock& b, const std::uint8_t* code,
+            std::uint64_t units) {
     if (b.uniform) {
       encoder.put_run(code[1], b.data);
       return;
     }
-    const std::uint64_t units = b.headers | b.literals;
-    std::uint64_t starts = units & ~b.fresh;
+    std::uint64_t starts = (units & ~b.fresh) | (units & (0 - units));
     while (starts != 0) {
       const auto s = static_cast<unsigned>(__builtin_ctzll(starts));
       starts &= starts - 1;
       const std::uint64_t before_next = (starts & (0 - starts)) - 1;
-      std::uint64_t stretch = units & before_next & ~((std::uint64_t{2} << s) - 1);
+      std::uint64_t stretch =
+          units & before_next & ~((std::uint64_t{2} << s) - 1);
       put_unit(b, code, s);
       while (stretch != 0) {
         const auto i = static_cast<unsigned>(__builtin_ctzll(stretch));
@@ -158,8 +159,8 @@ class CroppedCopy {
       const auto last = 63u - static_cast<unsigned>(__builtin_clzll(stretch));
       // Two equal literals at the end are a run of two held back.
       if (last > first && (stretch >> (last - 1) & 1) != 0 &&
-          (b.literals >> last & 1) != 0 && (b.literals >> (last - 1) & 1) != 0 &&
-          code[last] == code[last - 1]) {
+          (b.literals >> last & 1) != 0 &&
+          (b.literals >> (last - 1) & 1) != 0 && code[last] == code[last - 1]) {
         encoder.put_coded(code + first, last - 1 - first, code[last], 2);
       } else {
         encoder.put_coded(code + first, last - first,
@@ -174,28 +175,54 @@ class CroppedCopy {
     if (count != 0) encoder.put_run(unit_value(code, b.headers, i), count);
   }
 
-  // A block the fast paths leave: run by run, literals by the stretch.
-  bool units(const CodeBlock& b, const std::uint8_t* code) {
+  // A block that holds a row end or an edge of the kept columns: the units
+  // up to the next of them go in one step, kept or stepped over, and a run
+  // across it goes by pieces.
+  bool split(const CodeBlock& b, const std::uint8_t* code) {
     std::uint64_t left = b.headers | b.literals;
     while (left != 0) {
-      const auto i = static_cast<unsigned>(__builtin_ctzll(left));
-      if ((b.headers >> i & 1) != 0) {
-        left &= left - 1;
-        const std::uint32_t count = code[i] & 0x3Fu;
-        if (count != 0 && !run(code[i + 1], count)) return false;
+      const bool kept =
+          row_kept && column >= first_column && column < end_column;
+      const std::uint32_t room = kept ? end_column - column : until_kept();
+      std::uint64_t fit = 0;
+      std::uint32_t sum = 0;
+      for (std::uint64_t rest = left; rest != 0; rest &= rest - 1) {
+        const std::uint64_t bit = rest & (0 - rest);
+        const std::uint32_t count = unit_count(
+            code, b.headers, static_cast<unsigned>(__builtin_ctzll(bit)));
+        if (count > room - sum) break;
+        sum += count;
+        fit |= bit;
+      }
+      if (fit != 0) {
+        left &= ~fit;
+        if (kept) {
+          keep(b, code, fit);
+          column += sum;
+          if (column == bytes_per_line && !row_end()) return false;
+        } else if (!skip(sum)) {
+          return false;
+        }
         continue;
       }
-      const std::uint64_t literals = b.literals >> i;
-      const unsigned n =
-          ~literals == 0 ? 64 - i
-                         : static_cast<unsigned>(__builtin_ctzll(~literals));
-      left &= ~(((n == 64 ? 0 : std::uint64_t{1} << n) - 1) << i);
-      const std::uint8_t* data = code + i;
-      const bool more = take(n, [this, data](std::uint32_t at, std::uint32_t k) {
-        encoder.put_bytes(data + at, k);
-      });
-      if (!more) return false;
+      // A run across the edge.
+      const auto i = static_cast<unsigned>(__builtin_ctzll(left));
+      left &= left - 1;
+      if (!run(code[i + 1], code[i] & 0x3Fu)) return false;
     }
+    return true;
+  }
+
+  // The end of the row at column: false once it was the last.
+  bool row_end() {
+    encoder.put(-1);
+    column = 0;
+    if (row == last_row) {
+      done = true;
+      return false;
+    }
+    ++row;
+    row_kept = row >= first_row;
     return true;
   }
 

@@ -45,8 +45,10 @@ inline std::uint64_t low_bits(unsigned n) {
 // Fills size and the unit masks of *b from the byte masks of its first n
 // bytes (1 to 64). A header in byte n-1 has its value past the block, so the
 // block ends before it; size 0 means the block was only that header.
-inline void classify_bits(const ByteMasks& m, unsigned n, CodeUse use,
-                          CodeBlock* b) {
+__attribute__((always_inline)) inline void classify_bits(const ByteMasks& m,
+                                                         unsigned n,
+                                                         CodeUse use,
+                                                         CodeBlock* b) {
   const std::uint64_t high = m.high & low_bits(n);
   std::uint64_t headers = headers_of(high);
   unsigned size = n;
@@ -55,16 +57,22 @@ inline void classify_bits(const ByteMasks& m, unsigned n, CodeUse use,
     --size;
   }
   const std::uint64_t literals = low_bits(size) & ~(high | headers << 1);
-  b->size = static_cast<std::uint8_t>(size);
+  b->size = static_cast<std::uint16_t>(size);
   b->headers = headers;
   b->literals = literals;
+  b->uniform = false;
+  b->lead = 0;
+  b->trail = 0;
   if (use == CodeUse::kScan) {
     const std::uint64_t runs = headers & ~m.empty;
     const std::uint64_t background_value = m.background >> 1;
     b->content = (literals & ~m.background) | (runs & ~background_value);
     b->plain = (literals & m.background) | (runs & background_value);
+    b->fresh = 0;
     return;
   }
+  b->content = 0;
+  b->plain = 0;
   // The unit before a unit at bit i always has its value in byte i-1.
   const std::uint64_t same =
       (literals & m.same1) | (headers & (m.same2 >> 1));
@@ -85,13 +93,13 @@ inline void classify_uniform(std::uint8_t value, std::uint8_t background,
   b->headers = kEven;
   b->literals = 0;
   b->data = static_cast<std::uint16_t>(32 * 63 * blocks);
+  b->lead = 0;
+  b->trail = 0;
   b->uniform = true;
-  if (use == CodeUse::kScan) {
-    b->content = value == background ? 0 : kEven;
-    b->plain = value == background ? kEven : 0;
-  } else {
-    b->fresh = kEven & ~std::uint64_t{1};
-  }
+  const bool plain = use == CodeUse::kScan && value == background;
+  b->content = use == CodeUse::kScan && !plain ? kEven : 0;
+  b->plain = plain ? kEven : 0;
+  b->fresh = use == CodeUse::kCopy ? kEven & ~std::uint64_t{1} : 0;
 }
 
 // Bits needed for lead and trail: the units before the first content unit

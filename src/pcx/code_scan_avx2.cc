@@ -76,89 +76,112 @@ EDGECUT_AVX2 __m256i back(__m256i v, __m256i before) {
 
 }  // namespace
 
-EDGECUT_AVX2 std::size_t classify_code_avx2(const std::uint8_t* code,
-                                            std::size_t size,
-                                            std::uint8_t background,
-                                            CodeUse use, CodeBlock* blocks,
-                                            std::size_t max_blocks) {
-  const __m256i c0 = _mm256_set1_epi8(static_cast<char>(0xC0));
-  const __m256i ff = _mm256_set1_epi8(static_cast<char>(0xFF));
-  const __m256i bg = _mm256_set1_epi8(static_cast<char>(background));
+namespace {
+
+// Classifies the first n bytes of lo, hi into *b (all but start).
+template <CodeUse kUse>
+__attribute__((always_inline)) EDGECUT_AVX2 inline void classify_vectors(
+    __m256i lo, __m256i hi, __m256i background, unsigned n, CodeBlock* b) {
   const __m256i above_bf = _mm256_set1_epi8(0x3F);  // 0xBF, flipped
-  const __m256i below_c3 = _mm256_set1_epi8(0x43);  // 0xC3, flipped
-  alignas(32) std::uint8_t tail[64];
+  const __m256i c0 = _mm256_set1_epi8(static_cast<char>(0xC0));
+  ByteMasks m;
+  const __m256i xl = flip(lo);
+  const __m256i xh = flip(hi);
+  m.high = mask_of(_mm256_cmpgt_epi8(xl, above_bf),
+                   _mm256_cmpgt_epi8(xh, above_bf));
+  m.empty = mask_of(_mm256_cmpeq_epi8(lo, c0), _mm256_cmpeq_epi8(hi, c0));
+  if (kUse == CodeUse::kScan) {
+    m.background = mask_of(_mm256_cmpeq_epi8(lo, background),
+                           _mm256_cmpeq_epi8(hi, background));
+  } else {
+    const __m256i below_c3 = _mm256_set1_epi8(0x43);  // 0xC3, flipped
+    const __m256i ff = _mm256_set1_epi8(static_cast<char>(0xFF));
+    m.short_run = mask_of(_mm256_and_si256(_mm256_cmpgt_epi8(xl, above_bf),
+                                           _mm256_cmpgt_epi8(below_c3, xl)),
+                          _mm256_and_si256(_mm256_cmpgt_epi8(xh, above_bf),
+                                           _mm256_cmpgt_epi8(below_c3, xh)));
+    m.full = mask_of(_mm256_cmpeq_epi8(lo, ff), _mm256_cmpeq_epi8(hi, ff));
+    const __m256i none = _mm256_setzero_si256();
+    m.same1 = mask_of(_mm256_cmpeq_epi8(lo, back<1>(lo, none)),
+                      _mm256_cmpeq_epi8(hi, back<1>(hi, lo)));
+    m.same2 = mask_of(_mm256_cmpeq_epi8(lo, back<2>(lo, none)),
+                      _mm256_cmpeq_epi8(hi, back<2>(hi, lo)));
+  }
+  classify_bits(m, n, kUse, b);
+  b->data = static_cast<std::uint16_t>(sum_counts(lo, hi, b->headers) +
+                                       count_bits(b->literals));
+  if (kUse == CodeUse::kScan && b->content != 0 && b->plain != 0) {
+    const std::uint64_t lead = before_first(b->content);
+    const std::uint64_t trail = after_last(b->content);
+    b->lead = static_cast<std::uint16_t>(sum_counts(lo, hi, b->headers & lead) +
+                                         count_bits(b->literals & lead));
+    b->trail =
+        static_cast<std::uint16_t>(sum_counts(lo, hi, b->headers & trail) +
+                                   count_bits(b->literals & trail));
+  }
+}
+
+template <CodeUse kUse>
+EDGECUT_AVX2 std::size_t classify(const std::uint8_t* code, std::size_t size,
+                                  std::uint8_t background, CodeBlock* blocks,
+                                  std::size_t max_blocks) {
+  const __m256i bg = _mm256_set1_epi8(static_cast<char>(background));
+  const __m256i even_ff = _mm256_set1_epi16(0x00FF);
   std::size_t at = 0;
   std::size_t count = 0;
-  while (count < max_blocks && at < size) {
-    const unsigned n = size - at < 64 ? static_cast<unsigned>(size - at) : 64;
+  while (count < max_blocks && size - at >= 64) {
     const std::uint8_t* p = code + at;
-    if (n < 64) {  // never read past the code
-      std::memset(tail, 0, sizeof tail);
-      std::memcpy(tail, p, n);
-      p = tail;
-    }
     const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     const __m256i hi =
         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
-    CodeBlock& b = blocks[count];
-    b = CodeBlock();
+    CodeBlock& b = blocks[count++];
     b.start = static_cast<std::uint32_t>(at);
-
-    const __m256i pattern =
-        _mm256_set1_epi16(static_cast<short>(0xFF | (p[1] << 8)));
-    const __m256i same = _mm256_and_si256(_mm256_cmpeq_epi8(lo, pattern),
-                                          _mm256_cmpeq_epi8(hi, pattern));
-    if (n == 64 && _mm256_movemask_epi8(same) == -1) {
+    // "FF v" 32 times: the first two bytes over and over, the first 0xFF.
+    const __m256i pattern = _mm256_or_si256(
+        _mm256_broadcastw_epi16(_mm256_castsi256_si128(lo)), even_ff);
+    if (_mm256_movemask_epi8(
+            _mm256_and_si256(_mm256_cmpeq_epi8(lo, pattern),
+                             _mm256_cmpeq_epi8(hi, pattern))) == -1) {
       unsigned equal = 1;
       while (equal < kMaxUniformBlocks && size - at >= 64 * (equal + 1) &&
              is_pattern(p + 64 * equal, pattern)) {
         ++equal;
       }
-      classify_uniform(p[1], background, use, equal, &b);
-      at += b.size;
-      ++count;
-      continue;
-    }
-
-    ByteMasks m;
-    m.high = mask_of(_mm256_cmpgt_epi8(flip(lo), above_bf),
-                     _mm256_cmpgt_epi8(flip(hi), above_bf));
-    m.empty = mask_of(_mm256_cmpeq_epi8(lo, c0), _mm256_cmpeq_epi8(hi, c0));
-    if (use == CodeUse::kScan) {
-      m.background =
-          mask_of(_mm256_cmpeq_epi8(lo, bg), _mm256_cmpeq_epi8(hi, bg));
+      classify_uniform(p[1], background, kUse, equal, &b);
     } else {
-      const __m256i xl = flip(lo);
-      const __m256i xh = flip(hi);
-      m.short_run = mask_of(_mm256_and_si256(_mm256_cmpgt_epi8(xl, above_bf),
-                                             _mm256_cmpgt_epi8(below_c3, xl)),
-                            _mm256_and_si256(_mm256_cmpgt_epi8(xh, above_bf),
-                                             _mm256_cmpgt_epi8(below_c3, xh)));
-      m.full = mask_of(_mm256_cmpeq_epi8(lo, ff), _mm256_cmpeq_epi8(hi, ff));
-      const __m256i none = _mm256_setzero_si256();
-      m.same1 = mask_of(_mm256_cmpeq_epi8(lo, back<1>(lo, none)),
-                        _mm256_cmpeq_epi8(hi, back<1>(hi, lo)));
-      m.same2 = mask_of(_mm256_cmpeq_epi8(lo, back<2>(lo, none)),
-                        _mm256_cmpeq_epi8(hi, back<2>(hi, lo)));
-    }
-    classify_bits(m, n, use, &b);
-    if (b.size == 0) break;
-    b.data = static_cast<std::uint16_t>(sum_counts(lo, hi, b.headers) +
-                                        count_bits(b.literals));
-    if (use == CodeUse::kScan && b.content != 0 && b.plain != 0) {
-      const std::uint64_t lead = before_first(b.content);
-      const std::uint64_t trail = after_last(b.content);
-      b.lead =
-          static_cast<std::uint16_t>(sum_counts(lo, hi, b.headers & lead) +
-                                     count_bits(b.literals & lead));
-      b.trail =
-          static_cast<std::uint16_t>(sum_counts(lo, hi, b.headers & trail) +
-                                     count_bits(b.literals & trail));
+      classify_vectors<kUse>(lo, hi, bg, 64, &b);
     }
     at += b.size;
-    ++count;
+  }
+  if (count < max_blocks && at < size) {
+    // The last bytes, copied so that no load reads past the code.
+    alignas(32) std::uint8_t tail[64] = {};
+    const auto n = static_cast<unsigned>(size - at);
+    std::memcpy(tail, code + at, n);
+    const __m256i lo =
+        _mm256_load_si256(reinterpret_cast<const __m256i*>(tail));
+    const __m256i hi =
+        _mm256_load_si256(reinterpret_cast<const __m256i*>(tail + 32));
+    CodeBlock& b = blocks[count];
+    b.start = static_cast<std::uint32_t>(at);
+    classify_vectors<kUse>(lo, hi, bg, n, &b);
+    if (b.size != 0) ++count;  // else only a header, its value still to come
   }
   return count;
+}
+
+}  // namespace
+
+EDGECUT_AVX2 std::size_t classify_code_avx2(const std::uint8_t* code,
+                                            std::size_t size,
+                                            std::uint8_t background,
+                                            CodeUse use, CodeBlock* blocks,
+                                            std::size_t max_blocks) {
+  return use == CodeUse::kScan
+             ? classify<CodeUse::kScan>(code, size, background, blocks,
+                                        max_blocks)
+             : classify<CodeUse::kCopy>(code, size, background, blocks,
+                                        max_blocks);
 }
 
 EDGECUT_AVX2 std::size_t distinct_literals_avx2(const std::uint8_t* data,

@@ -70,99 +70,125 @@ std::uint32_t count_bits(std::uint64_t x) {
 
 }  // namespace
 
-std::size_t classify_code_sse2(const std::uint8_t* code, std::size_t size,
-                               std::uint8_t background, CodeUse use,
-                               CodeBlock* blocks, std::size_t max_blocks) {
-  const __m128i c0 = _mm_set1_epi8(static_cast<char>(0xC0));
-  const __m128i ff = _mm_set1_epi8(static_cast<char>(0xFF));
-  const __m128i bg = _mm_set1_epi8(static_cast<char>(background));
+namespace {
+
+// Classifies the first n bytes of v into *b (all but start).
+template <CodeUse kUse>
+__attribute__((always_inline)) inline void classify_vectors(
+    const __m128i (&v)[4], __m128i background, unsigned n, CodeBlock* b) {
   const __m128i above_bf = _mm_set1_epi8(0x3F);  // 0xBF, flipped
-  const __m128i below_c3 = _mm_set1_epi8(0x43);  // 0xC3, flipped
-  alignas(16) std::uint8_t tail[64];
+  const __m128i c0 = _mm_set1_epi8(static_cast<char>(0xC0));
+  ByteMasks m;
+  __m128i x[4];
+  __m128i r[4];
+  for (int k = 0; k < 4; ++k) x[k] = flip(v[k]);
+  for (int k = 0; k < 4; ++k) r[k] = _mm_cmpgt_epi8(x[k], above_bf);
+  m.high = mask_of(r);
+  for (int k = 0; k < 4; ++k) r[k] = _mm_cmpeq_epi8(v[k], c0);
+  m.empty = mask_of(r);
+  if (kUse == CodeUse::kScan) {
+    for (int k = 0; k < 4; ++k) r[k] = _mm_cmpeq_epi8(v[k], background);
+    m.background = mask_of(r);
+  } else {
+    const __m128i below_c3 = _mm_set1_epi8(0x43);  // 0xC3, flipped
+    const __m128i ff = _mm_set1_epi8(static_cast<char>(0xFF));
+    for (int k = 0; k < 4; ++k) {
+      r[k] = _mm_and_si128(_mm_cmpgt_epi8(x[k], above_bf),
+                           _mm_cmpgt_epi8(below_c3, x[k]));
+    }
+    m.short_run = mask_of(r);
+    for (int k = 0; k < 4; ++k) r[k] = _mm_cmpeq_epi8(v[k], ff);
+    m.full = mask_of(r);
+    __m128i s2[4];
+    for (int k = 0; k < 4; ++k) {
+      const __m128i before = k == 0 ? _mm_setzero_si128() : v[k - 1];
+      const __m128i back1 =
+          _mm_or_si128(_mm_slli_si128(v[k], 1), _mm_srli_si128(before, 15));
+      const __m128i back2 =
+          _mm_or_si128(_mm_slli_si128(v[k], 2), _mm_srli_si128(before, 14));
+      r[k] = _mm_cmpeq_epi8(v[k], back1);
+      s2[k] = _mm_cmpeq_epi8(v[k], back2);
+    }
+    m.same1 = mask_of(r);
+    m.same2 = mask_of(s2);
+  }
+  classify_bits(m, n, kUse, b);
+  b->data = static_cast<std::uint16_t>(sum_counts(v, b->headers) +
+                                       count_bits(b->literals));
+  if (kUse == CodeUse::kScan && b->content != 0 && b->plain != 0) {
+    const std::uint64_t lead = before_first(b->content);
+    const std::uint64_t trail = after_last(b->content);
+    b->lead = static_cast<std::uint16_t>(sum_counts(v, b->headers & lead) +
+                                         count_bits(b->literals & lead));
+    b->trail = static_cast<std::uint16_t>(sum_counts(v, b->headers & trail) +
+                                          count_bits(b->literals & trail));
+  }
+}
+
+void load(const std::uint8_t* p, __m128i (&v)[4]) {
+  for (int k = 0; k < 4; ++k) {
+    v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+  }
+}
+
+template <CodeUse kUse>
+std::size_t classify(const std::uint8_t* code, std::size_t size,
+                     std::uint8_t background, CodeBlock* blocks,
+                     std::size_t max_blocks) {
+  const __m128i bg = _mm_set1_epi8(static_cast<char>(background));
+  const __m128i even_ff = _mm_set1_epi16(0x00FF);
   std::size_t at = 0;
   std::size_t count = 0;
-  while (count < max_blocks && at < size) {
-    const unsigned n = size - at < 64 ? static_cast<unsigned>(size - at) : 64;
+  while (count < max_blocks && size - at >= 64) {
     const std::uint8_t* p = code + at;
-    if (n < 64) {  // never read past the code
-      std::memset(tail, 0, sizeof tail);
-      std::memcpy(tail, p, n);
-      p = tail;
-    }
     __m128i v[4];
-    for (int k = 0; k < 4; ++k) {
-      v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-    }
-    CodeBlock& b = blocks[count];
-    b = CodeBlock();
+    load(p, v);
+    CodeBlock& b = blocks[count++];
     b.start = static_cast<std::uint32_t>(at);
-
-    const __m128i pattern =
-        _mm_set1_epi16(static_cast<short>(0xFF | (p[1] << 8)));
+    // "FF v" 32 times: the first two bytes over and over, the first 0xFF.
+    const __m128i pattern = _mm_or_si128(
+        _mm_shuffle_epi32(_mm_shufflelo_epi16(v[0], 0), 0), even_ff);
     __m128i same = _mm_cmpeq_epi8(v[0], pattern);
     for (int k = 1; k < 4; ++k) {
       same = _mm_and_si128(same, _mm_cmpeq_epi8(v[k], pattern));
     }
-    if (n == 64 && _mm_movemask_epi8(same) == 0xFFFF) {
+    if (_mm_movemask_epi8(same) == 0xFFFF) {
       unsigned equal = 1;
       while (equal < kMaxUniformBlocks && size - at >= 64 * (equal + 1) &&
              is_pattern(p + 64 * equal, pattern)) {
         ++equal;
       }
-      classify_uniform(p[1], background, use, equal, &b);
-      at += b.size;
-      ++count;
-      continue;
-    }
-
-    ByteMasks m;
-    __m128i r[4];
-    for (int k = 0; k < 4; ++k) r[k] = _mm_cmpgt_epi8(flip(v[k]), above_bf);
-    m.high = mask_of(r);
-    for (int k = 0; k < 4; ++k) r[k] = _mm_cmpeq_epi8(v[k], c0);
-    m.empty = mask_of(r);
-    if (use == CodeUse::kScan) {
-      for (int k = 0; k < 4; ++k) r[k] = _mm_cmpeq_epi8(v[k], bg);
-      m.background = mask_of(r);
+      classify_uniform(p[1], background, kUse, equal, &b);
     } else {
-      for (int k = 0; k < 4; ++k) {
-        const __m128i x = flip(v[k]);
-        r[k] = _mm_and_si128(_mm_cmpgt_epi8(x, above_bf),
-                             _mm_cmpgt_epi8(below_c3, x));
-      }
-      m.short_run = mask_of(r);
-      for (int k = 0; k < 4; ++k) r[k] = _mm_cmpeq_epi8(v[k], ff);
-      m.full = mask_of(r);
-      __m128i s2[4];
-      for (int k = 0; k < 4; ++k) {
-        const __m128i before = k == 0 ? _mm_setzero_si128() : v[k - 1];
-        const __m128i back1 = _mm_or_si128(_mm_slli_si128(v[k], 1),
-                                           _mm_srli_si128(before, 15));
-        const __m128i back2 = _mm_or_si128(_mm_slli_si128(v[k], 2),
-                                           _mm_srli_si128(before, 14));
-        r[k] = _mm_cmpeq_epi8(v[k], back1);
-        s2[k] = _mm_cmpeq_epi8(v[k], back2);
-      }
-      m.same1 = mask_of(r);
-      m.same2 = mask_of(s2);
-    }
-    classify_bits(m, n, use, &b);
-    if (b.size == 0) break;
-    b.data =
-        static_cast<std::uint16_t>(sum_counts(v, b.headers) +
-                                   count_bits(b.literals));
-    if (use == CodeUse::kScan && b.content != 0 && b.plain != 0) {
-      const std::uint64_t lead = before_first(b.content);
-      const std::uint64_t trail = after_last(b.content);
-      b.lead = static_cast<std::uint16_t>(sum_counts(v, b.headers & lead) +
-                                          count_bits(b.literals & lead));
-      b.trail = static_cast<std::uint16_t>(sum_counts(v, b.headers & trail) +
-                                           count_bits(b.literals & trail));
+      classify_vectors<kUse>(v, bg, 64, &b);
     }
     at += b.size;
-    ++count;
+  }
+  if (count < max_blocks && at < size) {
+    // The last bytes, copied so that no load reads past the code.
+    alignas(16) std::uint8_t tail[64] = {};
+    const auto n = static_cast<unsigned>(size - at);
+    std::memcpy(tail, code + at, n);
+    __m128i v[4];
+    load(tail, v);
+    CodeBlock& b = blocks[count];
+    b.start = static_cast<std::uint32_t>(at);
+    classify_vectors<kUse>(v, bg, n, &b);
+    if (b.size != 0) ++count;  // else only a header, its value still to come
   }
   return count;
+}
+
+}  // namespace
+
+std::size_t classify_code_sse2(const std::uint8_t* code, std::size_t size,
+                               std::uint8_t background, CodeUse use,
+                               CodeBlock* blocks, std::size_t max_blocks) {
+  return use == CodeUse::kScan
+             ? classify<CodeUse::kScan>(code, size, background, blocks,
+                                        max_blocks)
+             : classify<CodeUse::kCopy>(code, size, background, blocks,
+                                        max_blocks);
 }
 
 std::size_t distinct_literals_sse2(const std::uint8_t* data, std::size_t n) {
