@@ -122,21 +122,24 @@ void ByteWriter::write_across(const std::uint8_t* src, std::size_t n) {
 }
 
 void ByteWriter::put_pairs(std::uint8_t a, std::uint8_t b, std::size_t count) {
-  // A long run codes to many equal pairs: store them eight bytes at a time.
-  const std::uint64_t pattern =
+  // A long run codes to many equal pairs: store them 32 bytes at a time,
+  // through a local pointer, which no store can change.
+  const std::uint64_t pairs =
       (std::uint64_t{a} | std::uint64_t{b} << 8) * 0x0001000100010001u;
+  const std::uint64_t pattern[4] = {pairs, pairs, pairs, pairs};
   std::size_t left = 2 * count;
   while (left != 0) {
-    if (end - cur < 8) drain();
+    if (end - cur < 2) drain();
     std::size_t room = static_cast<std::size_t>(end - cur) & ~std::size_t{1};
     if (room > left) room = left;
     left -= room;
-    for (; room >= 8; room -= 8) {
-      std::memcpy(cur, &pattern, 8);
-      cur += 8;
+    Octet* p = cur;
+    for (; room >= sizeof pattern; room -= sizeof pattern) {
+      std::memcpy(p, pattern, sizeof pattern);
+      p += sizeof pattern;
     }
-    std::memcpy(cur, &pattern, room);
-    cur += room;
+    std::memcpy(p, pattern, room);
+    cur = p + room;
   }
 }
 
