@@ -1,9 +1,243 @@
 #include <cstdint>
 
 #include "crop/crop.h"
+#include "pcx/code_scan.h"
 #include "pcx/rle_decoder.h"
 
 namespace edgecut {
+namespace {
+
+// The first pass's state: where the data stands and the box so far, in
+// locals that stay in registers on the hot paths. It takes runs (the
+// run-at-a-time path, and blocks the fast paths leave) and whole blocks.
+class BorderScan {
+ public:
+  // The scan starts from `start`; without content it gives the data's start.
+  BorderScan(const PcxHeader& input_header, std::uint8_t background_byte,
+             const RowStart& start)
+      : background(background_byte),
+        bytes_per_line(input_header.BytesPerLine()),
+        last(input_header.Ymax()),
+        row(start.row),
+        row_start(start),
+        first_row_start(data_start(input_header)) {}
+
+  // count (1 or more) copies of value, next_offset just past their code.
+  // False once the rows are done.
+  bool run(ByteValue value, std::uint32_t count, std::uint64_t next_offset) {
+    const Moved moved = advance(count, value != background);
+    if (moved == Moved::kNextRow) {
+      // The new row starts with the last `column` bytes of this run.
+      set_row_start(next_offset, value, column);
+    }
+    return moved != Moved::kDone;
+  }
+
+  bool block(const CodeBlock& b, const std::uint8_t* code,
+             std::uint64_t offset) {
+    if (b.content == 0) {
+      const Snapshot before{row, column};
+      const Moved moved = advance(b.data, false);
+      // Where the new row starts matters only until the first content; it
+      // is found by a walk over the block then, if ever.
+      if (moved == Moved::kNextRow && !found) {
+        unsettled = true;
+        unsettled_block = b;
+        unsettled_code = code;
+        unsettled_offset = offset;
+        unsettled_from = before;
+      }
+      return moved != Moved::kDone;
+    }
+    if (b.plain == 0) return advance(b.data, true) != Moved::kDone;
+    if (column + b.data <= bytes_per_line) {
+      // Within the row: the content lies between the lead and the trail.
+      mark(column + b.lead, std::uint32_t{b.data} - b.lead - b.trail);
+      return advance(b.data, false) != Moved::kDone;
+    }
+    return units(b, code, offset);
+  }
+
+  // Before the buffer moves on, a row start still to be found is found.
+  void settle() { find_row_start(); }
+
+  void end() { truncated = true; }
+
+  ScanResult result() const {
+    ScanResult r;
+    r.truncated = truncated;
+    r.first_row_start = first_row_start;
+    if (found) {
+      r.box.first_column = static_cast<std::uint16_t>(first_column);
+      r.box.last_column = static_cast<std::uint16_t>(last_column);
+      r.box.first_row = static_cast<std::uint16_t>(first_row);
+      r.box.last_row = static_cast<std::uint16_t>(last_row);
+    }
+    return r;
+  }
+
+ private:
+  enum class Moved { kSameRow, kNextRow, kDone };
+  struct Snapshot {
+    std::uint32_t row;
+    std::uint32_t column;
+  };
+
+  // Steps over count data bytes, content or not.
+  Moved advance(std::uint32_t count, bool content) {
+    if (content) mark(column, count);
+    const std::uint32_t end = column + count;  // one past the bytes
+    if (end < bytes_per_line) {
+      column = end;
+      return Moved::kSameRow;
+    }
+    // They reach the end of the row, and perhaps go on.
+    const std::uint32_t rows_done = end / bytes_per_line;
+    if (rows_done > last - row) return Moved::kDone;  // past the row Ymax
+    row += rows_done;
+    column = end % bytes_per_line;
+    return Moved::kNextRow;
+  }
+
+  // Content in count (1 or more) bytes from column `from` of this row on.
+  void mark(std::uint32_t from, std::uint32_t count) {
+    const std::uint32_t end = from + count;
+    std::uint32_t to = end - 1;
+    std::uint32_t to_row = row;
+    if (end > bytes_per_line) {
+      to = bytes_per_line - 1;  // past the last row is no image
+      if (row != last) {
+        // They hold the end of one row and the start of the next.
+        from = 0;
+        const std::uint32_t rows_on = (end - 1) / bytes_per_line;
+        to_row = rows_on > last - row ? last : row + rows_on;
+      }
+    }
+    // Rows only grow: the first content gives first_row, the last last_row.
+    if (!found) {
+      find_row_start();
+      found = true;
+      first_row_start = row_start;
+      first_row = row;
+    }
+    if (from < first_column) first_column = from;
+    if (to > last_column) last_column = to;
+    last_row = to_row;
+  }
+
+  void set_row_start(std::uint64_t offset, ByteValue value,
+                     std::uint32_t remaining) {
+    row_start.offset = offset;
+    row_start.state.run_value = value;
+    row_start.state.run_remaining = static_cast<std::uint16_t>(remaining);
+    row_start.row = row;
+    unsettled = false;
+  }
+
+  // A block across a row end with content and background: the units up to
+  // the row end go in one step, with their content between its first and
+  // last byte, and a run across the row end goes the plain way.
+  bool units(const CodeBlock& b, const std::uint8_t* code,
+             std::uint64_t offset) {
+    std::uint64_t left = b.headers | b.literals;
+    while (left != 0) {
+      const std::uint32_t room = bytes_per_line - column;
+      std::uint32_t sum = 0;
+      std::uint32_t from = 0xFFFF;
+      std::uint32_t to = 0;
+      unsigned last_unit = 64;
+      std::uint64_t rest = left;
+      // Stop at the row end, so that the row starts just past its last run.
+      for (; rest != 0 && sum != room; rest &= rest - 1) {
+        const auto i = static_cast<unsigned>(__builtin_ctzll(rest));
+        const std::uint32_t count = unit_count(code, b.headers, i);
+        if (count > room - sum) break;
+        if ((b.content >> i & 1) != 0) {
+          if (from == 0xFFFF) from = sum;
+          to = sum + count;
+        }
+        sum += count;
+        last_unit = i;
+      }
+      if (rest != left) {
+        left = rest;
+        if (from != 0xFFFF) mark(column + from, to - from);
+        const Moved moved = advance(sum, false);
+        if (moved == Moved::kDone) return false;
+        if (moved == Moved::kNextRow) {
+          const unsigned end = last_unit + 1 + (b.headers >> last_unit & 1);
+          set_row_start(offset + end, unit_value(code, b.headers, last_unit),
+                        0);
+        }
+        continue;
+      }
+      // A run across the row end.
+      const auto i = static_cast<unsigned>(__builtin_ctzll(left));
+      left &= left - 1;
+      if (!run(code[i + 1], code[i] & 0x3Fu, offset + i + 2)) return false;
+    }
+    return true;
+  }
+
+  // The start of the row that the last background block crossed into, by
+  // walking that block a unit at a time.
+  void find_row_start() {
+    if (!unsettled) return;
+    unsettled = false;
+    const CodeBlock& b = unsettled_block;
+    std::uint32_t r = unsettled_from.row;
+    std::uint32_t c = unsettled_from.column;
+    if (b.uniform) {
+      // Runs of 63: the last row end falls in the run `unit`.
+      const std::uint32_t first_end = bytes_per_line - c;
+      const std::uint32_t rows = 1 + (b.data - first_end) / bytes_per_line;
+      const std::uint32_t at = first_end + (rows - 1) * bytes_per_line;
+      const std::uint32_t unit = (at - 1) / 63;
+      row_start.offset = unsettled_offset + 2 * (unit + 1);
+      row_start.state.run_value = unsettled_code[1];
+      row_start.state.run_remaining =
+          static_cast<std::uint16_t>(63 * (unit + 1) - at);
+      row_start.row = r + rows;
+      return;
+    }
+    for (std::uint64_t left = b.headers | b.literals; left != 0;
+         left &= left - 1) {
+      const auto i = static_cast<unsigned>(__builtin_ctzll(left));
+      const std::uint32_t count = unit_count(unsettled_code, b.headers, i);
+      c += count;
+      if (count == 0 || c < bytes_per_line) continue;
+      r += c / bytes_per_line;
+      c %= bytes_per_line;
+      const unsigned end = i + 1 + (b.headers >> i & 1);
+      row_start.offset = unsettled_offset + end;
+      row_start.state.run_value = unit_value(unsettled_code, b.headers, i);
+      row_start.state.run_remaining = static_cast<std::uint16_t>(c);
+      row_start.row = r;
+    }
+  }
+
+  const std::uint8_t background;
+  const std::uint32_t bytes_per_line;
+  const std::uint32_t last;  // 32 bits: Ymax 65535 ends
+  std::uint32_t row;
+  std::uint32_t column = 0;
+  RowStart row_start;
+
+  bool found = false;
+  bool truncated = false;
+  std::uint32_t first_column = 0xFFFF, last_column = 0;
+  std::uint32_t first_row = 0xFFFF, last_row = 0;
+  RowStart first_row_start;
+
+  // A background block that crossed into a new row before any content.
+  bool unsettled = false;
+  CodeBlock unsettled_block;
+  const std::uint8_t* unsettled_code = nullptr;
+  std::uint64_t unsettled_offset = 0;
+  Snapshot unsettled_from{0, 0};
+};
+
+}  // namespace
 
 RowStart data_start(const PcxHeader& input_header) {
   RowStart start;
@@ -13,82 +247,35 @@ RowStart data_start(const PcxHeader& input_header) {
 
 ScanResult scan_borders(ByteReader& in, const PcxHeader& input_header,
                         std::uint8_t background) {
-  ScanResult result;
-  result.first_row_start = data_start(input_header);
-  const std::uint32_t bytes_per_line = input_header.BytesPerLine();
-  const std::uint32_t last = input_header.Ymax();  // 32 bits: Ymax 65535 ends
-  std::uint32_t row = input_header.Ymin();
-  if (bytes_per_line == 0 || row > last) return result;  // no data at all
-
+  RowStart start = data_start(input_header);
+  if (input_header.BytesPerLine() == 0 ||
+      input_header.Ymin() > input_header.Ymax()) {
+    ScanResult none;  // no data at all
+    none.first_row_start = start;
+    return none;
+  }
   RleDecoder decoder(in);
   decoder.reset();
-  RowStart row_start = result.first_row_start;
-  row_start.offset = in.tell();
-  row_start.state = decoder.state();
-  std::uint32_t column = 0;
+  start.offset = in.tell();
+  start.state = decoder.state();
+  BorderScan scan(input_header, background, start);
 
-  // The box in locals, which stay in registers on the hot path.
-  bool found = false;
-  std::uint32_t first_column = 0xFFFF, last_column = 0;
-  std::uint32_t first_row = 0xFFFF, last_row = 0;
-
+  if (code_path() != CodePath::kScalar) {
+    for_each_block(in, background, CodeUse::kScan, scan);
+    return scan.result();
+  }
   // Whole runs: a run may go on into the next rows.
-  decoder.for_each_run([&](ByteValue value, std::uint32_t count,
-                           std::uint64_t next_offset) -> RleDecoder::Step {
+  decoder.for_each_run([&scan](ByteValue value, std::uint32_t count,
+                               std::uint64_t next_offset) -> RleDecoder::Step {
     if (value < 0) {
       // Stopping here refuses at once a header that names billions of bytes
       // over a file that holds none of them.
-      result.truncated = true;
+      scan.end();
       return {0, false};
     }
-    const std::uint32_t end = column + count;  // one past the run
-    if (value != background) {
-      // Content in columns from..to of this row, and perhaps rows below.
-      std::uint32_t from = column;
-      std::uint32_t to = end - 1;
-      std::uint32_t to_row = row;
-      if (end > bytes_per_line) {
-        to = bytes_per_line - 1;  // past the last row is no image
-        if (row != last) {
-          // It holds the end of one row and the start of the next.
-          from = 0;
-          const std::uint32_t rows_on = (end - 1) / bytes_per_line;
-          to_row = rows_on > last - row ? last : row + rows_on;
-        }
-      }
-      // Rows only grow: the first content gives first_row, the last last_row.
-      if (!found) {
-        found = true;
-        result.first_row_start = row_start;
-        first_row = row;
-      }
-      if (from < first_column) first_column = from;
-      if (to > last_column) last_column = to;
-      last_row = to_row;
-    }
-    if (end < bytes_per_line) {
-      column = end;
-      return {count, true};
-    }
-    // The run reaches the end of the row, and perhaps goes on.
-    const std::uint32_t rows_done = end / bytes_per_line;
-    if (rows_done > last - row) return {count, false};  // past the row Ymax
-    row += rows_done;
-    column = end % bytes_per_line;
-    // The new row starts with the last `column` bytes of this run.
-    row_start.offset = next_offset;
-    row_start.state.run_value = value;
-    row_start.state.run_remaining = static_cast<std::uint16_t>(column);
-    row_start.row = row;
-    return {count, true};
+    return {count, scan.run(value, count, next_offset)};
   });
-  if (found) {
-    result.box.first_column = static_cast<std::uint16_t>(first_column);
-    result.box.last_column = static_cast<std::uint16_t>(last_column);
-    result.box.first_row = static_cast<std::uint16_t>(first_row);
-    result.box.last_row = static_cast<std::uint16_t>(last_row);
-  }
-  return result;
+  return scan.result();
 }
 
 }  // namespace edgecut

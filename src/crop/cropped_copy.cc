@@ -1,10 +1,242 @@
 #include <cstdint>
+#include <limits>
 
 #include "crop/crop.h"
+#include "pcx/code_scan.h"
 #include "pcx/rle_decoder.h"
 #include "pcx/rle_encoder.h"
 
 namespace edgecut {
+namespace {
+
+// The second pass's state: where the data stands, and what of it is kept.
+// It takes runs (the run-at-a-time path, and blocks the fast paths leave),
+// stretches of literals and whole blocks.
+class CroppedCopy {
+ public:
+  // Columns first_column up to end_column of rows first_row to last_row.
+  struct Kept {
+    std::uint32_t bytes_per_line;
+    std::uint32_t first_column, end_column;
+    std::uint32_t first_row, last_row;
+  };
+
+  CroppedCopy(RleEncoder& to, const Kept& kept, std::uint32_t start_row)
+      : encoder(to),
+        bytes_per_line(kept.bytes_per_line),
+        first_column(kept.first_column),
+        end_column(kept.end_column),
+        first_row(kept.first_row),
+        last_row(kept.last_row),
+        row(start_row),
+        row_kept(start_row >= kept.first_row) {}
+
+  // count (1 or more) copies of value; false once the last row is written.
+  bool run(ByteValue value, std::uint32_t count) {
+    return take(count, [this, value](std::uint32_t, std::uint32_t n) {
+      encoder.put_run(value, n);
+    });
+  }
+  bool run(ByteValue value, std::uint32_t count, std::uint64_t) {
+    return run(value, count);
+  }
+
+  bool block(const CodeBlock& b, const std::uint8_t* code, std::uint64_t) {
+    const std::uint32_t n = b.data;
+    // Most blocks lie inside the kept columns of a kept row.
+    if (row_kept && column >= first_column && column + n < end_column) {
+      keep(b, code, b.headers | b.literals);
+      column += n;
+      return true;
+    }
+    if (b.uniform) return run(code[1], n);  // runs of one value are one
+    if (n <= until_kept()) return skip(n);
+    return split(b, code);
+  }
+
+  void settle() {}
+  void end() {}  // the scan saw it all: the file shrank
+
+  bool complete() const { return done; }
+
+ private:
+  // count data bytes; put(offset, n) writes n of them from offset on. Runs
+  // are cut at row ends; dropped columns are stepped over too, since only
+  // counting them finds where the kept ones start.
+  template <typename Put>
+  bool take(std::uint32_t count, Put put) {
+    if (row_kept && column >= first_column && column + count < end_column) {
+      put(0, count);
+      column += count;
+      return true;
+    }
+    std::uint32_t left = count;
+    for (;;) {
+      const std::uint32_t room = bytes_per_line - column;
+      const std::uint32_t piece = left < room ? left : room;
+      if (row_kept) {
+        const std::uint32_t lo = column > first_column ? column : first_column;
+        const std::uint32_t end = column + piece;
+        const std::uint32_t hi = end < end_column ? end : end_column;
+        if (lo < hi) put(count - left + lo - column, hi - lo);
+      }
+      left -= piece;
+      column += piece;
+      if (column == bytes_per_line) {
+        encoder.put(-1);
+        column = 0;
+        if (row == last_row) {
+          done = true;
+          return false;
+        }
+        ++row;
+        row_kept = row >= first_row;
+      }
+      if (left == 0) return true;
+    }
+  }
+
+  // Data bytes from here to the next kept one: none of them is written.
+  std::uint32_t until_kept() const {
+    constexpr std::uint32_t kNever = std::numeric_limits<std::uint32_t>::max();
+    if (row_kept) {
+      if (column < first_column) return first_column - column;
+      if (column < end_column) return 0;
+      if (row == last_row) return kNever;  // the copy ends with this row
+      return bytes_per_line - column + first_column;
+    }
+    const std::uint64_t to_box =
+        std::uint64_t{bytes_per_line - column} +
+        std::uint64_t{first_row - row - 1} * bytes_per_line + first_column;
+    return to_box < kNever ? static_cast<std::uint32_t>(to_box) : kNever;
+  }
+
+  // Steps over n data bytes that until_kept() says are dropped.
+  bool skip(std::uint32_t n) {
+    const std::uint32_t end = column + n;
+    if (end < bytes_per_line) {
+      column = end;
+      return true;
+    }
+    // No row after this one holds a kept byte before `end`: one row end is
+    // all the encoder needs.
+    encoder.put(-1);
+    if (row == last_row) {
+      done = true;
+      return false;
+    }
+    row += end / bytes_per_line;
+    column = end % bytes_per_line;
+    row_kept = row >= first_row;
+    return true;
+  }
+
+  // Units of a block whose data is all kept, in one row: fresh units go out
+  // as they stand, a stretch of them at a time; a unit that is not fresh
+  // goes through the encoder, and so does one whose value the encoder holds.
+  void keep(const CodeBlock& b, const std::uint8_t* code,
+            std::uint64_t units) {
+    if (b.uniform) {
+      encoder.put_run(code[1], b.data);
+      return;
+    }
+    std::uint64_t starts = (units & ~b.fresh) | (units & (0 - units));
+    while (starts != 0) {
+      const auto s = static_cast<unsigned>(__builtin_ctzll(starts));
+      starts &= starts - 1;
+      const std::uint64_t before_next = (starts & (0 - starts)) - 1;
+      std::uint64_t stretch =
+          units & before_next & ~((std::uint64_t{2} << s) - 1);
+      put_unit(b, code, s);
+      while (stretch != 0) {
+        const auto i = static_cast<unsigned>(__builtin_ctzll(stretch));
+        if (unit_value(code, b.headers, i) != encoder.held()) break;
+        put_unit(b, code, i);
+        stretch &= stretch - 1;
+      }
+      if (stretch == 0) continue;
+      const auto first = static_cast<unsigned>(__builtin_ctzll(stretch));
+      const auto last = 63u - static_cast<unsigned>(__builtin_clzll(stretch));
+      // Two equal literals at the end are a run of two held back.
+      if (last > first && (stretch >> (last - 1) & 1) != 0 &&
+          (b.literals >> last & 1) != 0 &&
+          (b.literals >> (last - 1) & 1) != 0 && code[last] == code[last - 1]) {
+        encoder.put_coded(code + first, last - 1 - first, code[last], 2);
+      } else {
+        encoder.put_coded(code + first, last - first,
+                          unit_value(code, b.headers, last),
+                          unit_count(code, b.headers, last));
+      }
+    }
+  }
+
+  void put_unit(const CodeBlock& b, const std::uint8_t* code, unsigned i) {
+    const std::uint32_t count = unit_count(code, b.headers, i);
+    if (count != 0) encoder.put_run(unit_value(code, b.headers, i), count);
+  }
+
+  // A block that holds a row end or an edge of the kept columns: the units
+  // up to the next of them go in one step, kept or stepped over, and a run
+  // across it goes by pieces.
+  bool split(const CodeBlock& b, const std::uint8_t* code) {
+    std::uint64_t left = b.headers | b.literals;
+    while (left != 0) {
+      const bool kept =
+          row_kept && column >= first_column && column < end_column;
+      const std::uint32_t room = kept ? end_column - column : until_kept();
+      std::uint64_t fit = 0;
+      std::uint32_t sum = 0;
+      for (std::uint64_t rest = left; rest != 0; rest &= rest - 1) {
+        const std::uint64_t bit = rest & (0 - rest);
+        const std::uint32_t count = unit_count(
+            code, b.headers, static_cast<unsigned>(__builtin_ctzll(bit)));
+        if (count > room - sum) break;
+        sum += count;
+        fit |= bit;
+      }
+      if (fit != 0) {
+        left &= ~fit;
+        if (kept) {
+          keep(b, code, fit);
+          column += sum;
+          if (column == bytes_per_line && !row_end()) return false;
+        } else if (!skip(sum)) {
+          return false;
+        }
+        continue;
+      }
+      // A run across the edge.
+      const auto i = static_cast<unsigned>(__builtin_ctzll(left));
+      left &= left - 1;
+      if (!run(code[i + 1], code[i] & 0x3Fu)) return false;
+    }
+    return true;
+  }
+
+  // The end of the row at column: false once it was the last.
+  bool row_end() {
+    encoder.put(-1);
+    column = 0;
+    if (row == last_row) {
+      done = true;
+      return false;
+    }
+    ++row;
+    row_kept = row >= first_row;
+    return true;
+  }
+
+  RleEncoder& encoder;
+  const std::uint32_t bytes_per_line;
+  const std::uint32_t first_column, end_column;
+  const std::uint32_t first_row, last_row;
+  std::uint32_t row;
+  std::uint32_t column = 0;
+  bool row_kept;
+  bool done = false;
+};
+
+}  // namespace
 
 PcxHeader crop_header(const PcxHeader& input_header, const CropBox& box) {
   PcxHeader out = input_header;
@@ -50,48 +282,28 @@ bool copy_cropped(ByteReader& in, const PcxHeader& input_header,
   }
   if (row > last_row) return true;
 
+  CroppedCopy copy(encoder,
+                   {bytes_per_line, first_column, end_column, first_row,
+                    last_row},
+                   row);
   RleDecoder decoder(in);
   decoder.set_state(from.state);
-  std::uint32_t column = 0;
-  bool row_kept = row >= first_row;
-  bool complete = false;
-  // Runs are cut at row ends; dropped columns are decoded too, since only
-  // counting them finds where the kept ones start.
-  decoder.for_each_run([&](ByteValue value, std::uint32_t count,
-                           std::uint64_t) -> RleDecoder::Step {
+  if (code_path() != CodePath::kScalar) {
+    // What is left of the run the row starts in, then blocks.
+    const RleDecoder::State& s = from.state;
+    if (s.run_remaining != 0) {
+      if (s.run_value < 0) return false;
+      if (!copy.run(s.run_value, s.run_remaining)) return copy.complete();
+    }
+    for_each_block(in, kWhiteByte, CodeUse::kCopy, copy);
+    return copy.complete();
+  }
+  decoder.for_each_run([&copy](ByteValue value, std::uint32_t count,
+                               std::uint64_t) -> RleDecoder::Step {
     if (value < 0) return {0, false};  // the scan saw it all: the file shrank
-    // Most runs lie inside the kept columns of a kept row.
-    if (row_kept && column >= first_column && column + count < end_column) {
-      encoder.put_run(value, count);
-      column += count;
-      return {count, true};
-    }
-    std::uint32_t left = count;
-    for (;;) {
-      const std::uint32_t room = bytes_per_line - column;
-      const std::uint32_t piece = left < room ? left : room;
-      if (row_kept) {
-        const std::uint32_t lo = column > first_column ? column : first_column;
-        const std::uint32_t end = column + piece;
-        const std::uint32_t hi = end < end_column ? end : end_column;
-        if (lo < hi) encoder.put_run(value, hi - lo);
-      }
-      left -= piece;
-      column += piece;
-      if (column == bytes_per_line) {
-        encoder.put(-1);
-        column = 0;
-        if (row == last_row) {
-          complete = true;
-          return {count - left, false};
-        }
-        ++row;
-        row_kept = row >= first_row;
-      }
-      if (left == 0) return {count, true};
-    }
+    return {count, copy.run(value, count)};
   });
-  return complete;
+  return copy.complete();
 }
 
 }  // namespace edgecut

@@ -110,7 +110,7 @@ void ByteWriter::drain() {
   written += n;
 }
 
-void ByteWriter::write(const std::uint8_t* src, std::size_t n) {
+void ByteWriter::write_across(const std::uint8_t* src, std::size_t n) {
   while (n != 0) {
     if (cur == end) drain();
     const std::size_t take = std::min(n, static_cast<std::size_t>(end - cur));
@@ -118,6 +118,28 @@ void ByteWriter::write(const std::uint8_t* src, std::size_t n) {
     cur += take;
     src += take;
     n -= take;
+  }
+}
+
+void ByteWriter::put_pairs(std::uint8_t a, std::uint8_t b, std::size_t count) {
+  // A long run codes to many equal pairs: store them 32 bytes at a time,
+  // through a local pointer, which no store can change.
+  const std::uint64_t pairs =
+      (std::uint64_t{a} | std::uint64_t{b} << 8) * 0x0001000100010001u;
+  const std::uint64_t pattern[4] = {pairs, pairs, pairs, pairs};
+  std::size_t left = 2 * count;
+  while (left != 0) {
+    if (end - cur < 2) drain();
+    std::size_t room = static_cast<std::size_t>(end - cur) & ~std::size_t{1};
+    if (room > left) room = left;
+    left -= room;
+    Octet* p = cur;
+    for (; room >= sizeof pattern; room -= sizeof pattern) {
+      std::memcpy(p, pattern, sizeof pattern);
+      p += sizeof pattern;
+    }
+    std::memcpy(p, pattern, room);
+    cur = p + room;
   }
 }
 

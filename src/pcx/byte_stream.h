@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -111,7 +112,17 @@ class ByteWriter {
     cur += 2;
   }
 
-  void write(const std::uint8_t* src, std::size_t n);
+  void write(const std::uint8_t* src, std::size_t n) {
+    if (static_cast<std::size_t>(end - cur) >= n) {
+      std::memcpy(cur, src, n);
+      cur += n;
+      return;
+    }
+    write_across(src, n);
+  }
+
+  // count copies of the pair a, b.
+  void put_pairs(std::uint8_t a, std::uint8_t b, std::size_t count);
 
   // Hands every buffered byte to the file or vector; false once anything
   // failed. The caller still closes the file and checks that.
@@ -122,6 +133,7 @@ class ByteWriter {
  private:
   // Empties the buffer into the sink, keeping room for the next byte.
   void drain();
+  void write_across(const std::uint8_t* src, std::size_t n);
 
   std::FILE* file = nullptr;
   std::vector<std::uint8_t>* sink = nullptr;

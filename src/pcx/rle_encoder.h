@@ -1,9 +1,11 @@
 #ifndef EDGECUT_PCX_RLE_ENCODER_H_
 #define EDGECUT_PCX_RLE_ENCODER_H_
 
+#include <cstddef>
 #include <cstdint>
 
 #include "pcx/byte_stream.h"
+#include "pcx/code_scan.h"
 #include "pcx/rle_decoder.h"
 
 namespace edgecut {
@@ -13,8 +15,9 @@ namespace edgecut {
 // would read as a run header (0xC0 and up), gets a header. -1 ends a row and
 // flushes, so no run ever crosses the end of a row; every row must end so.
 //
-// put() takes one byte, put_run() many equal ones; put_run(v, n) writes
-// exactly what n calls of put(v) would.
+// put() takes one byte, put_run() many equal ones, put_bytes() a row's worth;
+// each writes exactly what calls of put() for its bytes would. put_coded()
+// takes code that needs no coding.
 class RleEncoder {
  public:
   explicit RleEncoder(ByteWriter& output) : out(output) {}
@@ -36,17 +39,68 @@ class RleEncoder {
       pending_value = value;
       pending_count = 0;
     }
-    auto count = static_cast<std::uint32_t>(pending_count);
-    while (n > 63 - count) {  // fill the piece, write it, start the next
-      n -= 63 - count;
-      pending_count = 63;
-      write_pending();
-      count = 0;
+    const auto count = static_cast<std::uint32_t>(pending_count);
+    if (n <= 63 - count) {
+      pending_count = static_cast<std::int16_t>(count + n);
+      return;
     }
-    pending_count = static_cast<std::int16_t>(count + n);
+    // The piece held back fills up; it and every full piece after it are
+    // written once a byte follows, and the last (1 to 63) is held back.
+    const std::uint32_t after = n - (63 - count);
+    const std::uint32_t written = 1 + (after - 1) / 63;
+    if (written == 1) {
+      out.put_pair(0xFF, static_cast<std::uint8_t>(value));
+    } else {
+      out.put_pairs(0xFF, static_cast<std::uint8_t>(value), written);
+    }
+    pending_count = static_cast<std::int16_t>(after - 63 * (written - 1));
+  }
+
+  // n data bytes. A stretch of bytes below 0xC0 with no two neighbours equal
+  // is its own code: the code path in use finds such stretches, and they go
+  // out whole.
+  void put_bytes(const std::uint8_t* data, std::size_t n) {
+    std::size_t i = 0;
+    while (i < n) {
+      put(data[i]);
+      // A few bytes are not worth the search, nor is a byte that ends one.
+      if (n - i < kSearchFrom || data[i + 1] >= 0xC0 ||
+          data[i + 1] == data[i]) {
+        ++i;
+        continue;
+      }
+      const std::size_t k = distinct_literals(data + i, n - i);
+      if (k > 2) {
+        write_pending();
+        out.write(data + i + 1, k - 2);
+        pending_value = data[i + k - 1];
+        pending_count = 1;
+      } else {
+        put(data[i + 1]);
+      }
+      i += k;
+    }
+  }
+
+  // The value of the run held back, not yet written; -1 for none.
+  ByteValue held() const { return pending_value; }
+
+  // Writes the run held back, then `size` bytes of code that this encoder
+  // would write as they stand (whole units, none of the first's value
+  // held back, each fresh after the one before, as CodeBlock says), then
+  // holds back count (1 to 63) copies of value: the same bytes as putting the
+  // data that code and that run stand for.
+  void put_coded(const std::uint8_t* code, std::size_t size, ByteValue value,
+                 std::uint32_t count) {
+    write_pending();
+    out.write(code, size);
+    pending_value = value;
+    pending_count = static_cast<std::int16_t>(count);
   }
 
  private:
+  static constexpr std::size_t kSearchFrom = 8;
+
   void write_pending() {
     if (pending_value == -1) return;
     const auto byte = static_cast<std::uint8_t>(pending_value);

@@ -171,12 +171,12 @@ MemoryRun run_passes(const Bytes& file, std::size_t chunk, std::size_t fail_at,
 
 MemoryRun run_on_memory(const Bytes& file, std::size_t chunk,
                         std::size_t fail_at, std::size_t write_fail_at,
-                        const Passes& passes) {
+                        const Passes& passes, std::uint8_t background) {
   ScanResult scan;
   return run_passes(
       file, chunk, fail_at, write_fail_at,
       [&](ByteReader& in, const PcxHeader& header, MemoryRun* run) {
-        scan = passes.scan(in, header, kWhiteByte);
+        scan = passes.scan(in, header, background);
         run->box = scan.box;
         return scan.truncated;
       },

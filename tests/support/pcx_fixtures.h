@@ -64,8 +64,8 @@ struct Passes {
 };
 extern const Passes kToolPasses;
 
-// The tool's run on memory: header, check, scan, copy. The reader hands out
-// chunk bytes at a time and fails at fail_at.
+// The tool's run on memory: header, check, scan (for `background`), copy.
+// The reader hands out chunk bytes at a time and fails at fail_at.
 struct MemoryRun {
   Outcome outcome = Outcome::kDone;
   CropBox box;    // the byte box written (the scan's, without rules)
@@ -76,7 +76,8 @@ MemoryRun run_on_memory(const Bytes& file,
                         std::size_t chunk = ByteReader::kBufferSize,
                         std::size_t fail_at = ByteReader::kNever,
                         std::size_t write_fail_at = ByteWriter::kNever,
-                        const Passes& passes = kToolPasses);
+                        const Passes& passes = kToolPasses,
+                        std::uint8_t background = kWhiteByte);
 
 // The two passes of a run under rules: the tool's plan_crop and write_crop,
 // or a reference.

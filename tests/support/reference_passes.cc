@@ -64,14 +64,14 @@ bool reference_copy(ByteReader& in, const PcxHeader& input_header,
   return true;
 }
 
-MemoryRun reference_run(const Bytes& file) {
+MemoryRun reference_run(const Bytes& file, std::uint8_t background) {
   static const Passes kReference = {
       reference_scan, [](ByteReader& in, const PcxHeader& input_header,
                          const ScanResult& scan, ByteWriter& out) {
         return reference_copy(in, input_header, scan.box, out);
       }};
   return run_on_memory(file, ByteReader::kBufferSize, ByteReader::kNever,
-                       ByteWriter::kNever, kReference);
+                       ByteWriter::kNever, kReference, background);
 }
 
 }  // namespace edgecut

@@ -14,7 +14,8 @@ bool reference_copy(ByteReader& in, const PcxHeader& input_header,
                     const CropBox& box, ByteWriter& out);
 
 // run_on_memory, by the reference passes.
-MemoryRun reference_run(const Bytes& file);
+MemoryRun reference_run(const Bytes& file,
+                        std::uint8_t background = kWhiteByte);
 
 }  // namespace edgecut
 
