@@ -5,7 +5,9 @@
 //    coded by itself, with nothing after the last;
 //  - the box is tight, and its bytes are the input's; a blank image comes
 //    out whole under its own header;
-//  - the per-byte reference passes write the same bytes;
+//  - the per-byte reference passes write the same bytes, on every code path
+//    this processor has, with the input handed over in small chunks and in
+//    whole buffers;
 //  - cropping the output again gives the same output.
 // Then it crops again under rules taken from the header's filler bytes (unit,
 // background, margin, sides) and checks that run: the reference passes write
@@ -23,6 +25,7 @@
 #include "crop/crop_rules.h"
 #include "crop/pixel_crop.h"
 #include "pcx/rle_decoder.h"
+#include "support/code_paths.h"
 #include "support/pcx_fixtures.h"
 #include "support/reference_passes.h"
 #include "support/reference_pixels.h"
@@ -199,12 +202,18 @@ void check_pixels(const Bytes& file, const CropRules& rules,
 // The crop under the rules in the header's filler.
 void check_rules(const Bytes& file) {
   const CropRules rules = rules_of(file);
-  const MemoryRun run = run_on_memory(file, rules, 1 + file.size() % 5);
   const MemoryRun reference = reference_run(file, rules);
-  require(reference.outcome == run.outcome,
-          "under rules, the reference's outcome differs");
-  require(reference.output == run.output,
-          "under rules, the reference wrote other bytes");
+  MemoryRun run;
+  for (CodePath path : available_code_paths()) {
+    const ScopedCodePath use(path);
+    for (std::size_t chunk : {1 + file.size() % 5, ByteReader::kBufferSize}) {
+      run = run_on_memory(file, rules, chunk);
+      require(reference.outcome == run.outcome,
+              "under rules, the reference's outcome differs");
+      require(reference.output == run.output,
+              "under rules, the reference wrote other bytes");
+    }
+  }
   if (run.outcome != Outcome::kDone) return;
   if (rules.unit == CropUnit::kPixels) {
     check_pixels(file, rules, run);
@@ -232,16 +241,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   using namespace edgecut;
   const Bytes file(data, data + size);
-  // Odd chunk sizes put the reader's buffer ends anywhere in the code.
+  // Small odd chunks put the reader's buffer ends anywhere in the code;
+  // whole buffers hand the block-at-a-time paths full blocks.
   check_rules(file);
-  const MemoryRun run = run_on_memory(file, 1 + size % 7);
-  require(run.outcome == Outcome::kNotMonochrome ||
-              run.outcome == Outcome::kTruncated ||
-              run.outcome == Outcome::kDone,
-          "outcome");
   const MemoryRun reference = reference_run(file);
-  require(reference.outcome == run.outcome, "the reference's outcome differs");
-  require(reference.output == run.output, "the reference wrote other bytes");
+  MemoryRun run;
+  for (CodePath path : available_code_paths()) {
+    const ScopedCodePath use(path);
+    for (std::size_t chunk : {1 + size % 7, ByteReader::kBufferSize}) {
+      run = run_on_memory(file, chunk);
+      require(run.outcome == Outcome::kNotMonochrome ||
+                  run.outcome == Outcome::kTruncated ||
+                  run.outcome == Outcome::kDone,
+              "outcome");
+      require(reference.outcome == run.outcome,
+              "the reference's outcome differs");
+      require(reference.output == run.output,
+              "the reference wrote other bytes");
+    }
+  }
   if (run.outcome != Outcome::kDone) return 0;
   check_written(file, run);
   const MemoryRun again = run_on_memory(run.output);
