@@ -23,12 +23,12 @@ enum SlotState : int { kFree, kCreating, kRecorded, kTaken };
 static_assert(std::atomic<int>::is_always_lock_free,
               "the handler may only touch lock-free atomics");
 
-struct Slot {
-  std::atomic<int> state{kFree};
-  char name[PATH_MAX];
-};
-
-Slot g_slots[kTemporarySlots];
+// The states apart from the names, and left to static zero (kFree) rather
+// than a constructor, so that only the names in use are ever paged in: 256
+// names of PATH_MAX bytes would otherwise add a megabyte to every run.
+static_assert(kFree == 0, "free slots are the zero state");
+std::atomic<int> g_states[kTemporarySlots];
+char g_names[kTemporarySlots][PATH_MAX];
 
 constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
@@ -40,16 +40,16 @@ sigset_t cleanup_signal_set() {
 }
 
 extern "C" void remove_temporaries_and_die(int signo) {
-  for (Slot& slot : g_slots) {
-    int state = slot.state.load(std::memory_order_acquire);
+  for (int i = 0; i < kTemporarySlots; ++i) {
+    int state = g_states[i].load(std::memory_order_acquire);
     // Another thread is between creating its file and recording the name,
     // with these signals held off; it gets there in a moment.
     while (state == kCreating) {
-      state = slot.state.load(std::memory_order_acquire);
+      state = g_states[i].load(std::memory_order_acquire);
     }
-    if (state == kRecorded && slot.state.compare_exchange_strong(
+    if (state == kRecorded && g_states[i].compare_exchange_strong(
                                   state, kTaken, std::memory_order_acq_rel)) {
-      unlink(slot.name);
+      unlink(g_names[i]);
     }
   }
   struct sigaction default_action {};
@@ -85,8 +85,8 @@ void random_suffix(char* out) {
 int claim_slot() {
   for (int i = 0; i < kTemporarySlots; ++i) {
     int expected = kFree;
-    if (g_slots[i].state.compare_exchange_strong(expected, kCreating,
-                                                 std::memory_order_acquire)) {
+    if (g_states[i].compare_exchange_strong(expected, kCreating,
+                                            std::memory_order_acquire)) {
       return i;
     }
   }
@@ -107,24 +107,24 @@ void create_in_slot(const std::string& prefix, mode_t mode,
     errno = EMFILE;
     return;
   }
-  Slot& s = g_slots[slot];
-  std::memcpy(s.name, prefix.data(), prefix.size());
-  s.name[prefix.size() + kSuffix] = '\0';
+  char* const name = g_names[slot];
+  std::memcpy(name, prefix.data(), prefix.size());
+  name[prefix.size() + kSuffix] = '\0';
   for (int attempt = 0; attempt < 100; ++attempt) {
-    random_suffix(s.name + prefix.size());
+    random_suffix(name + prefix.size());
     const int fd =
-        open(s.name, O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, mode);
+        open(name, O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, mode);
     if (fd >= 0) {
-      s.state.store(kRecorded, std::memory_order_release);
+      g_states[slot].store(kRecorded, std::memory_order_release);
       file.fd = fd;
       file.slot = slot;
-      file.name = s.name;
+      file.name = name;
       return;
     }
     if (errno != EEXIST && errno != EINTR) break;
   }
   const int saved = errno;
-  s.state.store(kFree, std::memory_order_release);
+  g_states[slot].store(kFree, std::memory_order_release);
   errno = saved;
 }
 
@@ -173,8 +173,8 @@ void forget_temporary(int slot) {
   if (slot < 0 || slot >= kTemporarySlots) return;
   int expected = kRecorded;
   // Fails only when the handler has taken the slot; then it stays taken.
-  g_slots[slot].state.compare_exchange_strong(expected, kFree,
-                                              std::memory_order_release);
+  g_states[slot].compare_exchange_strong(expected, kFree,
+                                         std::memory_order_release);
 }
 
 }  // namespace edgecut
