@@ -2,6 +2,7 @@
 #include <limits>
 
 #include "crop/crop.h"
+#include "crop/kept_rows.h"
 #include "pcx/code_scan.h"
 #include "pcx/rle_decoder.h"
 #include "pcx/rle_encoder.h"
@@ -14,26 +15,25 @@ namespace {
 // stretches of literals and whole blocks.
 class CroppedCopy {
  public:
-  // Columns first_column up to end_column of rows first_row to last_row.
-  struct Kept {
-    std::uint32_t bytes_per_line;
-    std::uint32_t first_column, end_column;
-    std::uint32_t first_row, last_row;
-  };
-
-  CroppedCopy(RleEncoder& to, const Kept& kept, std::uint32_t start_row)
+  CroppedCopy(RleEncoder& to, std::uint32_t row_bytes, const KeptRows& kept,
+              std::uint32_t start_row)
       : encoder(to),
-        bytes_per_line(kept.bytes_per_line),
+        bytes_per_line(row_bytes),
         first_column(kept.first_column),
         end_column(kept.end_column),
+        kept_end(kept.end_column + (kept.tail_bits != 0 ? 1u : 0u)),
         first_row(kept.first_row),
         last_row(kept.last_row),
+        tail_mask(
+            static_cast<std::uint8_t>((0xFF00u >> kept.tail_bits) & 0xFFu)),
+        fill(kept.fill),
+        background(kept.background),
         row(start_row),
         row_kept(start_row >= kept.first_row) {}
 
   // count (1 or more) copies of value; false once the last row is written.
   bool run(ByteValue value, std::uint32_t count) {
-    return take(count, [this, value](std::uint32_t, std::uint32_t n) {
+    return take(value, count, [this, value](std::uint32_t, std::uint32_t n) {
       encoder.put_run(value, n);
     });
   }
@@ -64,7 +64,7 @@ class CroppedCopy {
   // are cut at row ends; dropped columns are stepped over too, since only
   // counting them finds where the kept ones start.
   template <typename Put>
-  bool take(std::uint32_t count, Put put) {
+  bool take(ByteValue value, std::uint32_t count, Put put) {
     if (row_kept && column >= first_column && column + count < end_column) {
       put(0, count);
       column += count;
@@ -79,19 +79,14 @@ class CroppedCopy {
         const std::uint32_t end = column + piece;
         const std::uint32_t hi = end < end_column ? end : end_column;
         if (lo < hi) put(count - left + lo - column, hi - lo);
+        if (kept_end != end_column && column <= end_column &&
+            end_column < end) {
+          tail_value = static_cast<std::uint8_t>(value);
+        }
       }
       left -= piece;
       column += piece;
-      if (column == bytes_per_line) {
-        encoder.put(-1);
-        column = 0;
-        if (row == last_row) {
-          done = true;
-          return false;
-        }
-        ++row;
-        row_kept = row >= first_row;
-      }
+      if (column == bytes_per_line && !row_end()) return false;
       if (left == 0) return true;
     }
   }
@@ -101,7 +96,7 @@ class CroppedCopy {
     constexpr std::uint32_t kNever = std::numeric_limits<std::uint32_t>::max();
     if (row_kept) {
       if (column < first_column) return first_column - column;
-      if (column < end_column) return 0;
+      if (column < kept_end) return 0;
       if (row == last_row) return kNever;  // the copy ends with this row
       return bytes_per_line - column + first_column;
     }
@@ -120,7 +115,7 @@ class CroppedCopy {
     }
     // No row after this one holds a kept byte before `end`: one row end is
     // all the encoder needs.
-    encoder.put(-1);
+    end_kept_row();
     if (row == last_row) {
       done = true;
       return false;
@@ -134,8 +129,7 @@ class CroppedCopy {
   // Units of a block whose data is all kept, in one row: fresh units go out
   // as they stand, a stretch of them at a time; a unit that is not fresh
   // goes through the encoder, and so does one whose value the encoder holds.
-  void keep(const CodeBlock& b, const std::uint8_t* code,
-            std::uint64_t units) {
+  void keep(const CodeBlock& b, const std::uint8_t* code, std::uint64_t units) {
     if (b.uniform) {
       encoder.put_run(code[1], b.data);
       return;
@@ -205,17 +199,32 @@ class CroppedCopy {
         }
         continue;
       }
-      // A run across the edge.
+      // A run across the edge, or the unit holding the tail byte.
       const auto i = static_cast<unsigned>(__builtin_ctzll(left));
       left &= left - 1;
-      if (!run(code[i + 1], code[i] & 0x3Fu)) return false;
+      if (!run(unit_value(code, b.headers, i),
+               unit_count(code, b.headers, i))) {
+        return false;
+      }
     }
     return true;
   }
 
+  // Ends the encoder's row, after the tail byte and fill of a kept row.
+  void end_kept_row() {
+    if (row_kept) {
+      if (kept_end != end_column) {
+        encoder.put(static_cast<std::uint8_t>((tail_value & tail_mask) |
+                                              (background & ~tail_mask)));
+      }
+      if (fill != 0) encoder.put_run(background, fill);
+    }
+    encoder.put(-1);
+  }
+
   // The end of the row at column: false once it was the last.
   bool row_end() {
-    encoder.put(-1);
+    end_kept_row();
     column = 0;
     if (row == last_row) {
       done = true;
@@ -229,7 +238,12 @@ class CroppedCopy {
   RleEncoder& encoder;
   const std::uint32_t bytes_per_line;
   const std::uint32_t first_column, end_column;
+  const std::uint32_t kept_end;  // past the tail byte, if there is one
   const std::uint32_t first_row, last_row;
+  const std::uint8_t tail_mask;  // the tail byte's pixels that are kept
+  const std::uint32_t fill;
+  const std::uint8_t background;
+  std::uint8_t tail_value = 0;
   std::uint32_t row;
   std::uint32_t column = 0;
   bool row_kept;
@@ -257,35 +271,38 @@ bool copy_cropped(ByteReader& in, const PcxHeader& input_header,
   // A blank page keeps its own header and all of its rows: the box formulas
   // would give a window with Ymin after Ymax and no data, which no reader
   // takes.
-  std::uint32_t first_column = box.first_column;
-  std::uint32_t end_column = box.last_column + 1u;
-  std::uint32_t first_row = box.first_row;
-  std::uint32_t last_row = box.last_row;
+  KeptRows kept;
   PcxHeader output_header = input_header;
-  const std::uint32_t bytes_per_line = input_header.BytesPerLine();
   if (box.empty()) {
-    first_column = 0;
-    end_column = bytes_per_line;
-    first_row = input_header.Ymin();
-    last_row = input_header.Ymax();
+    kept.first_column = 0;
+    kept.end_column = input_header.BytesPerLine();
+    kept.first_row = input_header.Ymin();
+    kept.last_row = input_header.Ymax();
   } else {
+    kept.first_column = box.first_column;
+    kept.end_column = box.last_column + 1u;
+    kept.first_row = box.first_row;
+    kept.last_row = box.last_row;
     output_header = crop_header(input_header, box);
   }
   out.write(output_header.bytes().data(), PcxHeader::kSize);
+  return copy_kept_rows(in, input_header, kept, from, out);
+}
 
+bool copy_kept_rows(ByteReader& in, const PcxHeader& input_header,
+                    const KeptRows& kept, const RowStart& from,
+                    ByteWriter& out) {
   if (!in.seek(from.offset)) return false;
   RleEncoder encoder(out);
   std::uint32_t row = from.row;
+  const std::uint32_t bytes_per_line = input_header.BytesPerLine();
   if (bytes_per_line == 0) {  // rows without bytes: nothing to decode
-    for (; row <= last_row; ++row) encoder.put(-1);
+    for (; row <= kept.last_row; ++row) encoder.put(-1);
     return true;
   }
-  if (row > last_row) return true;
+  if (row > kept.last_row) return true;
 
-  CroppedCopy copy(encoder,
-                   {bytes_per_line, first_column, end_column, first_row,
-                    last_row},
-                   row);
+  CroppedCopy copy(encoder, bytes_per_line, kept, row);
   RleDecoder decoder(in);
   decoder.set_state(from.state);
   if (code_path() != CodePath::kScalar) {

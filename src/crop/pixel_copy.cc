@@ -1,6 +1,7 @@
 #include <cassert>
 #include <cstdint>
 
+#include "crop/kept_rows.h"
 #include "crop/pixel_crop.h"
 #include "pcx/rle_decoder.h"
 #include "pcx/rle_encoder.h"
@@ -36,42 +37,6 @@ struct RowShape {
   std::uint32_t bytes;      // output bytes holding the box's pixels
   std::uint32_t last_bits;  // box pixels in the last of them, 1 to 8
   std::uint32_t fill;       // background bytes after them
-};
-
-// The box starts on a byte boundary: input bytes go out as they are, as
-// whole runs, and only the last one may lose its fill bits.
-struct AlignedRows {
-  AlignedRows(const RowShape& shape, std::uint8_t background_byte,
-              ByteWriter& output)
-      : whole_end(shape.first_column + shape.width / 8u),
-        row(shape),
-        background(background_byte),
-        encoder(output) {}
-
-  // Runs in first_column..fast_end-1 of a kept row go out whole.
-  std::uint32_t fast_end() const { return whole_end; }
-  void run(ByteValue value, std::uint32_t, std::uint32_t count) {
-    encoder.put_run(value, count);
-  }
-  // Columns lo..hi-1 of a kept row.
-  void piece(ByteValue value, std::uint32_t lo, std::uint32_t hi) {
-    const std::uint32_t from = lo > row.first_column ? lo : row.first_column;
-    const std::uint32_t to = hi < whole_end ? hi : whole_end;
-    if (from < to) encoder.put_run(value, to - from);
-    if (row.last_bits != 8 && lo <= whole_end && whole_end < hi) {
-      encoder.put(keep_high(static_cast<std::uint32_t>(value), row.last_bits,
-                            background));
-    }
-  }
-  void end_row() {
-    if (row.fill != 0) encoder.put_run(background, row.fill);
-    encoder.put(-1);
-  }
-
-  std::uint32_t whole_end;  // one past the last input byte kept whole
-  RowShape row;
-  std::uint8_t background;
-  RleEncoder encoder;
 };
 
 // The box starts inside a byte: output byte j takes the low bits of input
@@ -208,19 +173,26 @@ bool copy_pixels(ByteReader& in, const PcxHeader& input_header,
 
   const PcxHeader output_header = pixel_crop_header(input_header, box);
   out.write(output_header.bytes().data(), PcxHeader::kSize);
+  const RowShape shape(box, output_header.BytesPerLine());
+  if (box.first_x % 8u == 0) {
+    // On a byte boundary the input's bytes go out as they stand, as in a
+    // byte crop, but for the last one's fill bits and the fill bytes.
+    KeptRows kept;
+    kept.first_column = shape.first_column;
+    kept.end_column = shape.first_column + shape.width / 8u;
+    kept.first_row = box.first_row;
+    kept.last_row = box.last_row;
+    kept.tail_bits = shape.width % 8u;
+    kept.fill = shape.fill;
+    kept.background = background;
+    return copy_kept_rows(in, input_header, kept, from, out);
+  }
   if (!in.seek(from.offset)) return false;
   RleDecoder decoder(in);
   decoder.set_state(from.state);
-  const RowShape shape(box, output_header.BytesPerLine());
-  const std::uint32_t bytes_per_line = input_header.BytesPerLine();
-  if (box.first_x % 8u == 0) {
-    AlignedRows rows(shape, background, out);
-    return copy_rows(decoder, bytes_per_line, from.row, box.first_row,
-                     box.last_row, rows);
-  }
   ShiftedRows rows(shape, box.first_x, background, out);
-  return copy_rows(decoder, bytes_per_line, from.row, box.first_row,
-                   box.last_row, rows);
+  return copy_rows(decoder, input_header.BytesPerLine(), from.row,
+                   box.first_row, box.last_row, rows);
 }
 
 }  // namespace edgecut

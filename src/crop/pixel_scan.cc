@@ -1,6 +1,7 @@
 #include <cstdint>
 
 #include "crop/pixel_crop.h"
+#include "pcx/code_scan.h"
 #include "pcx/rle_decoder.h"
 
 namespace edgecut {
@@ -49,59 +50,30 @@ struct Window {
   std::uint32_t end;  // one past the last column with a window pixel
 };
 
-}  // namespace
+// The first pass's state in pixels. It takes runs (the run-at-a-time path,
+// and blocks the fast paths leave) and whole blocks.
+class PixelScan {
+ public:
+  PixelScan(const PcxHeader& input_header, std::uint8_t background_byte,
+            const RowStart& start)
+      : background(background_byte),
+        bytes_per_line(input_header.BytesPerLine()),
+        last(input_header.Ymax()),
+        window(pixel_window(input_header)),
+        row(start.row),
+        row_start(start),
+        first_row_start(data_start(input_header)) {}
 
-std::uint32_t pixel_window(const PcxHeader& input_header) {
-  const std::uint32_t row = 8u * input_header.BytesPerLine();
-  if (input_header.Xmax() < input_header.Xmin()) return row;
-  const std::uint32_t w = input_header.Xmax() - input_header.Xmin() + 1u;
-  return w < row ? w : row;
-}
-
-PixelScanResult scan_pixels(ByteReader& in, const PcxHeader& input_header,
-                            std::uint8_t background) {
-  PixelScanResult result;
-  result.first_row_start = data_start(input_header);
-  const std::uint32_t bytes_per_line = input_header.BytesPerLine();
-  const std::uint32_t last = input_header.Ymax();  // 32 bits: Ymax 65535 ends
-  std::uint32_t row = input_header.Ymin();
-  if (bytes_per_line == 0 || row > last) return result;  // no data at all
-
-  const Window window(pixel_window(input_header));
-  RleDecoder decoder(in);
-  decoder.reset();
-  RowStart row_start = result.first_row_start;
-  row_start.offset = in.tell();
-  row_start.state = decoder.state();
-  std::uint32_t column = 0;
-
-  // The box in locals, which stay in registers on the hot path.
-  bool found = false;
-  std::uint32_t first_x = 0xFFFFFFFF, last_x = 0;
-  std::uint32_t first_row = 0xFFFF, last_row = 0;
-  const auto widen_x = [&](std::uint32_t left, std::uint32_t right) {
-    if (left < first_x) first_x = left;
-    if (right > last_x) last_x = right;
-  };
-
-  decoder.for_each_run([&](ByteValue value, std::uint32_t count,
-                           std::uint64_t next_offset) -> RleDecoder::Step {
-    if (value < 0) {
-      result.truncated = true;
-      return {0, false};
-    }
+  // count (1 or more) copies of value, next_offset just past their code.
+  // False once the rows are done.
+  bool run(ByteValue value, std::uint32_t count, std::uint64_t next_offset) {
     const std::uint32_t end = column + count;  // one past the run
     if (value != background) {
       const auto diff = static_cast<std::uint32_t>(value ^ background);
       if (end <= window.whole) {
         // Most content runs lie in whole window bytes of one row: every byte
         // holds content, the first and last give the edges.
-        if (!found) {
-          found = true;
-          result.first_row_start = row_start;
-          first_row = row;
-        }
-        last_row = row;
+        found_in(row);
         widen_x(8u * column + first_pixel(diff),
                 8u * (end - 1u) + last_pixel(diff));
       } else {
@@ -109,12 +81,7 @@ PixelScanResult scan_pixels(ByteReader& in, const PcxHeader& input_header,
         const std::uint32_t here = end < bytes_per_line ? end : bytes_per_line;
         std::uint32_t left = 0;
         if (window.leftmost(column, diff, &left)) {
-          if (!found) {
-            found = true;
-            result.first_row_start = row_start;
-            first_row = row;
-          }
-          last_row = row;
+          found_in(row);
           widen_x(left, window.rightmost(here, diff));
         }
         if (end > bytes_per_line && row != last) {
@@ -127,11 +94,11 @@ PixelScanResult scan_pixels(ByteReader& in, const PcxHeader& input_header,
           if (window.leftmost(0, diff, &left)) {
             if (!found) {
               found = true;
-              result.first_row_start.offset = next_offset;
-              result.first_row_start.state.run_value = value;
-              result.first_row_start.state.run_remaining =
+              first_row_start.offset = next_offset;
+              first_row_start.state.run_value = value;
+              first_row_start.state.run_remaining =
                   static_cast<std::uint16_t>(end - bytes_per_line);
-              result.first_row_start.row = row + 1u;
+              first_row_start.row = row + 1u;
               first_row = row + 1u;
             }
             last_row = to_row;
@@ -142,11 +109,11 @@ PixelScanResult scan_pixels(ByteReader& in, const PcxHeader& input_header,
     }
     if (end < bytes_per_line) {
       column = end;
-      return {count, true};
+      return true;
     }
     // The run reaches the end of the row, and perhaps goes on.
     const std::uint32_t rows_done = end / bytes_per_line;
-    if (rows_done > last - row) return {count, false};  // past the row Ymax
+    if (rows_done > last - row) return false;  // past the row Ymax
     row += rows_done;
     column = end % bytes_per_line;
     // The new row starts with the last `column` bytes of this run.
@@ -154,15 +121,145 @@ PixelScanResult scan_pixels(ByteReader& in, const PcxHeader& input_header,
     row_start.state.run_value = value;
     row_start.state.run_remaining = static_cast<std::uint16_t>(column);
     row_start.row = row;
-    return {count, true};
-  });
-  if (found) {
-    result.box.first_x = first_x;
-    result.box.last_x = last_x;
-    result.box.first_row = static_cast<std::uint16_t>(first_row);
-    result.box.last_row = static_cast<std::uint16_t>(last_row);
+    return true;
   }
-  return result;
+
+  bool block(const CodeBlock& b, const std::uint8_t* code,
+             std::uint64_t offset) {
+    const std::uint32_t end = column + b.data;
+    if (end < bytes_per_line && end <= window.whole) {
+      // Inside the whole window bytes of one row: only the first and the
+      // last content unit can widen the box.
+      if (b.content != 0) {
+        const bool mixed = b.plain != 0;
+        const std::uint32_t lead = mixed ? b.lead : 0u;
+        const std::uint32_t trail = mixed ? b.trail : 0u;
+        const auto i = static_cast<unsigned>(__builtin_ctzll(b.content));
+        const auto j = 63u - static_cast<unsigned>(__builtin_clzll(b.content));
+        found_in(row);
+        widen_x(8u * (column + lead) +
+                    first_pixel(unit_value(code, b.headers, i) ^ background),
+                8u * (end - trail - 1u) +
+                    last_pixel(unit_value(code, b.headers, j) ^ background));
+      }
+      column = end;
+      return true;
+    }
+    if (b.content == 0 && (found || end < bytes_per_line)) {
+      // Background only, and no row start left to find.
+      if (end < bytes_per_line) {
+        column = end;
+        return true;
+      }
+      const std::uint32_t rows_done = end / bytes_per_line;
+      if (rows_done > last - row) return false;
+      row += rows_done;
+      column = end % bytes_per_line;
+      return true;
+    }
+    if (b.uniform) {
+      // Runs of 63 of one value, each code pair in turn.
+      for (std::uint32_t k = 0; k < b.size; k += 2) {
+        if (!run(code[1], 63, offset + k + 2)) return false;
+      }
+      return true;
+    }
+    for (std::uint64_t units = b.headers | b.literals; units != 0;
+         units &= units - 1) {
+      const auto i = static_cast<unsigned>(__builtin_ctzll(units));
+      const std::uint32_t count = unit_count(code, b.headers, i);
+      if (count == 0) continue;  // an empty run
+      const unsigned past = i + 1u + static_cast<unsigned>(b.headers >> i & 1);
+      if (!run(unit_value(code, b.headers, i), count, offset + past)) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  void settle() {}
+  void end() { truncated = true; }
+
+  PixelScanResult result() const {
+    PixelScanResult r;
+    r.truncated = truncated;
+    r.first_row_start = first_row_start;
+    if (found) {
+      r.box.first_x = first_x;
+      r.box.last_x = last_x;
+      r.box.first_row = static_cast<std::uint16_t>(first_row);
+      r.box.last_row = static_cast<std::uint16_t>(last_row);
+    }
+    return r;
+  }
+
+ private:
+  // Content in `at`, a row that started at row_start.
+  void found_in(std::uint32_t at) {
+    if (!found) {
+      found = true;
+      first_row_start = row_start;
+      first_row = at;
+    }
+    last_row = at;
+  }
+  void widen_x(std::uint32_t left, std::uint32_t right) {
+    if (left < first_x) first_x = left;
+    if (right > last_x) last_x = right;
+  }
+
+  const std::uint8_t background;
+  const std::uint32_t bytes_per_line;
+  const std::uint32_t last;  // 32 bits: Ymax 65535 ends
+  const Window window;
+  std::uint32_t row;
+  std::uint32_t column = 0;
+  RowStart row_start;
+
+  bool found = false;
+  bool truncated = false;
+  std::uint32_t first_x = 0xFFFFFFFF, last_x = 0;
+  std::uint32_t first_row = 0xFFFF, last_row = 0;
+  RowStart first_row_start;
+};
+
+}  // namespace
+
+std::uint32_t pixel_window(const PcxHeader& input_header) {
+  const std::uint32_t row = 8u * input_header.BytesPerLine();
+  if (input_header.Xmax() < input_header.Xmin()) return row;
+  const std::uint32_t w = input_header.Xmax() - input_header.Xmin() + 1u;
+  return w < row ? w : row;
+}
+
+PixelScanResult scan_pixels(ByteReader& in, const PcxHeader& input_header,
+                            std::uint8_t background) {
+  RowStart start = data_start(input_header);
+  if (input_header.BytesPerLine() == 0 ||
+      input_header.Ymin() > input_header.Ymax()) {
+    PixelScanResult none;  // no data at all
+    none.first_row_start = start;
+    return none;
+  }
+  RleDecoder decoder(in);
+  decoder.reset();
+  start.offset = in.tell();
+  start.state = decoder.state();
+  PixelScan scan(input_header, background, start);
+
+  if (code_path() != CodePath::kScalar) {
+    for_each_block(in, background, CodeUse::kScan, scan);
+    return scan.result();
+  }
+  decoder.for_each_run([&scan](ByteValue value, std::uint32_t count,
+                               std::uint64_t next_offset) -> RleDecoder::Step {
+    if (value < 0) {
+      scan.end();
+      return {0, false};
+    }
+    return {count, scan.run(value, count, next_offset)};
+  });
+  return scan.result();
 }
 
 }  // namespace edgecut

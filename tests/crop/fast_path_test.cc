@@ -38,8 +38,8 @@ void expect_same_start(const RowStart& want, const RowStart& got) {
 
 void expect_same(const Bytes& file, std::size_t chunk,
                  std::uint8_t background) {
-  SCOPED_TRACE(::testing::Message() << "chunk " << chunk << ", background "
-                                    << int{background});
+  SCOPED_TRACE(::testing::Message()
+               << "chunk " << chunk << ", background " << int{background});
   const MemoryRun reference = reference_run(file, background);
   const ScanResult scalar = [&] {
     const ScopedCodePath use(CodePath::kScalar);
@@ -60,124 +60,6 @@ void expect_same(const Bytes& file, std::size_t chunk,
     EXPECT_EQ(scalar.truncated, scan.truncated);
     expect_same_start(scalar.first_row_start, scan.first_row_start);
   }
-}
-
-// Rows of a page wider than a block, with a box of content in a margin of
-// background, made of the pieces the block paths tell apart: long runs of
-// one value, literals with no two neighbours equal, equal pairs, bytes of
-// 0xC0 and up, random bytes.
-std::vector<Bytes> structured_rows(std::mt19937& rng, std::uint8_t background,
-                                   std::size_t width, std::size_t height) {
-  std::vector<Bytes> rows(height, Bytes(width, background));
-  if (width == 0 || height == 0 || pick(rng, 0, 9) == 0) return rows;
-  const auto left = static_cast<std::size_t>(pick(rng, 0, int(width) - 1));
-  const auto right = static_cast<std::size_t>(pick(rng, int(left), int(width) - 1));
-  const auto top = static_cast<std::size_t>(pick(rng, 0, int(height) - 1));
-  const auto bottom = static_cast<std::size_t>(pick(rng, int(top), int(height) - 1));
-  for (std::size_t r = top; r <= bottom; ++r) {
-    std::size_t c = left;
-    while (c <= right) {
-      const std::size_t n = std::min<std::size_t>(
-          right + 1 - c, static_cast<std::size_t>(pick(rng, 1, 150)));
-      Bytes& row = rows[r];
-      switch (pick(rng, 0, 5)) {
-        case 0:  // background, or one other value
-        case 1: {
-          const auto v = pick(rng, 0, 1) ? background
-                                         : static_cast<std::uint8_t>(pick(rng, 0, 255));
-          std::fill_n(row.begin() + static_cast<long>(c), n, v);
-          break;
-        }
-        case 2:  // literals that code themselves
-          for (std::size_t k = 0; k < n; ++k) {
-            std::uint8_t v = 0;
-            do {
-              v = static_cast<std::uint8_t>(pick(rng, 0, 0xBF));
-            } while (k > 0 && v == row[c + k - 1]);
-            row[c + k] = v;
-          }
-          break;
-        case 3:  // equal pairs
-          for (std::size_t k = 0; k < n; ++k) {
-            row[c + k] = static_cast<std::uint8_t>(0x10 + (k / 2) % 3);
-          }
-          break;
-        case 4:  // bytes of 0xC0 and up, with some white
-          for (std::size_t k = 0; k < n; ++k) {
-            row[c + k] = static_cast<std::uint8_t>(pick(rng, 0xC0, 0xFF));
-          }
-          break;
-        default:
-          for (std::size_t k = 0; k < n; ++k) {
-            row[c + k] = static_cast<std::uint8_t>(pick(rng, 0, 255));
-          }
-      }
-      c += n;
-    }
-  }
-  return rows;
-}
-
-// The data of all rows in run-length code as another writer might make it:
-// runs cut anywhere, across row ends, runs of one or two under a header,
-// equal literals side by side, empty runs.
-Bytes messy_code(std::mt19937& rng, const std::vector<Bytes>& rows) {
-  Bytes data;
-  for (const Bytes& row : rows) data.insert(data.end(), row.begin(), row.end());
-  Bytes code;
-  std::size_t i = 0;
-  while (i < data.size()) {
-    if (pick(rng, 0, 30) == 0) {  // an empty run
-      code.push_back(0xC0);
-      code.push_back(static_cast<std::uint8_t>(pick(rng, 0, 255)));
-    }
-    const std::uint8_t v = data[i];
-    std::size_t same = 1;
-    while (i + same < data.size() && same < 63 && data[i + same] == v) ++same;
-    std::size_t take = same;
-    switch (pick(rng, 0, 2)) {
-      case 0:
-        take = static_cast<std::size_t>(pick(rng, 1, int(same)));
-        break;
-      case 1:  // literals one by one
-        take = static_cast<std::size_t>(pick(rng, 1, int(std::min<std::size_t>(same, 2))));
-        break;
-      default:
-        break;
-    }
-    if (v < 0xC0 && take <= 2 && pick(rng, 0, 1) == 0) {
-      code.insert(code.end(), take, v);
-    } else {
-      code.push_back(static_cast<std::uint8_t>(0xC0 + take));
-      code.push_back(v);
-    }
-    i += take;
-  }
-  return code;
-}
-
-// A page of several blocks, coded by our encoder or messily, now and then
-// with code past its last row.
-Bytes structured_pcx(std::mt19937& rng, std::uint8_t background,
-                     std::size_t max_width, std::size_t max_height) {
-  static const std::size_t kWidths[] = {1, 2, 7, 63, 64, 65, 127, 200, 319, 700};
-  std::size_t width = 0;
-  do {
-    width = kWidths[pick(rng, 0, sizeof kWidths / sizeof kWidths[0] - 1)];
-  } while (width > max_width);
-  const auto height = static_cast<std::size_t>(pick(rng, 1, int(max_height)));
-  const auto ymin = static_cast<std::uint16_t>(
-      pick(rng, 0, 1) ? pick(rng, 0, 3) : 65536 - int(height));
-  const PcxHeader h = make_header(static_cast<std::uint16_t>(width), ymin,
-                                  static_cast<std::uint16_t>(ymin + height - 1));
-  const std::vector<Bytes> rows = structured_rows(rng, background, width, height);
-  Bytes code = pick(rng, 0, 1) ? encode_rows(rows) : messy_code(rng, rows);
-  if (pick(rng, 0, 4) == 0) {
-    for (int k = pick(rng, 1, 70); k > 0; --k) {
-      code.push_back(static_cast<std::uint8_t>(pick(rng, 0, 255)));
-    }
-  }
-  return make_file(h, code);
 }
 
 constexpr std::uint8_t kBackgrounds[] = {kWhiteByte, kBlackByte};
@@ -212,9 +94,9 @@ TEST(FastPath, EveryPathMatchesTheReferenceOnEveryPrefix) {
 // so that a buffer ends in every place a block can.
 TEST(FastPath, EveryPathMatchesTheReferenceOnPagesOfManyBlocks) {
   std::mt19937 rng(64);
-  static const std::size_t kChunks[] = {1,  2,  3,   5,   13,  31,  32,
-                                        33, 63, 64,  65,  66,  100, 127,
-                                        128, 129, 500, ByteReader::kBufferSize};
+  static const std::size_t kChunks[] = {
+      1,  2,  3,  5,   13,  31,  32,  33,  63,
+      64, 65, 66, 100, 127, 128, 129, 500, ByteReader::kBufferSize};
   for (int i = 0; i < 300; ++i) {
     const std::uint8_t background = kBackgrounds[i % 2];
     const Bytes file = structured_pcx(rng, background, 700, 8);
@@ -267,8 +149,8 @@ TEST(FastPath, EveryPathMatchesTheReferenceOnLongRuns) {
       {"long runs of a grey", 2016, 40, 0x55, 39, 2015, Case::kByRow},
   };
   std::mt19937 rng(63);
-  static const std::size_t kChunks[] = {1, 63, 64, 65, 2048, 4095,
-                                        ByteReader::kBufferSize};
+  static const std::size_t kChunks[] = {
+      1, 63, 64, 65, 2048, 4095, ByteReader::kBufferSize};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     std::vector<Bytes> rows(c.height, Bytes(c.width, c.fill));
@@ -283,7 +165,8 @@ TEST(FastPath, EveryPathMatchesTheReferenceOnLongRuns) {
       code = messy_code(rng, rows);
     } else {  // all rows as one, in runs of 63
       Bytes data;
-      for (const Bytes& row : rows) data.insert(data.end(), row.begin(), row.end());
+      for (const Bytes& row : rows)
+        data.insert(data.end(), row.begin(), row.end());
       code = encode_rows({data});
     }
     const Bytes file = make_file(
@@ -313,8 +196,8 @@ TEST(FastPath, TheFirstContentRowStartsInsideLongRuns) {
     for (std::size_t blocks : kBlocks) {
       for (int d = -3; d <= 3; ++d) {
         const std::size_t at = blocks * 2016 + static_cast<std::size_t>(d + 3);
-        SCOPED_TRACE(::testing::Message() << "width " << width << ", content at "
-                                          << at);
+        SCOPED_TRACE(::testing::Message()
+                     << "width " << width << ", content at " << at);
         Bytes data(at + 3 * std::size_t{width}, 0xFF);
         data[at] = 0x3C;
         const std::size_t height = (data.size() + width - 1) / width;

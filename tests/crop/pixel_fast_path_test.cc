@@ -1,11 +1,14 @@
-// The run-aware pixel passes against the per-pixel reference: the same scan
-// (box, truncation and the first row's start) and the same output bytes for
-// generated files with varied windows, and every prefix of them.
+// The run-aware pixel passes, on every code path, against the per-pixel
+// reference: the same scan (box, truncation and the first row's start) and
+// the same output bytes for generated files with varied windows, every
+// prefix of them, and pages of many blocks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "crop/crop_rules.h"
+#include "support/code_paths.h"
 #include "support/random_pcx.h"
 #include "support/reference_pixels.h"
 
@@ -17,8 +20,8 @@ std::uint8_t random_background(std::mt19937& rng) {
                                                        : kBlackByte;
 }
 
-void expect_same_scan(const Bytes& file, std::uint8_t background,
-                      std::size_t chunk) {
+void expect_same_scan_on(const Bytes& file, std::uint8_t background,
+                         std::size_t chunk) {
   const PcxHeader h = header_of(file);
   ByteReader fast_in(file.data(), file.size(), chunk);
   ByteReader reference_in(file.data(), file.size());
@@ -37,13 +40,36 @@ void expect_same_scan(const Bytes& file, std::uint8_t background,
             fast.first_row_start.state.run_remaining);
 }
 
+void expect_same_scan(const Bytes& file, std::uint8_t background,
+                      std::size_t chunk) {
+  for (CodePath path : available_code_paths()) {
+    SCOPED_TRACE(code_path_name(path));
+    const ScopedCodePath use(path);
+    expect_same_scan_on(file, background, chunk);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
 void expect_same_run(const Bytes& file, const CropRules& rules,
                      std::size_t chunk) {
-  const MemoryRun fast = run_on_memory(file, rules, chunk);
   const MemoryRun want = reference_run(file, rules);
-  ASSERT_EQ(want.outcome, fast.outcome);
-  ASSERT_EQ(want.plan.pixels, fast.plan.pixels);
-  ASSERT_EQ(want.output, fast.output);
+  for (CodePath path : available_code_paths()) {
+    SCOPED_TRACE(code_path_name(path));
+    const ScopedCodePath use(path);
+    const MemoryRun fast = run_on_memory(file, rules, chunk);
+    ASSERT_EQ(want.outcome, fast.outcome);
+    ASSERT_EQ(want.plan.pixels, fast.plan.pixels);
+    ASSERT_EQ(want.output, fast.output);
+  }
+}
+
+// The file with its window moved: Xmin 0 and Xmax as given.
+Bytes with_window(Bytes file, std::uint16_t xmax) {
+  PcxHeader h = header_of(file);
+  h.set_Xmin(0);
+  h.set_Xmax(xmax);
+  std::copy(h.bytes().begin(), h.bytes().end(), file.begin());
+  return file;
 }
 
 TEST(PixelFastPath, MatchesTheReferenceOnGeneratedFiles) {
@@ -88,6 +114,56 @@ TEST(PixelFastPath, MatchesTheReferenceOnEveryPrefix) {
       expect_same_run(prefix, rules, 64);
       if (::testing::Test::HasFatalFailure()) return;
     }
+  }
+}
+
+// Pages of many blocks, whose window ends at the row's end, inside its last
+// byte, a few bytes before it, or wraps; read through buffers that end
+// anywhere in a block and through whole ones. Boxes that start on a byte
+// boundary take the byte copy's paths, with a masked last byte and fill.
+TEST(PixelFastPath, EveryPathMatchesTheReferenceOnPagesOfManyBlocks) {
+  std::mt19937 rng(4096);
+  auto pick = [&rng](int lo, int hi) {
+    return std::uniform_int_distribution<int>(lo, hi)(rng);
+  };
+  static const std::size_t kChunks[] = {1,  33,  64,
+                                        65, 129, ByteReader::kBufferSize};
+  for (int i = 0; i < 300; ++i) {
+    const std::uint8_t background = random_background(rng);
+    Bytes file = structured_pcx(rng, background, 700, 8);
+    const std::uint32_t row_pixels = 8u * header_of(file).BytesPerLine();
+    switch (pick(0, 3)) {
+      case 0:
+        break;  // the whole row
+      case 1:   // fill bits in the last byte
+        file = with_window(
+            file, static_cast<std::uint16_t>(int(row_pixels) - 1 - pick(0, 7)));
+        break;
+      case 2:  // whole fill bytes too
+        file = with_window(file, static_cast<std::uint16_t>(std::max(
+                                     0, int(row_pixels) - 1 - pick(8, 40))));
+        break;
+      default:  // Xmax before Xmin: the whole row again
+        file = with_window(file, 0xFFFF);
+        PcxHeader h = header_of(file);
+        h.set_Xmin(5);
+        h.set_Xmax(4);
+        std::copy(h.bytes().begin(), h.bytes().end(), file.begin());
+    }
+    const std::size_t chunk = kChunks[static_cast<std::size_t>(i) %
+                                      (sizeof kChunks / sizeof kChunks[0])];
+    SCOPED_TRACE(::testing::Message() << "page " << i << ", " << file.size()
+                                      << " bytes, chunk " << chunk);
+    expect_same_scan(file, background, chunk);
+    CropRules rules;
+    rules.unit = CropUnit::kPixels;
+    rules.background = background;
+    expect_same_run(file, rules, chunk);
+    rules.margin = static_cast<std::uint16_t>(pick(0, 20));
+    rules.sides = {pick(0, 1) != 0, pick(0, 1) != 0, pick(0, 1) != 0,
+                   pick(0, 1) != 0};
+    expect_same_run(file, rules, chunk);
+    if (::testing::Test::HasFatalFailure()) return;
   }
 }
 
