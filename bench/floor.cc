@@ -21,8 +21,8 @@ struct Carry {
 };
 
 // Adds the non-white data bytes of one block to *non_white.
-void decode_block(const std::uint8_t* p, const std::uint8_t* end,
-                  Carry* carry, std::uint64_t* non_white) {
+void decode_block(const std::uint8_t* p, const std::uint8_t* end, Carry* carry,
+                  std::uint64_t* non_white) {
   std::uint64_t n = *non_white;
   if (carry->header) {
     if (*p != 0xFF) n += carry->count;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdint>
 
 #include "crop/pixel_crop.h"
@@ -57,7 +58,8 @@ class PixelScan {
   PixelScan(const PcxHeader& input_header, std::uint8_t background_byte,
             const RowStart& start)
       : background(background_byte),
-        bytes_per_line(input_header.BytesPerLine()),
+        // Rows without bytes never get here; 1 keeps every division sound.
+        bytes_per_line(std::max<std::uint32_t>(input_header.BytesPerLine(), 1)),
         last(input_header.Ymax()),
         window(pixel_window(input_header)),
         row(start.row),

@@ -74,11 +74,10 @@ __attribute__((always_inline)) inline void classify_bits(const ByteMasks& m,
   b->content = 0;
   b->plain = 0;
   // The unit before a unit at bit i always has its value in byte i-1.
-  const std::uint64_t same =
-      (literals & m.same1) | (headers & (m.same2 >> 1));
+  const std::uint64_t same = (literals & m.same1) | (headers & (m.same2 >> 1));
   const std::uint64_t after_full = (headers & m.full) << 2;
-  const std::uint64_t pair =
-      literals & (literals << 1) & m.same1 & ~(m.same1 << 1) & ~std::uint64_t{3};
+  const std::uint64_t pair = literals & (literals << 1) & m.same1 &
+                             ~(m.same1 << 1) & ~std::uint64_t{3};
   const std::uint64_t foreign =
       headers & (m.empty | (m.short_run & ~(high >> 1)));
   b->fresh = (headers | literals) & ~foreign & (~same | after_full | pair) &

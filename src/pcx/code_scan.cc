@@ -137,9 +137,8 @@ std::size_t classify_code_scalar(const std::uint8_t* code, std::size_t size,
         const std::uint64_t trail = after_last(b.content);
         b.lead = static_cast<std::uint16_t>(sum_counts(p, b.headers & lead) +
                                             count_bits(b.literals & lead));
-        b.trail =
-            static_cast<std::uint16_t>(sum_counts(p, b.headers & trail) +
-                                       count_bits(b.literals & trail));
+        b.trail = static_cast<std::uint16_t>(sum_counts(p, b.headers & trail) +
+                                             count_bits(b.literals & trail));
       }
     }
     at += b.size;

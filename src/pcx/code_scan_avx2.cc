@@ -31,7 +31,8 @@ EDGECUT_AVX2 __m256i spread(std::uint32_t bits) {
       _mm256_set1_epi32(static_cast<int>(bits)),
       _mm256_setr_epi64x(0, 0x0101010101010101, 0x0202020202020202,
                          0x0303030303030303));
-  const __m256i select = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201u));
+  const __m256i select =
+      _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201u));
   return _mm256_cmpeq_epi8(_mm256_and_si256(bytes, select), select);
 }
 
@@ -41,8 +42,9 @@ EDGECUT_AVX2 std::uint32_t sum_counts(__m256i lo, __m256i hi,
   const __m256i low6 = _mm256_set1_epi8(0x3F);
   const __m256i a = _mm256_and_si256(_mm256_and_si256(lo, low6),
                                      spread(static_cast<std::uint32_t>(bits)));
-  const __m256i b = _mm256_and_si256(
-      _mm256_and_si256(hi, low6), spread(static_cast<std::uint32_t>(bits >> 32)));
+  const __m256i b =
+      _mm256_and_si256(_mm256_and_si256(hi, low6),
+                       spread(static_cast<std::uint32_t>(bits >> 32)));
   const __m256i sums =
       _mm256_add_epi64(_mm256_sad_epu8(a, _mm256_setzero_si256()),
                        _mm256_sad_epu8(b, _mm256_setzero_si256()));
@@ -57,9 +59,9 @@ EDGECUT_AVX2 bool is_pattern(const std::uint8_t* p, __m256i pattern) {
   const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
   const __m256i hi =
       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
-  return _mm256_movemask_epi8(
-             _mm256_and_si256(_mm256_cmpeq_epi8(lo, pattern),
-                              _mm256_cmpeq_epi8(hi, pattern))) == -1;
+  return _mm256_movemask_epi8(_mm256_and_si256(
+             _mm256_cmpeq_epi8(lo, pattern), _mm256_cmpeq_epi8(hi, pattern))) ==
+         -1;
 }
 
 EDGECUT_AVX2 std::uint32_t count_bits(std::uint64_t x) {
@@ -87,8 +89,8 @@ __attribute__((always_inline)) EDGECUT_AVX2 inline void classify_vectors(
   ByteMasks m;
   const __m256i xl = flip(lo);
   const __m256i xh = flip(hi);
-  m.high = mask_of(_mm256_cmpgt_epi8(xl, above_bf),
-                   _mm256_cmpgt_epi8(xh, above_bf));
+  m.high =
+      mask_of(_mm256_cmpgt_epi8(xl, above_bf), _mm256_cmpgt_epi8(xh, above_bf));
   m.empty = mask_of(_mm256_cmpeq_epi8(lo, c0), _mm256_cmpeq_epi8(hi, c0));
   if (kUse == CodeUse::kScan) {
     m.background = mask_of(_mm256_cmpeq_epi8(lo, background),
@@ -139,9 +141,9 @@ EDGECUT_AVX2 std::size_t classify(const std::uint8_t* code, std::size_t size,
     // "FF v" 32 times: the first two bytes over and over, the first 0xFF.
     const __m256i pattern = _mm256_or_si256(
         _mm256_broadcastw_epi16(_mm256_castsi256_si128(lo)), even_ff);
-    if (_mm256_movemask_epi8(
-            _mm256_and_si256(_mm256_cmpeq_epi8(lo, pattern),
-                             _mm256_cmpeq_epi8(hi, pattern))) == -1) {
+    if (_mm256_movemask_epi8(_mm256_and_si256(
+            _mm256_cmpeq_epi8(lo, pattern), _mm256_cmpeq_epi8(hi, pattern))) ==
+        -1) {
       unsigned equal = 1;
       while (equal < kMaxUniformBlocks && size - at >= 64 * (equal + 1) &&
              is_pattern(p + 64 * equal, pattern)) {
@@ -193,8 +195,8 @@ EDGECUT_AVX2 std::size_t distinct_literals_avx2(const std::uint8_t* data,
         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + k));
     const __m256i before =
         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + k - 1));
-    const __m256i stop = _mm256_or_si256(
-        _mm256_cmpgt_epi8(flip(v), above_bf), _mm256_cmpeq_epi8(v, before));
+    const __m256i stop = _mm256_or_si256(_mm256_cmpgt_epi8(flip(v), above_bf),
+                                         _mm256_cmpeq_epi8(v, before));
     const auto bits = static_cast<std::uint32_t>(_mm256_movemask_epi8(stop));
     if (bits != 0) return k + _tzcnt_u32(bits);
   }

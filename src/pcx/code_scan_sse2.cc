@@ -31,7 +31,8 @@ __m128i spread(std::uint32_t bits) {
   m = _mm_unpacklo_epi8(m, m);
   m = _mm_unpacklo_epi16(m, m);
   m = _mm_unpacklo_epi32(m, m);
-  const __m128i select = _mm_set1_epi64x(static_cast<long long>(0x8040201008040201u));
+  const __m128i select =
+      _mm_set1_epi64x(static_cast<long long>(0x8040201008040201u));
   return _mm_cmpeq_epi8(_mm_and_si128(m, select), select);
 }
 
@@ -199,11 +200,12 @@ std::size_t distinct_literals_sse2(const std::uint8_t* data, std::size_t n) {
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + k));
     const __m128i before =
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + k - 1));
-    const __m128i stop =
-        _mm_or_si128(_mm_cmpgt_epi8(flip(v), above_bf),
-                     _mm_cmpeq_epi8(v, before));
+    const __m128i stop = _mm_or_si128(_mm_cmpgt_epi8(flip(v), above_bf),
+                                      _mm_cmpeq_epi8(v, before));
     const int bits = _mm_movemask_epi8(stop);
-    if (bits != 0) return k + static_cast<unsigned>(__builtin_ctz(static_cast<unsigned>(bits)));
+    if (bits != 0)
+      return k +
+             static_cast<unsigned>(__builtin_ctz(static_cast<unsigned>(bits)));
   }
   while (k < n && data[k] < 0xC0 && data[k] != data[k - 1]) ++k;
   return k;
