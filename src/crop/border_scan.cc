@@ -1,6 +1,7 @@
 #include <cstdint>
 
 #include "crop/crop.h"
+#include "crop/first_pass.h"
 #include "pcx/code_scan.h"
 #include "pcx/rle_decoder.h"
 
@@ -254,28 +255,9 @@ ScanResult scan_borders(ByteReader& in, const PcxHeader& input_header,
     none.first_row_start = start;
     return none;
   }
-  RleDecoder decoder(in);
-  decoder.reset();
-  start.offset = in.tell();
-  start.state = decoder.state();
-  BorderScan scan(input_header, background, start);
-
-  if (code_path() != CodePath::kScalar) {
-    for_each_block(in, background, CodeUse::kScan, scan);
-    return scan.result();
-  }
-  // Whole runs: a run may go on into the next rows.
-  decoder.for_each_run([&scan](ByteValue value, std::uint32_t count,
-                               std::uint64_t next_offset) -> RleDecoder::Step {
-    if (value < 0) {
-      // Stopping here refuses at once a header that names billions of bytes
-      // over a file that holds none of them.
-      scan.end();
-      return {0, false};
-    }
-    return {count, scan.run(value, count, next_offset)};
+  return first_pass(in, background, start, [&](const RowStart& from) {
+    return BorderScan(input_header, background, from);
   });
-  return scan.result();
 }
 
 }  // namespace edgecut

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "crop/first_pass.h"
 #include "crop/pixel_crop.h"
 #include "pcx/code_scan.h"
 #include "pcx/rle_decoder.h"
@@ -243,25 +244,9 @@ PixelScanResult scan_pixels(ByteReader& in, const PcxHeader& input_header,
     none.first_row_start = start;
     return none;
   }
-  RleDecoder decoder(in);
-  decoder.reset();
-  start.offset = in.tell();
-  start.state = decoder.state();
-  PixelScan scan(input_header, background, start);
-
-  if (code_path() != CodePath::kScalar) {
-    for_each_block(in, background, CodeUse::kScan, scan);
-    return scan.result();
-  }
-  decoder.for_each_run([&scan](ByteValue value, std::uint32_t count,
-                               std::uint64_t next_offset) -> RleDecoder::Step {
-    if (value < 0) {
-      scan.end();
-      return {0, false};
-    }
-    return {count, scan.run(value, count, next_offset)};
+  return first_pass(in, background, start, [&](const RowStart& from) {
+    return PixelScan(input_header, background, from);
   });
-  return scan.result();
 }
 
 }  // namespace edgecut

@@ -1,0 +1,45 @@
+#ifndef EDGECUT_CROP_FIRST_PASS_H_
+#define EDGECUT_CROP_FIRST_PASS_H_
+
+#include <cstdint>
+
+#include "crop/crop.h"
+#include "pcx/byte_stream.h"
+#include "pcx/code_scan.h"
+#include "pcx/rle_decoder.h"
+
+namespace edgecut {
+
+// Runs a first pass over all the data from the stream's position (the first
+// code byte) and returns its result(): a block at a time on the SIMD paths,
+// a run at a time on the plain one. make(start) builds the pass's visitor
+// (run, block, settle, end, as for_each_block calls them) from `start` with
+// the stream's offset and a fresh decoder's state filled in.
+template <typename Make>
+auto first_pass(ByteReader& in, std::uint8_t background, RowStart start,
+                Make make) {
+  RleDecoder decoder(in);
+  decoder.reset();
+  start.offset = in.tell();
+  start.state = decoder.state();
+  auto scan = make(start);
+  if (code_path() != CodePath::kScalar) {
+    for_each_block(in, background, CodeUse::kScan, scan);
+    return scan.result();
+  }
+  decoder.for_each_run([&scan](ByteValue value, std::uint32_t count,
+                               std::uint64_t next_offset) -> RleDecoder::Step {
+    if (value < 0) {
+      // Stopping here refuses at once a header that names billions of bytes
+      // over a file that holds none of them.
+      scan.end();
+      return {0, false};
+    }
+    return {count, scan.run(value, count, next_offset)};
+  });
+  return scan.result();
+}
+
+}  // namespace edgecut
+
+#endif  // EDGECUT_CROP_FIRST_PASS_H_
