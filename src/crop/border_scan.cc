@@ -248,14 +248,7 @@ RowStart data_start(const PcxHeader& input_header) {
 
 ScanResult scan_borders(ByteReader& in, const PcxHeader& input_header,
                         std::uint8_t background) {
-  RowStart start = data_start(input_header);
-  if (input_header.BytesPerLine() == 0 ||
-      input_header.Ymin() > input_header.Ymax()) {
-    ScanResult none;  // no data at all
-    none.first_row_start = start;
-    return none;
-  }
-  return first_pass(in, background, start, [&](const RowStart& from) {
+  return first_pass(in, input_header, background, [&](const RowStart& from) {
     return BorderScan(input_header, background, from);
   });
 }

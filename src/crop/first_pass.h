@@ -6,6 +6,7 @@
 #include "crop/crop.h"
 #include "pcx/byte_stream.h"
 #include "pcx/code_scan.h"
+#include "pcx/pcx_header.h"
 #include "pcx/rle_decoder.h"
 
 namespace edgecut {
@@ -13,11 +14,19 @@ namespace edgecut {
 // Runs a first pass over all the data from the stream's position (the first
 // code byte) and returns its result(): a block at a time on the SIMD paths,
 // a run at a time on the plain one. make(start) builds the pass's visitor
-// (run, block, settle, end, as for_each_block calls them) from `start` with
-// the stream's offset and a fresh decoder's state filled in.
+// (run, block, settle, end, as for_each_block calls them) from the data's
+// start, with the stream's offset and a fresh decoder's state filled in.
+// Rows without bytes, or no rows, have no data: then the result is empty.
 template <typename Make>
-auto first_pass(ByteReader& in, std::uint8_t background, RowStart start,
-                Make make) {
+auto first_pass(ByteReader& in, const PcxHeader& input_header,
+                std::uint8_t background, Make make) {
+  RowStart start = data_start(input_header);
+  if (input_header.BytesPerLine() == 0 ||
+      input_header.Ymin() > input_header.Ymax()) {
+    decltype(make(start).result()) none;
+    none.first_row_start = start;
+    return none;
+  }
   RleDecoder decoder(in);
   decoder.reset();
   start.offset = in.tell();

@@ -237,14 +237,7 @@ std::uint32_t pixel_window(const PcxHeader& input_header) {
 
 PixelScanResult scan_pixels(ByteReader& in, const PcxHeader& input_header,
                             std::uint8_t background) {
-  RowStart start = data_start(input_header);
-  if (input_header.BytesPerLine() == 0 ||
-      input_header.Ymin() > input_header.Ymax()) {
-    PixelScanResult none;  // no data at all
-    none.first_row_start = start;
-    return none;
-  }
-  return first_pass(in, background, start, [&](const RowStart& from) {
+  return first_pass(in, input_header, background, [&](const RowStart& from) {
     return PixelScan(input_header, background, from);
   });
 }
