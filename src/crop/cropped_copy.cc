@@ -3,6 +3,7 @@
 
 #include "crop/crop.h"
 #include "crop/kept_rows.h"
+#include "crop/pixel_crop.h"
 #include "pcx/code_scan.h"
 #include "pcx/rle_decoder.h"
 #include "pcx/rle_encoder.h"
@@ -24,8 +25,7 @@ class CroppedCopy {
         kept_end(kept.end_column + (kept.tail_bits != 0 ? 1u : 0u)),
         first_row(kept.first_row),
         last_row(kept.last_row),
-        tail_mask(
-            static_cast<std::uint8_t>((0xFF00u >> kept.tail_bits) & 0xFFu)),
+        tail_bits(kept.tail_bits),
         fill(kept.fill),
         background(kept.background),
         row(start_row),
@@ -79,8 +79,7 @@ class CroppedCopy {
         const std::uint32_t end = column + piece;
         const std::uint32_t hi = end < end_column ? end : end_column;
         if (lo < hi) put(count - left + lo - column, hi - lo);
-        if (kept_end != end_column && column <= end_column &&
-            end_column < end) {
+        if (tail_bits != 0 && column <= end_column && end_column < end) {
           tail_value = static_cast<std::uint8_t>(value);
         }
       }
@@ -213,9 +212,8 @@ class CroppedCopy {
   // Ends the encoder's row, after the tail byte and fill of a kept row.
   void end_kept_row() {
     if (row_kept) {
-      if (kept_end != end_column) {
-        encoder.put(static_cast<std::uint8_t>((tail_value & tail_mask) |
-                                              (background & ~tail_mask)));
+      if (tail_bits != 0) {
+        encoder.put(keep_high(tail_value, tail_bits, background));
       }
       if (fill != 0) encoder.put_run(background, fill);
     }
@@ -240,7 +238,7 @@ class CroppedCopy {
   const std::uint32_t first_column, end_column;
   const std::uint32_t kept_end;  // past the tail byte, if there is one
   const std::uint32_t first_row, last_row;
-  const std::uint8_t tail_mask;  // the tail byte's pixels that are kept
+  const std::uint32_t tail_bits;  // pixels kept of the tail byte, 1 to 7
   const std::uint32_t fill;
   const std::uint8_t background;
   std::uint8_t tail_value = 0;

@@ -9,19 +9,7 @@
 namespace edgecut {
 namespace {
 
-// The top `bits` (1 to 8) bits of a byte.
-std::uint32_t high_bits(std::uint32_t bits) {
-  return (0xFF00u >> bits) & 0xFFu;
-}
-
-// Keeps the first `bits` pixels of a byte and makes the rest background.
-std::uint8_t keep_high(std::uint32_t value, std::uint32_t bits,
-                       std::uint8_t background) {
-  const std::uint32_t mask = high_bits(bits);
-  return static_cast<std::uint8_t>((value & mask) | (background & ~mask));
-}
-
-// What both kinds of row share: the kept pixels, then fill to the row's end.
+// The shape of an output row: the box's pixels, then fill to the row's end.
 struct RowShape {
   RowShape(const PixelBox& box, std::uint32_t output_bytes)
       : width(box.last_x - box.first_x + 1u),
@@ -105,10 +93,9 @@ struct ShiftedRows {
 // Runs are cut at row ends; dropped rows and columns are decoded too, since
 // only counting them finds where the kept ones start. True once the last
 // row has ended.
-template <typename Rows>
 bool copy_rows(RleDecoder& decoder, std::uint32_t bytes_per_line,
                std::uint32_t row, std::uint32_t first_row,
-               std::uint32_t last_row, Rows rows) {
+               std::uint32_t last_row, ShiftedRows& rows) {
   const std::uint32_t first_column = rows.row.first_column;
   const std::uint32_t fast_end = rows.fast_end();
   std::uint32_t column = 0;

@@ -13,6 +13,18 @@ namespace edgecut {
 // Only the window's pixels count: the bits past Xmax at the end of a row are
 // fill, and writers pad them with either colour.
 
+// The first `bits` (0 to 8) pixels of a byte, as a mask.
+inline std::uint32_t high_bits(std::uint32_t bits) {
+  return (0xFF00u >> bits) & 0xFFu;
+}
+
+// Keeps the first `bits` pixels of a byte and makes the rest background.
+inline std::uint8_t keep_high(std::uint32_t value, std::uint32_t bits,
+                              std::uint8_t background) {
+  const std::uint32_t mask = high_bits(bits);
+  return static_cast<std::uint8_t>((value & mask) | (background & ~mask));
+}
+
 // The box of content pixels: pixel columns from 0 at the start of a row, and
 // row numbers as the header counts them. Starts inverted, like CropBox.
 struct PixelBox {

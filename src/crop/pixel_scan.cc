@@ -22,7 +22,7 @@ std::uint32_t last_pixel(std::uint32_t bits) {
 struct Window {
   explicit Window(std::uint32_t pixels)
       : whole(pixels / 8u),
-        tail(pixels % 8u == 0 ? 0u : (0xFF00u >> (pixels % 8u)) & 0xFFu),
+        tail(high_bits(pixels % 8u)),
         end(whole + (tail != 0 ? 1u : 0u)) {}
 
   // The first content pixel of a run from column `from` on in one row, for
