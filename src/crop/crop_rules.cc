@@ -17,6 +17,17 @@ void widen(std::uint32_t* lo, std::uint32_t* hi, std::uint32_t margin,
   *hi = high_side ? std::min(last, *hi + margin) : last;
 }
 
+// The rows of a box, widened by the margin and the top and bottom sides.
+void widen_rows(std::uint16_t* first_row, std::uint16_t* last_row,
+                const PcxHeader& input_header, const CropRules& rules) {
+  std::uint32_t first = *first_row;
+  std::uint32_t last = *last_row;
+  widen(&first, &last, rules.margin, input_header.Ymin(), input_header.Ymax(),
+        rules.sides.top, rules.sides.bottom);
+  *first_row = static_cast<std::uint16_t>(first);
+  *last_row = static_cast<std::uint16_t>(last);
+}
+
 }  // namespace
 
 bool top_left_background(ByteReader& in, const PcxHeader& input_header,
@@ -43,15 +54,10 @@ CropBox widen_box(const CropBox& found, const PcxHeader& input_header,
   std::uint32_t last_column = found.last_column;
   widen(&first_column, &last_column, columns, 0,
         input_header.BytesPerLine() - 1u, s.left, s.right);
-  std::uint32_t first_row = found.first_row;
-  std::uint32_t last_row = found.last_row;
-  widen(&first_row, &last_row, rules.margin, input_header.Ymin(),
-        input_header.Ymax(), s.top, s.bottom);
-  CropBox b;
+  CropBox b = found;
   b.first_column = static_cast<std::uint16_t>(first_column);
   b.last_column = static_cast<std::uint16_t>(last_column);
-  b.first_row = static_cast<std::uint16_t>(first_row);
-  b.last_row = static_cast<std::uint16_t>(last_row);
+  widen_rows(&b.first_row, &b.last_row, input_header, rules);
   return b;
 }
 
@@ -62,12 +68,7 @@ PixelBox widen_box(const PixelBox& found, const PcxHeader& input_header,
   PixelBox b = found;
   widen(&b.first_x, &b.last_x, rules.margin, 0, pixel_window(input_header) - 1u,
         s.left, s.right);
-  std::uint32_t first_row = found.first_row;
-  std::uint32_t last_row = found.last_row;
-  widen(&first_row, &last_row, rules.margin, input_header.Ymin(),
-        input_header.Ymax(), s.top, s.bottom);
-  b.first_row = static_cast<std::uint16_t>(first_row);
-  b.last_row = static_cast<std::uint16_t>(last_row);
+  widen_rows(&b.first_row, &b.last_row, input_header, rules);
   return b;
 }
 
