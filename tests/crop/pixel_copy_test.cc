@@ -37,13 +37,7 @@ TEST(PixelCropHeader, MovesTheWindowToThePixelBox) {
     EXPECT_EQ(c.want_bytes_per_line, out.BytesPerLine());
     EXPECT_EQ(c.box.first_row, out.Ymin());
     EXPECT_EQ(c.box.last_row, out.Ymax());
-    PcxHeader rest = out;  // every other byte is the input's
-    rest.set_Xmin(in.Xmin());
-    rest.set_Xmax(in.Xmax());
-    rest.set_Ymin(in.Ymin());
-    rest.set_Ymax(in.Ymax());
-    rest.set_BytesPerLine(in.BytesPerLine());
-    EXPECT_EQ(in, rest);
+    EXPECT_EQ(in, with_window_of(out, in));  // every other byte is the input's
   }
   const PcxHeader in = make_header(3, 4, 5);
   EXPECT_EQ(in, pixel_crop_header(in, PixelBox{}));

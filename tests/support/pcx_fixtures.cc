@@ -95,6 +95,15 @@ std::vector<int> decode(const Bytes& code, std::size_t n) {
   return data;
 }
 
+PcxHeader with_window_of(PcxHeader h, const PcxHeader& from) {
+  h.set_Xmin(from.Xmin());
+  h.set_Xmax(from.Xmax());
+  h.set_Ymin(from.Ymin());
+  h.set_Ymax(from.Ymax());
+  h.set_BytesPerLine(from.BytesPerLine());
+  return h;
+}
+
 std::vector<Bytes> white_rows(std::size_t width, std::size_t height) {
   return std::vector<Bytes>(height, Bytes(width, 0xFF));
 }

@@ -44,6 +44,9 @@ Bytes encode_rows(const std::vector<Bytes>& rows);
 // n data bytes decoded from code (-1 past the end, shown as 0x100).
 std::vector<int> decode(const Bytes& code, std::size_t n);
 
+// h with the window and BytesPerLine of `from`: what a crop leaves alone.
+PcxHeader with_window_of(PcxHeader h, const PcxHeader& from);
+
 // A page of width x height bytes, all white.
 std::vector<Bytes> white_rows(std::size_t width, std::size_t height);
 
