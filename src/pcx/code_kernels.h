@@ -114,17 +114,14 @@ inline std::uint64_t after_last(std::uint64_t content) {
 std::size_t classify_code_scalar(const std::uint8_t* code, std::size_t size,
                                  std::uint8_t background, CodeUse use,
                                  CodeBlock* blocks, std::size_t max_blocks);
-std::size_t distinct_literals_scalar(const std::uint8_t* data, std::size_t n);
 
 #if defined(__x86_64__)
 std::size_t classify_code_sse2(const std::uint8_t* code, std::size_t size,
                                std::uint8_t background, CodeUse use,
                                CodeBlock* blocks, std::size_t max_blocks);
-std::size_t distinct_literals_sse2(const std::uint8_t* data, std::size_t n);
 std::size_t classify_code_avx2(const std::uint8_t* code, std::size_t size,
                                std::uint8_t background, CodeUse use,
                                CodeBlock* blocks, std::size_t max_blocks);
-std::size_t distinct_literals_avx2(const std::uint8_t* data, std::size_t n);
 #endif
 
 }  // namespace edgecut

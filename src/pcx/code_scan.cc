@@ -81,19 +81,6 @@ std::size_t classify_code(const std::uint8_t* code, std::size_t size,
   }
 }
 
-std::size_t distinct_literals(const std::uint8_t* data, std::size_t n) {
-  switch (code_path()) {
-#if defined(__x86_64__)
-    case CodePath::kAvx2:
-      return distinct_literals_avx2(data, n);
-    case CodePath::kSse2:
-      return distinct_literals_sse2(data, n);
-#endif
-    default:
-      return distinct_literals_scalar(data, n);
-  }
-}
-
 // The plain kernels: the same blocks, a byte at a time.
 std::size_t classify_code_scalar(const std::uint8_t* code, std::size_t size,
                                  std::uint8_t background, CodeUse use,
@@ -145,12 +132,6 @@ std::size_t classify_code_scalar(const std::uint8_t* code, std::size_t size,
     ++count;
   }
   return count;
-}
-
-std::size_t distinct_literals_scalar(const std::uint8_t* data, std::size_t n) {
-  std::size_t k = 1;
-  while (k < n && data[k] < 0xC0 && data[k] != data[k - 1]) ++k;
-  return k;
 }
 
 }  // namespace edgecut

@@ -79,11 +79,6 @@ std::size_t classify_code(const std::uint8_t* code, std::size_t size,
                           std::uint8_t background, CodeUse use,
                           CodeBlock* blocks, std::size_t max_blocks);
 
-// Data bytes 1..k-1 of data[0..n) each below 0xC0 and each unlike the one
-// before: returns that k (1 for n of 1), with the code path in use. Such
-// bytes are literals that the encoder writes as they stand.
-std::size_t distinct_literals(const std::uint8_t* data, std::size_t n);
-
 // The data bytes a unit starting at code[i] stands for, and its value.
 inline std::uint32_t unit_count(const std::uint8_t* code, std::uint64_t headers,
                                 unsigned i) {

@@ -186,24 +186,6 @@ EDGECUT_AVX2 std::size_t classify_code_avx2(const std::uint8_t* code,
                                         max_blocks);
 }
 
-EDGECUT_AVX2 std::size_t distinct_literals_avx2(const std::uint8_t* data,
-                                                std::size_t n) {
-  const __m256i above_bf = _mm256_set1_epi8(0x3F);
-  std::size_t k = 1;
-  for (; k + 32 <= n; k += 32) {
-    const __m256i v =
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + k));
-    const __m256i before =
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + k - 1));
-    const __m256i stop = _mm256_or_si256(_mm256_cmpgt_epi8(flip(v), above_bf),
-                                         _mm256_cmpeq_epi8(v, before));
-    const auto bits = static_cast<std::uint32_t>(_mm256_movemask_epi8(stop));
-    if (bits != 0) return k + _tzcnt_u32(bits);
-  }
-  while (k < n && data[k] < 0xC0 && data[k] != data[k - 1]) ++k;
-  return k;
-}
-
 }  // namespace edgecut
 
 #endif  // defined(__x86_64__)

@@ -192,25 +192,6 @@ std::size_t classify_code_sse2(const std::uint8_t* code, std::size_t size,
                                         max_blocks);
 }
 
-std::size_t distinct_literals_sse2(const std::uint8_t* data, std::size_t n) {
-  const __m128i above_bf = _mm_set1_epi8(0x3F);
-  std::size_t k = 1;
-  for (; k + 16 <= n; k += 16) {
-    const __m128i v =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + k));
-    const __m128i before =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + k - 1));
-    const __m128i stop = _mm_or_si128(_mm_cmpgt_epi8(flip(v), above_bf),
-                                      _mm_cmpeq_epi8(v, before));
-    const int bits = _mm_movemask_epi8(stop);
-    if (bits != 0)
-      return k +
-             static_cast<unsigned>(__builtin_ctz(static_cast<unsigned>(bits)));
-  }
-  while (k < n && data[k] < 0xC0 && data[k] != data[k - 1]) ++k;
-  return k;
-}
-
 }  // namespace edgecut
 
 #endif  // defined(__x86_64__)

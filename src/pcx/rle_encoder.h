@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "pcx/byte_stream.h"
-#include "pcx/code_scan.h"
 #include "pcx/rle_decoder.h"
 
 namespace edgecut {
@@ -15,9 +14,9 @@ namespace edgecut {
 // would read as a run header (0xC0 and up), gets a header. -1 ends a row and
 // flushes, so no run ever crosses the end of a row; every row must end so.
 //
-// put() takes one byte, put_run() many equal ones, put_bytes() a row's worth;
-// each writes exactly what calls of put() for its bytes would. put_coded()
-// takes code that needs no coding.
+// put() takes one byte, put_run() many equal ones; put_run(v, n) writes
+// exactly what n calls of put(v) would. put_coded() takes code that needs no
+// coding.
 class RleEncoder {
  public:
   explicit RleEncoder(ByteWriter& output) : out(output) {}
@@ -56,32 +55,6 @@ class RleEncoder {
     pending_count = static_cast<std::int16_t>(after - 63 * (written - 1));
   }
 
-  // n data bytes. A stretch of bytes below 0xC0 with no two neighbours equal
-  // is its own code: the code path in use finds such stretches, and they go
-  // out whole.
-  void put_bytes(const std::uint8_t* data, std::size_t n) {
-    std::size_t i = 0;
-    while (i < n) {
-      put(data[i]);
-      // A few bytes are not worth the search, nor is a byte that ends one.
-      if (n - i < kSearchFrom || data[i + 1] >= 0xC0 ||
-          data[i + 1] == data[i]) {
-        ++i;
-        continue;
-      }
-      const std::size_t k = distinct_literals(data + i, n - i);
-      if (k > 2) {
-        write_pending();
-        out.write(data + i + 1, k - 2);
-        pending_value = data[i + k - 1];
-        pending_count = 1;
-      } else {
-        put(data[i + 1]);
-      }
-      i += k;
-    }
-  }
-
   // The value of the run held back, not yet written; -1 for none.
   ByteValue held() const { return pending_value; }
 
@@ -99,8 +72,6 @@ class RleEncoder {
   }
 
  private:
-  static constexpr std::size_t kSearchFrom = 8;
-
   void write_pending() {
     if (pending_value == -1) return;
     const auto byte = static_cast<std::uint8_t>(pending_value);
