@@ -24,10 +24,8 @@ TEST(PixelCropHeader, MovesTheWindowToThePixelBox) {
       {"seventeen pixels: three bytes, made four", 0, 4, pixel_box(7, 23, 0, 0),
        7, 23, 4},
       {"window offset", 100, 10, pixel_box(30, 61, 2, 5), 130, 161, 4},
-      {"past Xmax 65535: from 0", 65530, 4, pixel_box(10, 20, 0, 0), 0, 10,
-       2},
-      {"ends at Xmax 65535", 65500, 8, pixel_box(3, 35, 0, 0), 65503, 65535,
-       6},
+      {"past Xmax 65535: from 0", 65530, 4, pixel_box(10, 20, 0, 0), 0, 10, 2},
+      {"ends at Xmax 65535", 65500, 8, pixel_box(3, 35, 0, 0), 65503, 65535, 6},
       {"65535 bytes stay odd", 0, 65535, pixel_box(0, 524279, 0, 0), 0, 65527,
        65535},
   };
@@ -184,7 +182,8 @@ TEST(CopyPixels, AWindowPastXmax65535ReadsBackAsItsBox) {
     row.back() = 0x00;
     CropRules rules;
     rules.unit = CropUnit::kPixels;
-    const MemoryRun run = run_on_memory(make_file(h, encode_rows({row})), rules);
+    const MemoryRun run =
+        run_on_memory(make_file(h, encode_rows({row})), rules);
     ASSERT_EQ(Outcome::kDone, run.outcome);
     EXPECT_EQ(pixel_box(0, c.last_x, 0, 0), run.plan.pixels);
     const PcxHeader out = header_of(run.output);
