@@ -61,8 +61,9 @@ PixelScanResult scan_pixels(ByteReader& in, const PcxHeader& input_header,
                             std::uint8_t background);
 
 // The header of the pixel crop: Xmin and Xmax moved to the box, or 0 and
-// width - 1 where the box's last pixel would pass Xmax 65535; the box's rows, BytesPerLine the box's bytes rounded up to an even number
-// (65535 stays odd). Every other byte is the input's.
+// width - 1 where the box's last pixel would pass Xmax 65535; the box's rows,
+// BytesPerLine the box's bytes rounded up to an even number (65535 stays odd).
+// Every other byte is the input's.
 PcxHeader pixel_crop_header(const PcxHeader& input_header, const PixelBox& box);
 
 // Second pass in pixels: writes the header and, for each of the box's rows,
