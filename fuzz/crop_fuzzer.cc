@@ -45,7 +45,7 @@ std::vector<Bytes> strict_rows(const Bytes& file) {
   require(file.size() >= PcxHeader::kSize, "output shorter than a header");
   const PcxHeader h = header_of(file);
   ByteReader in(file.data() + PcxHeader::kSize, file.size() - PcxHeader::kSize);
-  RleDecoder decoder(in);
+  DataBytes decoder(in, h);
   std::vector<Bytes> rows;
   for (std::uint32_t r = h.Ymin(); r <= h.Ymax(); ++r) {
     Bytes row(h.BytesPerLine());

@@ -38,9 +38,14 @@ bool top_left_background(ByteReader& in, const PcxHeader& input_header,
     return true;  // no pixel at all
   }
   const std::uint64_t start = in.tell();
-  RleDecoder decoder(in);
-  decoder.reset();
-  const ByteValue first = decoder.next();
+  ByteValue first = -1;
+  if (row_coding(input_header) == RowCoding::kRaw) {
+    first = in.get();
+  } else {
+    RleDecoder decoder(in);
+    decoder.reset();
+    first = decoder.next();
+  }
   if (first >= 0 && (first & 0x80) == 0) *background = kBlackByte;
   return in.seek(start);
 }

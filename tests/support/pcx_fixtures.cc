@@ -83,6 +83,17 @@ Bytes encode_rows(const std::vector<Bytes>& rows) {
   return code;
 }
 
+Bytes raw_rows(const std::vector<Bytes>& rows) {
+  Bytes data;
+  for (const Bytes& row : rows) data.insert(data.end(), row.begin(), row.end());
+  return data;
+}
+
+PcxHeader raw_header(PcxHeader h) {
+  h.set_Encoding(0);
+  return h;
+}
+
 std::vector<int> decode(const Bytes& code, std::size_t n) {
   ByteReader in(code.data(), code.size());
   RleDecoder decoder(in);
@@ -218,8 +229,7 @@ bool read_rows(const Bytes& file, std::vector<Bytes>* rows) {
   const PcxHeader h = header_of(file);
   const std::size_t head = std::min(file.size(), PcxHeader::kSize);
   ByteReader in(file.data() + head, file.size() - head);
-  RleDecoder decoder(in);
-  decoder.reset();
+  DataBytes decoder(in, h);
   for (std::uint32_t r = h.Ymin(); r <= h.Ymax(); ++r) {
     Bytes row;
     for (std::uint32_t c = 0; c < h.BytesPerLine(); ++c) {
