@@ -42,7 +42,8 @@ struct PixelBox {
 };
 
 // The window's width W in pixels: Xmax - Xmin + 1, cut to the row's
-// 8 x BytesPerLine; the whole row when Xmax < Xmin.
+// 8 x BytesPerLine pixels (BytesPerLine with 8 bits a pixel); the whole row
+// when Xmax < Xmin.
 std::uint32_t pixel_window(const PcxHeader& input_header);
 
 struct PixelScanResult {

@@ -229,7 +229,8 @@ class PixelScan {
 }  // namespace
 
 std::uint32_t pixel_window(const PcxHeader& input_header) {
-  const std::uint32_t row = 8u * input_header.BytesPerLine();
+  const std::uint32_t per_byte = input_header.BitsPerPixel() == 8 ? 1u : 8u;
+  const std::uint32_t row = per_byte * input_header.BytesPerLine();
   if (input_header.Xmax() < input_header.Xmin()) return row;
   const std::uint32_t w = input_header.Xmax() - input_header.Xmin() + 1u;
   return w < row ? w : row;
