@@ -153,7 +153,8 @@ namespace {
 // whether the copy completed.
 template <typename Scan, typename Copy>
 MemoryRun run_passes(const Bytes& file, std::size_t chunk, std::size_t fail_at,
-                     std::size_t write_fail_at, Scan scan, Copy copy) {
+                     std::size_t write_fail_at, const CropRules* rules,
+                     Scan scan, Copy copy) {
   MemoryRun run;
   ByteReader in(file.data(), file.size(), chunk, fail_at);
   PcxHeader header;
@@ -162,7 +163,7 @@ MemoryRun run_passes(const Bytes& file, std::size_t chunk, std::size_t fail_at,
     run.outcome = Outcome::kCannotReadInput;
     return run;
   }
-  if (!check_header(header)) {
+  if (rules != nullptr ? !crop_accepts(header, *rules) : !check_header(header)) {
     run.outcome = Outcome::kNotMonochrome;
     return run;
   }
@@ -194,7 +195,7 @@ MemoryRun run_on_memory(const Bytes& file, std::size_t chunk,
                         const Passes& passes, std::uint8_t background) {
   ScanResult scan;
   return run_passes(
-      file, chunk, fail_at, write_fail_at,
+      file, chunk, fail_at, write_fail_at, nullptr,
       [&](ByteReader& in, const PcxHeader& header, MemoryRun* run) {
         scan = passes.scan(in, header, background);
         run->box = scan.box;
@@ -212,7 +213,7 @@ MemoryRun run_on_memory(const Bytes& file, const CropRules& rules,
                         std::size_t write_fail_at, const RulesPasses& passes) {
   CropPlan plan;
   return run_passes(
-      file, chunk, fail_at, write_fail_at,
+      file, chunk, fail_at, write_fail_at, &rules,
       [&](ByteReader& in, const PcxHeader& header, MemoryRun* run) {
         plan = passes.plan(in, header, rules);
         run->plan = plan;
