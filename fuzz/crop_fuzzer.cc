@@ -259,7 +259,12 @@ void check_deep(const Bytes& file, CropRules rules) {
   const std::uint32_t out_bpl = out_header.BytesPerLine();
   require(out_header.NPlanes() == planes, "8 bits: planes");
   Bytes in_after, out_after;
-  const std::vector<Bytes> in_rows = deep_rows(file, false, &in_after);
+  // A short file reads as if the rest of its header were zero.
+  Bytes whole_header = file;
+  if (whole_header.size() < PcxHeader::kSize) {
+    whole_header.resize(PcxHeader::kSize, 0);
+  }
+  const std::vector<Bytes> in_rows = deep_rows(whole_header, false, &in_after);
   const std::vector<Bytes> out_rows = deep_rows(run.output, true, &out_after);
   const bool palette = planes == 1 && file.size() >= PcxHeader::kSize + 769 &&
                        file[file.size() - 769] == kPaletteMark;
