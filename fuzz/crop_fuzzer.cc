@@ -268,8 +268,9 @@ void check_deep(const Bytes& file, CropRules rules) {
   const std::vector<Bytes> out_rows = deep_rows(run.output, true, &out_after);
   const bool palette = planes == 1 && file.size() >= PcxHeader::kSize + 769 &&
                        file[file.size() - 769] == kPaletteMark;
-  require(out_after == (palette ? Bytes(file.end() - 769, file.end()) : Bytes{}),
-          "8 bits: what follows the rows");
+  require(
+      out_after == (palette ? Bytes(file.end() - 769, file.end()) : Bytes{}),
+      "8 bits: what follows the rows");
   if (run.plan.empty) {
     require(out_header == in_header, "8 bits: a blank page changed its header");
     return;

@@ -106,10 +106,10 @@ CropPlan plan_crop(ByteReader& in, const PcxHeader& input_header,
   std::uint16_t found_first_row = 0;
   std::uint16_t kept_first_row = 0;
   if (page_kind(input_header) != PageKind::kBits) {
-    const DeepBackground background =
-        rules.top_left                        ? DeepBackground::kTopLeft
-        : rules.background == kBlackByte ? DeepBackground::kBlack
-                                              : DeepBackground::kWhite;
+    const DeepBackground background = rules.top_left ? DeepBackground::kTopLeft
+                                      : rules.background == kBlackByte
+                                          ? DeepBackground::kBlack
+                                          : DeepBackground::kWhite;
     if (!read_deep_page(in, input_header, background, &plan.deep)) return plan;
     const PixelScanResult scan = scan_deep(in, input_header, plan.deep);
     plan.truncated = scan.truncated;

@@ -92,7 +92,8 @@ inline std::uint32_t skip_background(const DeepPage& page,
             (load8(row + 2 * stride + x) ^ b)) == 0) {
       x += 8;
     }
-    while (x < end && row[x] == page.fill[0] && row[stride + x] == page.fill[1] &&
+    while (x < end && row[x] == page.fill[0] &&
+           row[stride + x] == page.fill[1] &&
            row[2 * stride + x] == page.fill[2]) {
       ++x;
     }
@@ -108,8 +109,9 @@ inline std::uint32_t skip_content(const DeepPage& page, const std::uint8_t* row,
                                   std::uint32_t x, std::uint32_t end) {
   const std::uint32_t stride = page.bytes_per_line;
   if (page.planes == 3) {
-    while (x < end && (row[x] != page.fill[0] || row[stride + x] != page.fill[1] ||
-                       row[2 * stride + x] != page.fill[2])) {
+    while (x < end &&
+           (row[x] != page.fill[0] || row[stride + x] != page.fill[1] ||
+            row[2 * stride + x] != page.fill[2])) {
       ++x;
     }
     return x;

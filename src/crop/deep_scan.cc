@@ -30,8 +30,9 @@ bool read_palette(ByteReader& in, DeepPage* page) {
   if (!in.size(&size)) return false;
   if (size < PcxHeader::kSize + 1 + kPaletteSize) return true;
   if (!in.seek(size - kPaletteSize - 1)) return false;
-  page->has_palette = in.get() == kPaletteMark &&
-                      in.read(page->palette.data(), kPaletteSize) == kPaletteSize;
+  page->has_palette =
+      in.get() == kPaletteMark &&
+      in.read(page->palette.data(), kPaletteSize) == kPaletteSize;
   return true;
 }
 
@@ -97,8 +98,7 @@ PixelScanResult scan_deep(ByteReader& in, const PcxHeader& input_header,
   PixelBox& box = result.box;
   bool found = false;
   with_decoder(in, input_header, RleDecoder::State{}, [&](auto& decoder) {
-    for (std::uint32_t r = input_header.Ymin(); r <= input_header.Ymax();
-         ++r) {
+    for (std::uint32_t r = input_header.Ymin(); r <= input_header.Ymax(); ++r) {
       RowStart start;
       start.offset = in.tell();
       start.state = decoder.state();

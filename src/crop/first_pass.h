@@ -14,10 +14,11 @@ namespace edgecut {
 
 // Runs a first pass over all the data from the stream's position (the first
 // code byte) and returns its result(): a block at a time on the SIMD paths,
-// a run at a time on the plain one and for rows stored without code. make(start) builds the pass's visitor
-// (run, block, settle, end, as for_each_block calls them) from the data's
-// start, with the stream's offset and a fresh decoder's state filled in.
-// Rows without bytes, or no rows, have no data: then the result is empty.
+// a run at a time on the plain one and for rows stored without code.
+// make(start) builds the pass's visitor (run, block, settle, end, as
+// for_each_block calls them) from the data's start, with the stream's offset
+// and a fresh decoder's state filled in. Rows without bytes, or no rows, have
+// no data: then the result is empty.
 template <typename Make>
 auto first_pass(ByteReader& in, const PcxHeader& input_header,
                 std::uint8_t background, Make make) {

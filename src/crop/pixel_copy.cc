@@ -183,8 +183,8 @@ bool copy_pixels(ByteReader& in, const PcxHeader& input_header,
   if (row_coding(input_header) == RowCoding::kRaw) {
     RawDecoder raw(in);
     raw.set_state(from.state);
-    return copy_rows(raw, input_header.BytesPerLine(), from.row,
-                     box.first_row, box.last_row, rows);
+    return copy_rows(raw, input_header.BytesPerLine(), from.row, box.first_row,
+                     box.last_row, rows);
   }
   RleDecoder decoder(in);
   decoder.set_state(from.state);

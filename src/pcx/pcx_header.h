@@ -74,8 +74,8 @@ class PcxHeader {
 
  private:
   static constexpr std::size_t kManufacturer = 0, kEncoding = 2,
-                               kBitsPerPixel = 3, kXmin = 4,
-                               kYmin = 6, kXmax = 8, kYmax = 10, kNPlanes = 65,
+                               kBitsPerPixel = 3, kXmin = 4, kYmin = 6,
+                               kXmax = 8, kYmax = 10, kNPlanes = 65,
                                kBytesPerLine = 66;
 
   std::uint16_t load_u16(std::size_t at) const {

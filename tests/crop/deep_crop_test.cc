@@ -39,7 +39,7 @@ struct Page {
     return *this;
   }
   // The palette of 256 greys but index `i` coloured c.
-  Page& with_palette(std::vector<std::pair<int, Colour>> entries) {
+  Page& with_palette(const std::vector<std::pair<int, Colour>>& entries) {
     palette.resize(kPaletteSize);
     for (std::size_t i = 0; i < 256; ++i) {
       for (std::size_t k = 0; k < 3; ++k) {
@@ -79,14 +79,14 @@ struct Page {
                                : raw_rows(rows);
     const Bytes t = trailer();
     data.insert(data.end(), t.begin(), t.end());
-    return make_file(header(coding == 2 ? RowCoding::kRaw
-                                        : RowCoding::kRunLength),
-                     data);
+    return make_file(
+        header(coding == 2 ? RowCoding::kRaw : RowCoding::kRunLength), data);
   }
 };
 
 // What the crop must write, pixel by pixel: the reference.
-Bytes expected_crop(const Page& page, RowCoding coding, const CropRules& rules) {
+Bytes expected_crop(const Page& page, RowCoding coding,
+                    const CropRules& rules) {
   const PcxHeader h = page.header(coding);
   const std::uint32_t bpl = page.bytes_per_line;
   auto value = [&](std::uint32_t x, std::uint32_t y) {
@@ -99,7 +99,7 @@ Bytes expected_crop(const Page& page, RowCoding coding, const CropRules& rules) 
   auto colour = [&](const Colour& v) {
     if (page.planes == 3) return v;
     if (page.palette.empty()) return Colour{v[0], v[0], v[0]};
-    const auto i = static_cast<std::size_t>(3 * v[0]);
+    const auto i = 3 * static_cast<std::size_t>(v[0]);
     return Colour{page.palette[i], page.palette[i + 1], page.palette[i + 2]};
   };
   const int shade = rules.background == kBlackByte ? 0 : 255;
@@ -121,10 +121,10 @@ Bytes expected_crop(const Page& page, RowCoding coding, const CropRules& rules) 
       if (background(value(x, y))) continue;
       found.first_x = std::min(found.first_x, x);
       found.last_x = std::max(found.last_x, x);
-      found.first_row = std::min<std::uint16_t>(found.first_row,
-                                                static_cast<std::uint16_t>(5 + y));
-      found.last_row = std::max<std::uint16_t>(found.last_row,
-                                               static_cast<std::uint16_t>(5 + y));
+      found.first_row = std::min<std::uint16_t>(
+          found.first_row, static_cast<std::uint16_t>(5 + y));
+      found.last_row = std::max<std::uint16_t>(
+          found.last_row, static_cast<std::uint16_t>(5 + y));
     }
   }
   const PixelBox b = widen_box(found, h, rules);
@@ -193,8 +193,8 @@ TEST(DeepCrop, MatchesThePixelByPixelReference) {
        pixel_rules()},
       {"1 plane, a palette without white: all content",
        Page(1, 5, 6, 3, 9).with_palette({{255, {1, 1, 1}}}), pixel_rules()},
-      {"1 plane, black",
-       Page(1, 9, 10, 4, 0).set(8, 3, {3, 0, 0}), pixel_rules(kBlackByte)},
+      {"1 plane, black", Page(1, 9, 10, 4, 0).set(8, 3, {3, 0, 0}),
+       pixel_rules(kBlackByte)},
       {"1 plane, the top-left index",
        Page(1, 9, 10, 4, 40).set(2, 1, {255, 0, 0}),
        pixel_rules(kWhiteByte, true)},
@@ -226,11 +226,12 @@ TEST(DeepCrop, MatchesThePixelByPixelReference) {
   for (const Case& c : kCases) {
     for (int coding = 0; coding < 3; ++coding) {
       SCOPED_TRACE(::testing::Message() << c.name << ", coding " << coding);
-      const RowCoding rc = coding == 2 ? RowCoding::kRaw : RowCoding::kRunLength;
+      const RowCoding rc =
+          coding == 2 ? RowCoding::kRaw : RowCoding::kRunLength;
       const Bytes want = expected_crop(c.page, rc, c.rules);
       const Bytes file = c.page.file(coding, rng);
-      for (std::size_t chunk : {std::size_t{1}, std::size_t{5},
-                                ByteReader::kBufferSize}) {
+      for (std::size_t chunk :
+           {std::size_t{1}, std::size_t{5}, ByteReader::kBufferSize}) {
         const MemoryRun run = run_on_memory(file, c.rules, chunk);
         ASSERT_EQ(Outcome::kDone, run.outcome);
         EXPECT_EQ(want, run.output);
@@ -265,11 +266,10 @@ TEST(DeepCrop, RandomPagesWithRunsAcrossPlanesAndRows) {
     const Bytes file = page.file(coding, rng);
     const MemoryRun run = run_on_memory(file, rules, 1 + rng() % 9);
     ASSERT_EQ(Outcome::kDone, run.outcome);
-    EXPECT_EQ(expected_crop(page,
-                            coding == 2 ? RowCoding::kRaw
-                                        : RowCoding::kRunLength,
-                            rules),
-              run.output);
+    EXPECT_EQ(
+        expected_crop(
+            page, coding == 2 ? RowCoding::kRaw : RowCoding::kRunLength, rules),
+        run.output);
   }
 }
 
@@ -321,10 +321,9 @@ TEST(DeepCrop, ContentRunsOfARow) {
   d.width = 12;
   d.fill = {0xFF, 0xFF, 0xFF};
   std::vector<std::pair<std::uint32_t, std::uint32_t>> runs;
-  for_each_content_run(d, page.rows[0].data(),
-                       [&](std::uint32_t a, std::uint32_t b) {
-                         runs.emplace_back(a, b);
-                       });
+  for_each_content_run(
+      d, page.rows[0].data(),
+      [&](std::uint32_t a, std::uint32_t b) { runs.emplace_back(a, b); });
   EXPECT_EQ((std::vector<std::pair<std::uint32_t, std::uint32_t>>{
                 {0, 2}, {5, 6}, {9, 12}}),
             runs);

@@ -22,8 +22,8 @@ bool as_raw(const Bytes& coded, Bytes* raw) {
   return true;
 }
 
-CropRules rules_of(CropUnit unit, std::uint8_t background,
-                   std::uint16_t margin, const char* sides) {
+CropRules rules_of(CropUnit unit, std::uint8_t background, std::uint16_t margin,
+                   const char* sides) {
   CropRules r;
   r.unit = unit;
   r.background = background;
@@ -41,11 +41,14 @@ struct Mode {
 };
 const Mode kModes[] = {
     {"bytes", rules_of(CropUnit::kBytes, kWhiteByte, 0, "lrtb")},
-    {"bytes, black, a margin", rules_of(CropUnit::kBytes, kBlackByte, 9, "lrtb")},
+    {"bytes, black, a margin",
+     rules_of(CropUnit::kBytes, kBlackByte, 9, "lrtb")},
     {"bytes, left and top", rules_of(CropUnit::kBytes, kWhiteByte, 0, "lt")},
     {"pixels", rules_of(CropUnit::kPixels, kWhiteByte, 0, "lrtb")},
-    {"pixels, black, a margin", rules_of(CropUnit::kPixels, kBlackByte, 3, "lrtb")},
-    {"pixels, right and bottom", rules_of(CropUnit::kPixels, kWhiteByte, 1, "rb")},
+    {"pixels, black, a margin",
+     rules_of(CropUnit::kPixels, kBlackByte, 3, "lrtb")},
+    {"pixels, right and bottom",
+     rules_of(CropUnit::kPixels, kWhiteByte, 1, "rb")},
 };
 
 TEST(RawRows, CropAsTheirCodedFormInEveryMode) {
@@ -67,8 +70,8 @@ TEST(RawRows, CropAsTheirCodedFormInEveryMode) {
       EXPECT_EQ(want_raw, reference_run(raw, m.rules).output);
       for (CodePath path : available_code_paths()) {
         const ScopedCodePath use(path);
-        for (std::size_t chunk : {std::size_t{1}, std::size_t{7},
-                                  ByteReader::kBufferSize}) {
+        for (std::size_t chunk :
+             {std::size_t{1}, std::size_t{7}, ByteReader::kBufferSize}) {
           const MemoryRun got = run_on_memory(raw, m.rules, chunk);
           ASSERT_EQ(Outcome::kDone, got.outcome);
           ASSERT_EQ(want_raw, got.output);
@@ -85,7 +88,8 @@ TEST(RawRows, AShortFileIsTruncatedAtEveryLength) {
   std::vector<Bytes> rows = white_rows(3, 4);
   rows[1] = {0xFF, 0xC5, 0xC0};
   rows[2] = {0xC0, 0x00, 0xFF};
-  const Bytes file = make_file(raw_header(make_header(3, 7, 10)), raw_rows(rows));
+  const Bytes file =
+      make_file(raw_header(make_header(3, 7, 10)), raw_rows(rows));
   for (const Mode& m : kModes) {
     for (std::size_t n = 0; n <= file.size(); ++n) {
       SCOPED_TRACE(::testing::Message() << m.name << ", first " << n);

@@ -63,7 +63,8 @@ TEST(RawDecoder, GivesEveryByteWhateverTheBufferEnds) {
     SCOPED_TRACE(chunk);
     Bytes got;
     for (const Handed& r : runs_of(data, chunk)) {
-      if (r.value >= 0) got.insert(got.end(), r.count, static_cast<std::uint8_t>(r.value));
+      if (r.value >= 0)
+        got.insert(got.end(), r.count, static_cast<std::uint8_t>(r.value));
     }
     EXPECT_EQ(data, got);
   }
@@ -80,8 +81,8 @@ TEST(RawDecoder, WhatAVisitorLeavesComesNextAndIsItsState) {
   EXPECT_EQ(0x01, decoder.state().run_value);
   EXPECT_EQ(3u, decoder.state().run_remaining);
   EXPECT_EQ(4u, in.tell());
-  std::vector<int> rest;
-  for (int i = 0; i < 5; ++i) rest.push_back(decoder.next());
+  std::vector<int> rest(5);
+  for (int& v : rest) v = decoder.next();
   EXPECT_EQ(std::vector<int>({0x01, 0x01, 0x01, 0x02, -1}), rest);
 }
 

@@ -163,7 +163,8 @@ MemoryRun run_passes(const Bytes& file, std::size_t chunk, std::size_t fail_at,
     run.outcome = Outcome::kCannotReadInput;
     return run;
   }
-  if (rules != nullptr ? !crop_accepts(header, *rules) : !check_header(header)) {
+  if (rules != nullptr ? !crop_accepts(header, *rules)
+                       : !check_header(header)) {
     run.outcome = Outcome::kNotMonochrome;
     return run;
   }
