@@ -2,9 +2,10 @@
 //   block.pcx    20000 x 20000, white but for a black block in the middle
 //   random.pcx   16000 x 16000 random bits
 //   largest.pcx  65535 rows of 8190 bytes, white but for a few bytes
+//   letter-rgb.pcx  the letter page in 8 bits and 3 planes (with LETTER)
 // (The letter page is examples/sample.pcx.)
 //
-//   make_pages DIR
+//   make_pages DIR [LETTER]
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +16,7 @@
 
 #include "pcx/byte_stream.h"
 #include "pcx/pcx_header.h"
+#include "pcx/rle_decoder.h"
 #include "pcx/rle_encoder.h"
 
 namespace {
@@ -53,11 +55,51 @@ bool write_page(const std::string& path, int width_px, int height,
   return std::fclose(file) == 0 && ok;
 }
 
+// The 1-bit page at `from` again in 8 bits and 3 planes: a set bit is
+// (255, 255, 255), a clear one (0, 0, 0), in every plane.
+bool write_rgb_page(const std::string& from, const std::string& path) {
+  std::FILE* in_file = std::fopen(from.c_str(), "rb");
+  if (in_file == nullptr) return false;
+  edgecut::ByteReader in(in_file);
+  edgecut::PcxHeader h;
+  in.read(h.bytes().data(), edgecut::PcxHeader::kSize);
+  const int width = h.Xmax() - h.Xmin() + 1;
+  const int bytes_per_line = width + width % 2;
+  edgecut::PcxHeader out_header = h;
+  out_header.set_BitsPerPixel(8);
+  out_header.set_NPlanes(3);
+  out_header.set_BytesPerLine(static_cast<std::uint16_t>(bytes_per_line));
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) {
+    std::fclose(in_file);
+    return false;
+  }
+  edgecut::ByteWriter out(file);
+  out.write(out_header.bytes().data(), edgecut::PcxHeader::kSize);
+  edgecut::RleDecoder decoder(in);
+  edgecut::RleEncoder encoder(out);
+  Row bits(h.BytesPerLine());
+  for (int y = h.Ymin(); y <= h.Ymax(); ++y) {
+    for (std::uint8_t& b : bits) b = static_cast<std::uint8_t>(decoder.next());
+    for (int plane = 0; plane < 3; ++plane) {
+      for (int x = 0; x < bytes_per_line; ++x) {
+        const auto at = static_cast<std::size_t>(x / 8);
+        const bool set = x >= width || ((bits[at] >> (7 - x % 8)) & 1) != 0;
+        encoder.put(set ? 0xFF : 0x00);
+      }
+      encoder.put(-1);
+    }
+  }
+  const bool ok = out.flush() && !in.failed();
+  std::fclose(in_file);
+  return std::fclose(file) == 0 && ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: make_pages DIR\n");
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: make_pages DIR [LETTER]\n");
     return 2;
   }
   const std::string dir = argv[1];
@@ -77,6 +119,9 @@ int main(int argc, char** argv) {
          std::fill(row.begin(), row.end(), 0xFF);
          if (y == 100 || y == 65000) row[y == 100 ? 10 : 8000] = 0x7E;
        });
+  if (argc == 3) {
+    ok = ok && write_rgb_page(argv[2], dir + "/letter-rgb.pcx");
+  }
   if (!ok) std::fprintf(stderr, "make_pages: cannot write into %s\n", argv[1]);
   return ok ? 0 : 1;
 }

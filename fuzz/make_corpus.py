@@ -18,9 +18,27 @@ def with_rules(data, flags, margin=0):
     return bytes(data)
 
 
-PIXELS, BLACK, NO_LEFT, NO_RIGHT, NO_TOP, NO_BOTTOM = 1, 2, 4, 8, 16, 32
+PIXELS, BLACK, NO_LEFT, NO_RIGHT, NO_TOP, NO_BOTTOM, TOP_LEFT = 1, 2, 4, 8, 16, 32, 64
+
+
+def raw(data):
+    """The same header with Encoding 0, over data stored as it stands."""
+    return data[:2] + b"\0" + data[3:]
+
+
+GREYS = bytes(i for i in range(256) for _ in range(3))
 
 SEEDS = {
+    "raw-rows": raw(header(3, 0, 3)) + bytes([0xFF, 0xC5, 0xFF, 0xC0, 0x00, 0xFF] + [0xFF] * 6),
+    "raw-rows-pixels": with_rules(raw(header(3, 0, 2, xmax=20)) + bytes([0xFF, 0xC5, 0xFF] * 3), PIXELS),
+    "indexes-with-palette": header(5, 0, 2, bits=8, xmax=4)
+    + encode([[0xFF, 0xFF, 0x07, 0xFF, 0x07], [0xFF] * 5, [0x07, 0xFF, 0xFF, 0xFF, 0x10]])
+    + b"\x0c" + GREYS[:21] + b"\xff\xff\xff" + GREYS[24:],
+    "colours-runs-across-planes": with_rules(
+        header(4, 0, 1, bits=8, planes=3, xmax=2)
+        + bytes([0xC6, 0xFF, 0x00, 0xC7, 0xFF, 0xC2, 0x80, 0xC8, 0xFF, 0xC1, 0x12]), TOP_LEFT),
+    "colours-raw-margin": with_rules(
+        raw(header(3, 0, 2, bits=8, planes=3)) + bytes([0xFF] * 12 + [0, 0xFF, 0xFF] + [0xFF] * 12), PIXELS, 1),
     "bordered": header(8, 0, 5) + encode(page(8, 6, [(1, 2, 0x0F), (4, 5, 0x00)])),
     "blank": header(4, 0, 3) + encode(page(4, 4, [])),
     "runs-across-rows": header(3, 0, 3) + bytes([0xC4, 0xFF, 0xC5, 0x00, 0xC2, 0xFF, 0x01]),

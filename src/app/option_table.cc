@@ -30,7 +30,9 @@ bool take_pixels(const char* /*value*/, Parsed* p) {
 bool take_background(const char* value, Parsed* p) {
   Settings& s = p->settings;
   s.auto_background = std::strcmp(value, "auto") == 0;
-  if (std::strcmp(value, "white") == 0 || s.auto_background) {
+  s.palette_background = std::strcmp(value, "palette") == 0;
+  if (std::strcmp(value, "white") == 0 || s.auto_background ||
+      s.palette_background) {
     s.rules.background = kWhiteByte;
   } else if (std::strcmp(value, "black") == 0) {
     s.rules.background = kBlackByte;
@@ -109,9 +111,9 @@ const OptionRow kOptionRows[] = {
     {"pixels", 'p', OptionValue::kNone, "", "", take_pixels,
      "crop to the pixel, not to whole bytes"},
     {"background", 'b', OptionValue::kRequired, "COLOUR",
-     "white, black or auto", take_background,
-     "white (the default), black, or auto: the\ncolour of the top-left "
-     "pixel"},
+     "white, black, auto or palette", take_background,
+     "white (the default), black, auto: the colour\nof the top-left pixel, "
+     "or palette: the one\nthe header's palette shows as white"},
     {"margin", 'm', OptionValue::kRequired, "N", "a number from 0 to 65535",
      take_margin,
      "keep up to N background pixels on each cropped\nside (0 to 65535)"},

@@ -115,7 +115,7 @@ FileRun run_one(const std::string& input_name, const std::string* output,
     run.outcome = Outcome::kCannotReadInput;
     return run;
   }
-  if (!check_header(input_header)) {
+  if (!crop_accepts(input_header, settings.rules)) {
     run.outcome = Outcome::kNotMonochrome;
     return run;
   }
@@ -128,8 +128,14 @@ FileRun run_one(const std::string& input_name, const std::string* output,
     return run;
   }
 
+  // Pages of bits learn their background here; pages of 8 bits in the scan.
   CropRules rules = settings.rules;
-  if (settings.auto_background &&
+  const bool bits = check_header(input_header);
+  if (settings.palette_background && bits) {
+    rules.background = palette_background(input_header);
+  }
+  if (settings.auto_background && !bits) rules.top_left = true;
+  if (settings.auto_background && bits &&
       !top_left_background(in, input_header, &rules.background)) {
     run.outcome = Outcome::kCannotReadInput;
     return run;

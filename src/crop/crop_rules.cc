@@ -30,6 +30,29 @@ void widen_rows(std::uint16_t* first_row, std::uint16_t* last_row,
 
 }  // namespace
 
+bool crop_accepts(const PcxHeader& input_header, const CropRules& rules) {
+  switch (page_kind(input_header)) {
+    case PageKind::kBits:
+      return true;
+    case PageKind::kIndexes:
+    case PageKind::kColours:
+      return rules.unit == CropUnit::kPixels;
+    case PageKind::kOther:
+      break;
+  }
+  return false;
+}
+
+std::uint8_t palette_background(const PcxHeader& input_header) {
+  // Entry 0 at byte 16, entry 1 at byte 19, three bytes each.
+  const auto& h = input_header.bytes();
+  auto is = [&h](std::size_t at, std::uint8_t v) {
+    return h[at] == v && h[at + 1] == v && h[at + 2] == v;
+  };
+  if (is(16, 0xFF) && is(19, 0x00)) return kBlackByte;  // clear bits white
+  return kWhiteByte;  // set bits white, or a palette that says neither
+}
+
 bool top_left_background(ByteReader& in, const PcxHeader& input_header,
                          std::uint8_t* background) {
   *background = kWhiteByte;
@@ -38,9 +61,14 @@ bool top_left_background(ByteReader& in, const PcxHeader& input_header,
     return true;  // no pixel at all
   }
   const std::uint64_t start = in.tell();
-  RleDecoder decoder(in);
-  decoder.reset();
-  const ByteValue first = decoder.next();
+  ByteValue first = -1;
+  if (row_coding(input_header) == RowCoding::kRaw) {
+    first = in.get();
+  } else {
+    RleDecoder decoder(in);
+    decoder.reset();
+    first = decoder.next();
+  }
   if (first >= 0 && (first & 0x80) == 0) *background = kBlackByte;
   return in.seek(start);
 }
@@ -77,7 +105,20 @@ CropPlan plan_crop(ByteReader& in, const PcxHeader& input_header,
   CropPlan plan;
   std::uint16_t found_first_row = 0;
   std::uint16_t kept_first_row = 0;
-  if (rules.unit == CropUnit::kBytes) {
+  if (page_kind(input_header) != PageKind::kBits) {
+    const DeepBackground background = rules.top_left ? DeepBackground::kTopLeft
+                                      : rules.background == kBlackByte
+                                          ? DeepBackground::kBlack
+                                          : DeepBackground::kWhite;
+    if (!read_deep_page(in, input_header, background, &plan.deep)) return plan;
+    const PixelScanResult scan = scan_deep(in, input_header, plan.deep);
+    plan.truncated = scan.truncated;
+    plan.empty = scan.box.empty();
+    plan.pixels = widen_box(scan.box, input_header, rules);
+    plan.from = scan.first_row_start;
+    found_first_row = scan.box.first_row;
+    kept_first_row = plan.pixels.first_row;
+  } else if (rules.unit == CropUnit::kBytes) {
     const ScanResult scan = scan_borders(in, input_header, rules.background);
     plan.truncated = scan.truncated;
     plan.empty = scan.box.empty();
@@ -124,6 +165,9 @@ Geometry crop_geometry(const PcxHeader& input_header, const CropRules& rules,
 
 bool write_crop(ByteReader& in, const PcxHeader& input_header,
                 const CropRules& rules, const CropPlan& plan, ByteWriter& out) {
+  if (page_kind(input_header) != PageKind::kBits) {
+    return copy_deep(in, input_header, plan.deep, plan.pixels, plan.from, out);
+  }
   if (rules.unit == CropUnit::kBytes) {
     return copy_cropped(in, input_header, plan.bytes, plan.from, out);
   }

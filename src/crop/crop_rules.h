@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "crop/crop.h"
+#include "crop/deep_crop.h"
 #include "crop/pixel_crop.h"
 #include "pcx/byte_stream.h"
 #include "pcx/pcx_header.h"
@@ -27,7 +28,19 @@ struct CropRules {
   std::uint8_t background = kWhiteByte;  // or kBlackByte
   std::uint16_t margin = 0;  // background pixels kept on each cropped side
   CropSides sides;
+  // Pages of 8 bits: the background is the top-left pixel's value, not the
+  // colour `background` names (pages of bits have it in `background`).
+  bool top_left = false;
 };
+
+// Whether these rules crop this page: pages of bits always, pages of 8 bits
+// (1 or 3 planes) only in pixels.
+bool crop_accepts(const PcxHeader& input_header, const CropRules& rules);
+
+// The background byte the header's 16-colour palette gives a page of bits:
+// with entries 0 and 1 pure black and pure white, in either order, the bit
+// whose entry is white is background; with any other palette, white.
+std::uint8_t palette_background(const PcxHeader& input_header);
 
 // The background byte of the image's top-left pixel: bit 7 of the first
 // data byte; white when the image has no pixel or no data. Leaves the stream
@@ -50,9 +63,11 @@ struct CropPlan {
   CropBox bytes;      // kBytes
   PixelBox pixels;    // kPixels
   RowStart from;
+  DeepPage deep;  // pages of 8 bits: their shape, background and palette
 };
 
-// Scans from the stream's position (the first code byte), then widens.
+// Scans from the stream's position (the first code byte), then widens. A page
+// of 8 bits also has its palette and background read first.
 CropPlan plan_crop(ByteReader& in, const PcxHeader& input_header,
                    const CropRules& rules);
 

@@ -42,8 +42,8 @@ struct PixelBox {
 };
 
 // The window's width W in pixels: Xmax - Xmin + 1, cut to the row's
-// 8 x BytesPerLine; when Xmax < Xmin the row's first min(8 x BytesPerLine,
-// kWidestWindow) pixels.
+// 8 x BytesPerLine pixels (BytesPerLine with 8 bits a pixel); when Xmax <
+// Xmin the row's first min(that, kWidestWindow) pixels.
 constexpr std::uint32_t kWidestWindow = 65536;
 std::uint32_t pixel_window(const PcxHeader& input_header);
 

@@ -229,7 +229,8 @@ class PixelScan {
 }  // namespace
 
 std::uint32_t pixel_window(const PcxHeader& input_header) {
-  const std::uint32_t row = 8u * input_header.BytesPerLine();
+  const std::uint32_t per_byte = input_header.BitsPerPixel() == 8 ? 1u : 8u;
+  const std::uint32_t row = per_byte * input_header.BytesPerLine();
   // No wider than a 16-bit Xmin..Xmax can say, so that every output header
   // describes its box.
   if (input_header.Xmax() < input_header.Xmin()) {

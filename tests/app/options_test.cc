@@ -66,6 +66,12 @@ TEST(ParseOptions, FillsTheSettings) {
   const Parsed automatic = parse({"-b", "auto", "--background=white", "a"});
   EXPECT_FALSE(automatic.settings.auto_background);  // the last one holds
   EXPECT_TRUE(parse({"--back=auto", "a"}).settings.auto_background);
+  const Parsed palette = parse({"-b", "auto", "-b", "palette", "a"});
+  EXPECT_TRUE(palette.settings.palette_background);
+  EXPECT_FALSE(palette.settings.auto_background);
+  EXPECT_EQ(kWhiteByte, palette.settings.rules.background);
+  EXPECT_FALSE(
+      parse({"-b", "palette", "-b", "black", "a"}).settings.palette_background);
 }
 
 TEST(ParseOptions, HelpAndVersion) {
@@ -94,8 +100,8 @@ TEST(ParseOptions, RefusesWhatItCannotRunWithOneLine) {
        "Bad value \" 1\" for option --margin (-m): a number from 0 to 65535. "
        "Try \"edgecut --help\"."},
       {{"-b", "grey"},
-       "Bad value \"grey\" for option --background (-b): white, black or "
-       "auto. Try \"edgecut --help\"."},
+       "Bad value \"grey\" for option --background (-b): white, black, auto or "
+       "palette. Try \"edgecut --help\"."},
       {{"-s", "q"},
        "Bad value \"q\" for option --sides (-s): one or more of the letters "
        "l, r, t, b. Try \"edgecut --help\"."},

@@ -140,6 +140,15 @@ TEST(TopLeftBackground, IsTheFirstPixelsColour) {
       {"no data", make_header(2, 0, 0), {}, kWhiteByte},
       {"no bytes in a row", make_header(0, 0, 3), {0x00}, kWhiteByte},
       {"Ymin after Ymax", make_header(1, 4, 3), {0x00}, kWhiteByte},
+      // Without code, 0xC1 is a data byte, not a run of one 0x7F.
+      {"raw rows: a high byte is data",
+       raw_header(make_header(2, 0, 0)),
+       {0xC1, 0x7F},
+       kWhiteByte},
+      {"raw rows: black",
+       raw_header(make_header(2, 0, 0)),
+       {0x7F, 0xFF},
+       kBlackByte},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);

@@ -19,8 +19,7 @@ PixelScanResult reference_pixel_scan(ByteReader& in,
   PixelScanResult result;
   result.first_row_start = data_start(input_header);
   PixelBox& found = result.box;
-  RleDecoder decoder(in);
-  decoder.reset();
+  DataBytes decoder(in, input_header);
   const bool background_bit = background == kWhiteByte;
   const std::uint32_t window = pixel_window(input_header);
   const std::uint32_t bytes_per_line = input_header.BytesPerLine();
@@ -58,9 +57,8 @@ bool reference_pixel_copy(ByteReader& in, const PcxHeader& input_header,
   const PcxHeader output_header = pixel_crop_header(input_header, box);
   out.write(output_header.bytes().data(), PcxHeader::kSize);
   if (!in.seek(PcxHeader::kSize)) return false;
-  RleDecoder decoder(in);
-  decoder.reset();
-  RleEncoder encoder(out);
+  DataBytes decoder(in, input_header);
+  RleEncoder encoder(out, row_coding(input_header));
   const std::uint32_t bytes_per_line = input_header.BytesPerLine();
   const std::uint32_t out_bytes = output_header.BytesPerLine();
   const std::uint32_t last = input_header.Ymax();
