@@ -21,12 +21,31 @@ struct CropSides {
   bool bottom = true;
 };
 
+// The box that would be written, in pixels from the input's top-left pixel,
+// without 16-bit wrap; all zero for an image without content.
+struct Geometry {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::uint32_t left = 0;
+  std::uint32_t top = 0;
+};
+
 // How one image is cropped. The defaults are the plain byte crop of white.
 struct CropRules {
   CropUnit unit = CropUnit::kBytes;
   std::uint8_t background = kWhiteByte;  // or kBlackByte
   std::uint16_t margin = 0;  // background pixels kept on each cropped side
   CropSides sides;
+  // Groups of content pixels that the box leaves out (see GroupFinder):
+  // those of at most `despeckle` pixels, and those on the image's edge.
+  std::uint16_t despeckle = 0;
+  bool ignore_edges = false;
+  // Nothing is looked for: the box is this one, in the geometry that
+  // crop_geometry gives, clipped to the image and, for bytes, rounded out to
+  // whole byte columns. A width or height of 0, or a box wholly outside the
+  // image, is an image without content.
+  bool box_given = false;
+  Geometry given_box;
 };
 
 // The background byte of the image's top-left pixel: bit 7 of the first
@@ -43,7 +62,8 @@ PixelBox widen_box(const PixelBox& found, const PcxHeader& input_header,
                    const CropRules& rules);
 
 // What the first pass found under the rules: the box to keep, in the unit's
-// terms, and where the second pass starts decoding.
+// terms, and where the second pass starts decoding. With a given box the
+// first pass only makes sure that the data holds every row.
 struct CropPlan {
   bool truncated = false;
   bool empty = true;  // no content: the image is written unchanged
@@ -56,14 +76,6 @@ struct CropPlan {
 CropPlan plan_crop(ByteReader& in, const PcxHeader& input_header,
                    const CropRules& rules);
 
-// The box that would be written, in pixels from the input's top-left pixel,
-// without 16-bit wrap; all zero for an image without content.
-struct Geometry {
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  std::uint32_t left = 0;
-  std::uint32_t top = 0;
-};
 Geometry crop_geometry(const PcxHeader& input_header, const CropRules& rules,
                        const CropPlan& plan);
 
