@@ -5,6 +5,14 @@
 #include <cstdint>
 
 namespace edgecut {
+namespace {
+
+constexpr std::uint32_t kNone = 0xFFFFFFFF;
+
+}  // namespace
+
+// Past every pixel: no run reaches it.
+const GroupFinder::Run GroupFinder::kSentinel = {0xFFFFFFF0, 0xFFFFFFF0, 0};
 
 GroupFinder::GroupFinder(std::uint32_t width_px, std::uint32_t first_row,
                          std::uint32_t last_row, const GroupRules& rules)
@@ -18,11 +26,12 @@ GroupFinder::GroupFinder(std::uint32_t width_px, std::uint32_t first_row,
   // A row holds at most one run in two pixels; reserving that much up front
   // costs address space only, and spares the copies of a growing vector.
   const std::size_t most = width / 2u + 1u;
-  above.reserve(most);
-  runs.reserve(most);
+  above.reserve(most + 1u);
+  runs.reserve(most + 1u);
   groups.reserve(2 * most);
   parent.reserve(2 * most);
   seen.reserve(2 * most);
+  above.push_back(kSentinel);
   found_start.row = first_row;
 }
 
@@ -64,20 +73,24 @@ std::uint32_t GroupFinder::join(std::uint32_t a, std::uint32_t b) {
 void GroupFinder::add_run(std::uint32_t first_x, std::uint32_t last_x) {
   assert(in_row && first_x <= last_x && last_x < width);
   assert(runs.empty() || runs.back().last_x + 1u < first_x);
-  // Runs above touch this one when they reach one pixel past either end.
+  // Runs above touch this one when they reach one pixel past either end;
+  // the sentinel after them ends both loops.
+  const Run* const a = above.data();
+  std::uint32_t* const up = parent.data();
   std::size_t k = next_above;
-  while (k < above.size() && above[k].last_x + 1u < first_x) ++k;
-  std::uint32_t g = 0xFFFFFFFF;
+  while (a[k].last_x + 1u < first_x) ++k;
+  std::uint32_t g = kNone;
   const std::size_t first_touch = k;
-  for (; k < above.size() && above[k].first_x <= last_x + 1u; ++k) {
-    const std::uint32_t r = root(above[k].group);
-    g = g == 0xFFFFFFFF ? r : join(g, r);
+  for (; a[k].first_x <= last_x + 1u; ++k) {
+    std::uint32_t r = a[k].group;
+    while (up[r] != r) r = up[r] = up[up[r]];  // path halving
+    g = g == kNone ? r : join(g, r);
   }
   // Only the last run touched can reach past this run, to the next one.
-  next_above = k > first_touch && above[k - 1].last_x > last_x ? k - 1 : k;
+  next_above = k > first_touch && a[k - 1].last_x > last_x ? k - 1 : k;
 
   const std::uint32_t pixels = last_x - first_x + 1u;
-  if (g == 0xFFFFFFFF) {
+  if (g == kNone) {
     g = static_cast<std::uint32_t>(groups.size());
     Group n;
     n.start_offset = row_start.offset;
@@ -150,6 +163,7 @@ void GroupFinder::end_row() {
     seen[i] = 0;
   }
   above.swap(runs);
+  above.push_back(kSentinel);
   runs.clear();
   ++row;
 }

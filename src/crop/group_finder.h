@@ -52,6 +52,7 @@ class GroupFinder {
     std::uint32_t last_x;
     std::uint32_t group;
   };
+  static const Run kSentinel;
   // A group's pixel count saturates past the despeckle limit; its box's
   // last row is the row before it closes.
   struct Group {

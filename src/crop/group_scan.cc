@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "crop/crop.h"
 #include "pcx/rle_decoder.h"
@@ -9,8 +10,25 @@
 namespace edgecut {
 namespace {
 
-// Cuts the decoded runs into rows and each row's content bits into runs of
-// pixels, joining the pixels of neighbouring bytes, for the finder.
+// Bit i of a byte reversed: pixel 0 of a byte (its bit 7) becomes bit 0.
+struct Reversed {
+  std::uint8_t of[256];
+  constexpr Reversed() : of() {
+    for (unsigned v = 0; v < 256; ++v) {
+      unsigned r = 0;
+      for (unsigned bit = 0; bit < 8; ++bit)
+        r |= ((v >> bit) & 1u) << (7 - bit);
+      of[v] = static_cast<std::uint8_t>(r);
+    }
+  }
+};
+constexpr Reversed kReversed;
+
+// Cuts the decoded runs into rows, gathers each row's content pixels as bits
+// (pixel x at bit x mod 64 of word x div 64), and hands their runs to the
+// finder at the row's end. Only the words between the row's first and last
+// content are looked at and cleared again, so a row of background costs
+// nothing past its decoding.
 class RunFeed {
  public:
   RunFeed(const PcxHeader& input_header, std::uint8_t background_byte,
@@ -21,7 +39,8 @@ class RunFeed {
         bytes_per_line(input_header.BytesPerLine()),
         last(input_header.Ymax()),
         width(width_px),
-        row(start.row) {
+        row(start.row),
+        bits(bytes_per_line / 8u + 2u, 0) {
     finder.begin_row(start);
   }
 
@@ -30,10 +49,16 @@ class RunFeed {
   RleDecoder::Step run(ByteValue value, std::uint32_t count,
                        std::uint64_t next_offset) {
     const std::uint32_t diff = static_cast<std::uint32_t>(value) ^ background;
+    if (count == 1 && column + 1u < bytes_per_line) {
+      // Most literals: one byte inside the row.
+      if (diff != 0) put_byte(column, diff);
+      ++column;
+      return {1, true};
+    }
     std::uint32_t left = count;
     for (;;) {
       const std::uint32_t take = std::min(left, bytes_per_line - column);
-      if (diff != 0) content(column, take, diff);
+      if (diff != 0) put_bytes(column, take, diff);
       column += take;
       left -= take;
       if (column != bytes_per_line) return {count, true};
@@ -59,51 +84,62 @@ class RunFeed {
   bool complete() const { return done; }
 
  private:
-  // n bytes from column `from` on whose bits differ from the background's
-  // by diff (not 0).
-  void content(std::uint32_t from, std::uint32_t n, std::uint32_t diff) {
-    const std::uint32_t x = 8u * from;
-    if (diff == 0xFF) {
-      pixels(x, x + 8u * n - 1u);
+  void put_byte(std::uint32_t at, std::uint32_t diff) {
+    const std::uint32_t w = at / 8u;
+    bits[w] |= std::uint64_t{kReversed.of[diff]} << (8u * (at % 8u));
+    if (w < low) low = w;
+    if (w > high) high = w;
+  }
+
+  void put_bytes(std::uint32_t from, std::uint32_t n, std::uint32_t diff) {
+    if (diff != 0xFF || n < 16) {
+      for (std::uint32_t i = 0; i < n; ++i) put_byte(from + i, diff);
       return;
     }
-    for (std::uint32_t i = 0; i < n; ++i) byte_runs(x + 8u * i, diff);
+    // Whole words of content, with their partial words at either end.
+    const std::uint32_t end = from + n;
+    std::uint32_t at = from;
+    for (; at % 8u != 0; ++at) put_byte(at, diff);
+    for (; at + 8u <= end; at += 8u) bits[at / 8u] = ~std::uint64_t{0};
+    if (from / 8u < low) low = from / 8u;
+    if ((at - 1u) / 8u > high) high = (at - 1u) / 8u;
+    for (; at < end; ++at) put_byte(at, diff);
   }
 
-  // The runs within one byte; bit 7 is its first pixel.
-  void byte_runs(std::uint32_t x, std::uint32_t diff) {
-    std::uint32_t bits = diff << 24;
-    std::uint32_t at = x;
-    while (bits != 0) {
-      const auto zeros = static_cast<std::uint32_t>(__builtin_clz(bits));
-      bits <<= zeros;
-      at += zeros;
-      // The low 24 bits are clear, so the ones end within the byte.
-      const auto ones = static_cast<std::uint32_t>(__builtin_clz(~bits));
-      pixels(at, at + ones - 1u);
-      bits <<= ones;
-      at += ones;
-    }
-  }
-
-  // Content pixels first..last of this row, clipped to the width; joins a
-  // run that goes on from the one before.
-  void pixels(std::uint32_t first, std::uint32_t last_x) {
-    if (first >= width) return;
-    if (last_x >= width) last_x = width - 1u;
-    if (pending && first == pending_last + 1u) {
-      pending_last = last_x;
-      return;
-    }
-    if (pending) finder.add_run(pending_first, pending_last);
-    pending = true;
-    pending_first = first;
-    pending_last = last_x;
-  }
-
+  // Hands the row's runs to the finder and clears its words.
   void end_row() {
-    if (pending) finder.add_run(pending_first, pending_last);
-    pending = false;
+    if (low <= high) {
+      // Pixels past the width are not the image's.
+      const std::uint32_t end_word = width / 64u;
+      if (high >= end_word) {
+        if (end_word < bits.size()) {
+          bits[end_word] &= (std::uint64_t{1} << (width % 64u)) - 1u;
+        }
+        for (std::uint32_t w = end_word + 1u; w <= high; ++w) bits[w] = 0;
+      }
+      std::uint64_t before = 0;  // the bit before this word's first
+      std::uint32_t first = 0;
+      for (std::uint32_t w = low; w <= high; ++w) {
+        const std::uint64_t c = bits[w];
+        bits[w] = 0;
+        // A set bit where a run starts or where the pixel after it is.
+        std::uint64_t edges = c ^ (c << 1 | before);
+        before = c >> 63;
+        const std::uint32_t base = 64u * w;
+        while (edges != 0) {
+          const auto at = static_cast<std::uint32_t>(__builtin_ctzll(edges));
+          edges &= edges - 1u;
+          if ((c >> at & 1u) != 0) {
+            first = base + at;
+          } else {
+            finder.add_run(first, base + at - 1u);
+          }
+        }
+      }
+      if (before != 0) finder.add_run(first, 64u * high + 63u);
+      low = 0xFFFFFFFF;
+      high = 0;
+    }
     finder.end_row();
   }
 
@@ -116,10 +152,10 @@ class RunFeed {
   std::uint32_t column = 0;
   bool done = false;
 
-  // The run of this row still growing.
-  bool pending = false;
-  std::uint32_t pending_first = 0;
-  std::uint32_t pending_last = 0;
+  // The row's content bits, and the words that hold any.
+  std::vector<std::uint64_t> bits;
+  std::uint32_t low = 0xFFFFFFFF;
+  std::uint32_t high = 0;
 };
 
 }  // namespace
