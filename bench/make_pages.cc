@@ -3,6 +3,9 @@
 //   random.pcx   16000 x 16000 random bits
 //   largest.pcx  65535 rows of 8190 bytes, white but for a few bytes
 //   letter-rgb.pcx  the letter page in 8 bits and 3 planes (with LETTER)
+//   widest.pcx   2000 rows of the widest, 65535 bytes (the window the whole
+//                row), with a scanner's line down the left, lines of
+//                letter-like marks, dust, and 16 rows of random bits
 // (The letter page is examples/sample.pcx.)
 //
 //   make_pages DIR [LETTER]
@@ -23,7 +26,8 @@ namespace {
 
 using Row = std::vector<std::uint8_t>;
 
-// Writes rows 0..height-1 of width_px pixels, each made by fill(row, bytes).
+// Writes rows 0..height-1 of width_px pixels, each made by fill(row, bytes);
+// a window wider than 16 bits is written as the whole row (Xmax before Xmin).
 bool write_page(const std::string& path, int width_px, int height,
                 const std::function<void(int, Row&)>& fill) {
   const int bytes_per_line = (width_px + 7) / 8;
@@ -36,6 +40,7 @@ bool write_page(const std::string& path, int width_px, int height,
   h.set_BitsPerPixel(1);
   h.set_NPlanes(1);
   h.set_Xmax(static_cast<std::uint16_t>(width_px - 1));
+  if (width_px > 65536) h.set_Xmin(static_cast<std::uint16_t>(width_px));
   h.set_Ymax(static_cast<std::uint16_t>(height - 1));
   h.set_BytesPerLine(static_cast<std::uint16_t>(bytes_per_line));
   h.bytes()[12] = h.bytes()[14] = 44;  // 300 dpi
@@ -119,6 +124,27 @@ int main(int argc, char** argv) {
          std::fill(row.begin(), row.end(), 0xFF);
          if (y == 100 || y == 65000) row[y == 100 ? 10 : 8000] = 0x7E;
        });
+  std::mt19937 dust(65535);
+  ok = ok &&
+       write_page(
+           dir + "/widest.pcx", 65535 * 8, 2000, [&dust](int y, Row& row) {
+             std::fill(row.begin(), row.end(), 0xFF);
+             row[0] = 0x3F;  // the scanner's line: pixels 0 and 1 of every row
+             if (y >= 500 && y < 900 && (y / 12) % 3 != 2) {
+               // Lines of marks 8 bytes wide, a few pixels apart.
+               for (std::size_t c = 64; c + 8 < row.size(); c += 64) {
+                 for (std::size_t k = 0; k < 8; ++k) {
+                   const auto bits = (static_cast<std::size_t>(y) + k) % 7 << 3;
+                   row[c + k] = static_cast<std::uint8_t>(0x81u | bits);
+                 }
+               }
+             }
+             if (y >= 1600 && y < 1616) {
+               for (std::uint8_t& b : row)
+                 b = static_cast<std::uint8_t>(dust());
+             }
+             if (y % 37 == 0) row[dust() % row.size()] = 0xEF;  // specks
+           });
   if (argc == 3) {
     ok = ok && write_rgb_page(argv[2], dir + "/letter-rgb.pcx");
   }

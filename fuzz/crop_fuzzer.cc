@@ -15,11 +15,12 @@
 // palette, if any, and nothing more), its pixels are the input's in the box
 // and its fill is one value a plane, and cropping it again changes nothing.
 // Then it crops again under rules taken from the header's filler bytes (unit,
-// background, margin, sides) and checks that run: the reference passes write
-// the same bytes, the output decodes strictly, cropping it again under the
-// same rules changes nothing, and in pixels the box is the content's box
-// widened by the rules, its pixels are the input's and its fill bits are
-// background.
+// background, margin, sides, specks, edges) and checks that run: the reference
+// passes write the same bytes, the output decodes strictly, cropping it again
+// under the same rules changes nothing (unless the edges' groups are left out),
+// and in pixels the box is the content's box (or that of the groups that count,
+// by a flood fill) widened by the rules, its pixels are the input's and its
+// fill bits are background.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -32,6 +33,7 @@
 #include "pcx/rle_decoder.h"
 #include "support/code_paths.h"
 #include "support/pcx_fixtures.h"
+#include "support/reference_groups.h"
 #include "support/reference_passes.h"
 #include "support/reference_pixels.h"
 
@@ -109,16 +111,23 @@ void check_written(const Bytes& file, const MemoryRun& run) {
   require(top && bottom && left && right, "the box is not tight");
 }
 
-// The rules come from two bytes of the header's filler, which the seed
+// The rules come from three bytes of the header's filler, which the seed
 // corpus leaves 0 (the default rules) and the output carries over. Byte 74:
 // bit 0 pixels, bit 1 black background, bits 2 to 5 switch off the left,
 // right, top and bottom sides, bit 6 the top-left pixel's value as the
 // background of a page of 8 bits. Byte 75: the margin, small below 0xF0.
+// Byte 76: bit 7 leaves out the groups on the edge, bits 0 to 6 are the
+// largest speck, large above 0x60.
 constexpr std::size_t kRulesAt = 74;
 
 CropRules rules_of(const Bytes& file) {
   CropRules rules;
-  if (file.size() < kRulesAt + 2) return rules;
+  if (file.size() < kRulesAt + 3) return rules;
+  const std::uint8_t groups = file[kRulesAt + 2];
+  const std::uint32_t speck = groups & 0x7Fu;
+  rules.ignore_edges = (groups & 0x80) != 0;
+  rules.despeckle = static_cast<std::uint16_t>(
+      speck <= 0x60 ? speck : 0xFFFFu - (0x7Fu - speck) * 2048u);
   const std::uint8_t flags = file[kRulesAt];
   const std::uint8_t margin = file[kRulesAt + 1];
   rules.unit = (flags & 1) != 0 ? CropUnit::kPixels : CropUnit::kBytes;
@@ -129,6 +138,10 @@ CropRules rules_of(const Bytes& file) {
   rules.margin = static_cast<std::uint16_t>(
       margin < 0xF0 ? margin % 24 : (margin - 0xEF) * 4096 - 1);
   return rules;
+}
+
+bool grouping(const CropRules& rules) {
+  return rules.despeckle != 0 || rules.ignore_edges;
 }
 
 bool all_sides(const CropRules& rules) {
@@ -151,15 +164,25 @@ void check_pixels(const Bytes& file, const CropRules& rules,
   const std::uint32_t window = pixel_window(in_header);
   const std::uint32_t ymin = in_header.Ymin();
 
-  // The content's box, pixel by pixel.
+  // The content's box, pixel by pixel, or that of the groups that count.
   std::uint32_t x0 = 0xFFFFFFFF, x1 = 0, y0 = 0xFFFFFFFF, y1 = 0;
-  for (std::uint32_t r = 0; r < in_rows.size(); ++r) {
-    for (std::uint32_t x = 0; x < window; ++x) {
-      if (pixel(in_rows[r], x) == background) continue;
-      x0 = std::min(x0, x);
-      x1 = std::max(x1, x);
-      y0 = std::min(y0, ymin + r);
-      y1 = std::max(y1, ymin + r);
+  if (grouping(rules)) {
+    const PixelBox g = reference_groups(file, rules).box;
+    if (!g.empty()) {
+      x0 = g.first_x;
+      x1 = g.last_x;
+      y0 = g.first_row;
+      y1 = g.last_row;
+    }
+  } else {
+    for (std::uint32_t r = 0; r < in_rows.size(); ++r) {
+      for (std::uint32_t x = 0; x < window; ++x) {
+        if (pixel(in_rows[r], x) == background) continue;
+        x0 = std::min(x0, x);
+        x1 = std::max(x1, x);
+        y0 = std::min(y0, ymin + r);
+        y1 = std::max(y1, ymin + r);
+      }
     }
   }
   if (y0 > y1) {
@@ -328,9 +351,12 @@ void check_rules(const Bytes& file) {
   } else {
     strict_rows(run.output);
   }
-  const MemoryRun again = run_on_memory(run.output, rules);
-  require(again.outcome == Outcome::kDone && again.output == run.output,
-          "cropping again under the rules changed the output");
+  // Without the edges' groups, the text may touch the new edges.
+  if (!rules.ignore_edges) {
+    const MemoryRun again = run_on_memory(run.output, rules);
+    require(again.outcome == Outcome::kDone && again.output == run.output,
+            "cropping again under the rules changed the output");
+  }
 }
 
 }  // namespace

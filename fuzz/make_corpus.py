@@ -9,12 +9,13 @@ sys.path.insert(0, os.path.join(HERE, "..", "tests", "readers"))
 from pcxgen import encode, header, page  # noqa: E402
 
 
-def with_rules(data, flags, margin=0):
+def with_rules(data, flags, margin=0, groups=0):
     """The same file with crop rules in the header's filler: byte 74 bit 0
     pixels, bit 1 black background, bits 2-5 sides off (left, right, top,
-    bottom); byte 75 the margin (see crop_fuzzer.cc)."""
+    bottom); byte 75 the margin; byte 76 bit 7 the edges' groups left out,
+    bits 0-6 the largest speck (see crop_fuzzer.cc)."""
     data = bytearray(data)
-    data[74], data[75] = flags, margin
+    data[74], data[75], data[76] = flags, margin, groups
     return bytes(data)
 
 
@@ -27,6 +28,7 @@ def raw(data):
 
 
 GREYS = bytes(i for i in range(256) for _ in range(3))
+EDGES = 0x80
 
 SEEDS = {
     "raw-rows": raw(header(3, 0, 3)) + bytes([0xFF, 0xC5, 0xFF, 0xC0, 0x00, 0xFF] + [0xFF] * 6),
@@ -70,6 +72,17 @@ SEEDS = {
     "bytes-black-margin-top-off": with_rules(
         header(5, 0, 5) + encode([[0x00] * 5] * 3 + [[0x00, 0x00, 0x08, 0x00, 0x00]] + [[0x00] * 5] * 2),
         BLACK | NO_TOP, 9),
+    # A frame, a speck and a U whose arms join four rows down.
+    "pixels-frame-speck-u": with_rules(
+        header(3, 0, 7, xmax=20) + encode(
+            [[0x00, 0x00, 0x07], [0x7F, 0xFF, 0xF7], [0x6F, 0xBF, 0xF7], [0x6F, 0xBF, 0xF7],
+             [0x6F, 0xBF, 0xF7], [0x70, 0x7F, 0xF7], [0x7F, 0xFD, 0xF7], [0x00, 0x00, 0x07]]),
+        PIXELS, 0, EDGES | 3),
+    "bytes-black-fill-edges": with_rules(
+        header(2, 0, 3, xmax=9) + encode([[0xFF, 0xC0], [0xE7, 0xC0], [0xE7, 0xC0], [0xFF, 0xC0]]),
+        0, 1, EDGES),
+    "pixels-runs-across-rows-specks": with_rules(
+        header(1, 0, 7) + bytes([0xC4, 0x00, 0xC3, 0xFF, 0xC1, 0xFE]), PIXELS, 0, 31),
 }
 
 

@@ -22,6 +22,15 @@ struct CropSides {
   bool bottom = true;
 };
 
+// The box that would be written, in pixels from the input's top-left pixel,
+// without 16-bit wrap; all zero for an image without content.
+struct Geometry {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::uint32_t left = 0;
+  std::uint32_t top = 0;
+};
+
 // How one image is cropped. The defaults are the plain byte crop of white.
 struct CropRules {
   CropUnit unit = CropUnit::kBytes;
@@ -31,6 +40,16 @@ struct CropRules {
   // Pages of 8 bits: the background is the top-left pixel's value, not the
   // colour `background` names (pages of bits have it in `background`).
   bool top_left = false;
+  // Groups of content pixels that the box leaves out (see GroupFinder):
+  // those of at most `despeckle` pixels, and those on the image's edge.
+  std::uint16_t despeckle = 0;
+  bool ignore_edges = false;
+  // Nothing is looked for: the box is this one, in the geometry that
+  // crop_geometry gives, clipped to the image and, for bytes, rounded out to
+  // whole byte columns. A width or height of 0, or a box wholly outside the
+  // image, is an image without content.
+  bool box_given = false;
+  Geometry given_box;
 };
 
 // Whether these rules crop this page: pages of bits always, pages of 8 bits
@@ -56,7 +75,8 @@ PixelBox widen_box(const PixelBox& found, const PcxHeader& input_header,
                    const CropRules& rules);
 
 // What the first pass found under the rules: the box to keep, in the unit's
-// terms, and where the second pass starts decoding.
+// terms, and where the second pass starts decoding. With a given box the
+// first pass only makes sure that the data holds every row.
 struct CropPlan {
   bool truncated = false;
   bool empty = true;  // no content: the image is written unchanged
@@ -71,14 +91,6 @@ struct CropPlan {
 CropPlan plan_crop(ByteReader& in, const PcxHeader& input_header,
                    const CropRules& rules);
 
-// The box that would be written, in pixels from the input's top-left pixel,
-// without 16-bit wrap; all zero for an image without content.
-struct Geometry {
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  std::uint32_t left = 0;
-  std::uint32_t top = 0;
-};
 Geometry crop_geometry(const PcxHeader& input_header, const CropRules& rules,
                        const CropPlan& plan);
 

@@ -59,6 +59,25 @@ TEST(ParseOptions, FillsTheSettings) {
   EXPECT_FALSE(s.rules.sides.right || s.rules.sides.bottom);
   EXPECT_TRUE(s.report);
 
+  EXPECT_EQ(0, none.settings.rules.despeckle);
+  EXPECT_FALSE(none.settings.rules.ignore_edges ||
+               none.settings.rules.box_given);
+  const Parsed scans =
+      parse({"-d", "65535", "-e", "--box=10x20+3+4294967295", "a"});
+  ASSERT_EQ(Request::kRun, scans.request) << scans.error;
+  const CropRules& rules = scans.settings.rules;
+  EXPECT_EQ(65535, rules.despeckle);
+  EXPECT_TRUE(rules.ignore_edges);
+  EXPECT_TRUE(rules.box_given);
+  EXPECT_EQ(10u, rules.given_box.width);
+  EXPECT_EQ(20u, rules.given_box.height);
+  EXPECT_EQ(3u, rules.given_box.left);
+  EXPECT_EQ(4294967295u, rules.given_box.top);
+  EXPECT_EQ(8, parse({"--despeckle=8", "a"}).settings.rules.despeckle);
+  EXPECT_TRUE(parse({"--ignore-edges", "a"}).settings.rules.ignore_edges);
+  EXPECT_EQ(0u,
+            parse({"--box", "0x0+0+0", "a"}).settings.rules.given_box.width);
+
   const Parsed batch = parse({"-i", "--jobs", "256", "a"});
   EXPECT_TRUE(batch.settings.in_place);
   EXPECT_EQ(256u, batch.settings.jobs);
@@ -127,6 +146,19 @@ TEST(ParseOptions, RefusesWhatItCannotRunWithOneLine) {
        "\"edgecut --help\"."},
       {{"--pixels=3"},
        "Option --pixels (-p) takes no value. Try \"edgecut --help\"."},
+      {{"-d", "65536", "a"},
+       "Bad value \"65536\" for option --despeckle (-d): a number from 0 to "
+       "65535. Try \"edgecut --help\"."},
+      {{"--despeckle=", "a"},
+       "Bad value \"\" for option --despeckle (-d): a number from 0 to "
+       "65535. Try \"edgecut --help\"."},
+      {{"-e3", "a"}, "Unknown option \"-3\". Try \"edgecut --help\"."},
+      {{"--ignore-edges=yes", "a"},
+       "Option --ignore-edges (-e) takes no value. Try \"edgecut --help\"."},
+      {{"--box", "a"},
+       "Bad value \"a\" for option --box: WIDTHxHEIGHT+LEFT+TOP, four "
+       "numbers of pixels. Try \"edgecut --help\"."},
+      {{"a", "--box"}, "Option --box needs a value. Try \"edgecut --help\"."},
       {{"-r"}, "No input files. Try \"edgecut --help\"."},
       {{"--in-place", "--"}, "No input files. Try \"edgecut --help\"."},
   };
@@ -134,6 +166,18 @@ TEST(ParseOptions, RefusesWhatItCannotRunWithOneLine) {
     const Parsed p = parse(c.args);
     EXPECT_EQ(Request::kBadOption, p.request) << c.error;
     EXPECT_EQ(c.error, p.error);
+  }
+  // Every malformed box, the same line.
+  for (const char* box :
+       {"", "1x2", "1x2+3", "1x2+3+", "x2+3+4", "1x+3+4", "1x2++4", "1x2+3+4+5",
+        "1x2+3+4x", "1X2+3+4", "-1x2+3+4", "1x2-3+4", "1x2+3+-4", " 1x2+3+4",
+        "1x2+3+4 ", "1x2+3+4294967296", "0x1x2+3+4"}) {
+    const Parsed p = parse({std::string("--box=") + box, "a"});
+    EXPECT_EQ(Request::kBadOption, p.request) << box;
+    EXPECT_EQ("Bad value \"" + std::string(box) +
+                  "\" for option --box: WIDTHxHEIGHT+LEFT+TOP, four numbers "
+                  "of pixels. Try \"edgecut --help\".",
+              p.error);
   }
 }
 

@@ -5,7 +5,9 @@ pixels inside the box: the box's byte columns times eight, clipped to what
 the input's window shows, and its rows. A blank page must come back whole.
 
 Then files written by other programs: netpbm's ppmtopcx and Pillow at widths
-800, 803 and 2550 and blank, where -p must give what pnmcrop -white gives, and
+800, 803 and 2550 and blank, where -p must give what pnmcrop -white gives;
+the same with dust, where -p -d 8 must give the box of pbmclean -black
+-extended -minneighbors=8 | pnmcrop -white and the input's pixels in it; and
 ImageMagick's (white stored as clear bits, where it is installed), where
 -p -b black and -p -b auto must give the box of its ink.
 
@@ -206,6 +208,65 @@ def check_pixels(edgecut, src, tmp, options=()):
     return problems
 
 
+def speckled_writers(tmp):
+    """(name, path) of pages with dust, by ppmtopcx and Pillow: specks of 1
+    to 8 pixels (a dot, a diagonal, a square, a bar) around the text and one
+    inside its box, and on some pages a group of 9 pixels, which stays."""
+    made = []
+    for width in (803, 2550):
+        height = 200
+        text = [(100, 60, 100 + width // 3, 64), (120, 80, 140, 130)]
+        specks = [(3, 3, 3, 3), (width - 2, 1, width - 1, 1), (width - 9, 190, width - 8, 193),
+                  (50, 150, 51, 151), (110, 100, 110, 100), (width - 60, 20, width - 53, 20)]
+        diagonal = [(20 + i, 170 + i, 20 + i, 170 + i) for i in range(3)]
+        for nine in (False, True):
+            marks = text + specks + diagonal + ([(width - 30, 150, width - 28, 152)] if nine else [])
+            image = drawn_page(width, height, marks)
+            label = f"{width}{' and nine' if nine else ''}"
+            pbm = os.path.join(tmp, f"dust{label}.pbm".replace(" ", "-"))
+            image.save(pbm)
+            netpbm = pbm[:-4] + "-netpbm.pcx"
+            with open(netpbm, "wb") as f:
+                subprocess.run(["ppmtopcx", pbm], stdout=f, stderr=subprocess.DEVNULL,
+                               check=True)
+            made.append((f"ppmtopcx dust {label}", netpbm))
+            pillow = pbm[:-4] + "-pillow.pcx"
+            image.save(pillow)
+            made.append((f"Pillow dust {label}", pillow))
+    return made
+
+
+def check_despeckle(edgecut, src, tmp):
+    """Problems with edgecut -p -d 8 against netpbm's recipe: the box that
+    pnmcrop -white finds after pbmclean -black -extended -minneighbors=8,
+    and the original's pixels in that box, specks inside it kept."""
+    ppm = subprocess.run(["pcxtoppm", src], capture_output=True, check=True).stdout
+    pbm = subprocess.run(["ppmtopgm"], input=ppm, capture_output=True, check=True).stdout
+    pbm = subprocess.run(["pgmtopbm", "-threshold"], input=pbm, capture_output=True,
+                         check=True).stdout
+    cleaned = subprocess.run(["pbmclean", "-black", "-extended", "-minneighbors=8"],
+                             input=pbm, capture_output=True, check=True).stdout
+    report = subprocess.run(["pnmcrop", "-white", "-blank-image=pass", "-reportfull"],
+                            input=cleaned, capture_output=True, check=True).stdout.split()
+    left, right, top, bottom = (-int(v) for v in report[:4])
+    width, height = int(report[4]), int(report[5])
+    full = read_ppm(ppm)
+    problems = []
+    geometry = f"{width}x{height}+{left}+{top}"
+    run = subprocess.run([edgecut, "-r", "-p", "-d", "8", src], capture_output=True, text=True)
+    got = run.stdout.split(" ")[0] if run.returncode == 0 else f"exit {run.returncode}"
+    if got != geometry:
+        problems.append(f"edgecut -r -p -d 8 gives {got}, netpbm {geometry}")
+    dst = os.path.join(tmp, "despeckled.pcx")
+    run = subprocess.run([edgecut, "-p", "-d", "8", src, dst], capture_output=True)
+    if run.returncode != 0:
+        return problems + [f"edgecut -p -d 8 exited {run.returncode}"]
+    want = [row[left:left + width] for row in full[top:top + height]]
+    if read_pcxtoppm(dst) != want:
+        problems.append("pcxtoppm: the output is not the input's pixels in the box")
+    return problems
+
+
 def imagemagick_cases(edgecut, tmp):
     """ImageMagick reads a 1-bit PCX file as set bits black and writes it so:
     a page it calls white with black ink has white stored as clear bits.
@@ -381,6 +442,8 @@ def main():
                                       capture_output=True, text=True).stdout
                 tell(f"-r -p -b palette on {name}",
                      [] if said.startswith("0x0+0+0 ") else [f"says {said!r}"])
+        for name, path in speckled_writers(tmp):
+            tell(f"-p -d 8 on {name}", check_despeckle(edgecut, path, tmp))
         for name, problems in imagemagick_cases(edgecut, tmp):
             tell(name, problems)
         magick = os.path.exists("/usr/bin/convert-im6.q16")

@@ -2,6 +2,7 @@
 
 #include "pcx/rle_decoder.h"
 #include "pcx/rle_encoder.h"
+#include "support/reference_groups.h"
 #include "support/reference_passes.h"
 
 namespace edgecut {
@@ -9,6 +10,15 @@ namespace {
 
 bool pixel_of(const Bytes& row, std::uint32_t x) {
   return ((static_cast<std::uint32_t>(row[x / 8u]) >> (7u - x % 8u)) & 1u) != 0;
+}
+
+// The header and the code from the stream's position on, as one file.
+Bytes whole_file(ByteReader& in, const PcxHeader& input_header) {
+  Bytes file(input_header.bytes().begin(), input_header.bytes().end());
+  for (int b = in.get(); b >= 0; b = in.get()) {
+    file.push_back(static_cast<std::uint8_t>(b));
+  }
+  return file;
 }
 
 }  // namespace
@@ -96,7 +106,22 @@ MemoryRun reference_run(const Bytes& file, const CropRules& rules) {
          const CropRules& crop_rules) {
         CropPlan plan;
         plan.from = data_start(input_header);
-        if (crop_rules.unit == CropUnit::kBytes) {
+        if (crop_rules.despeckle != 0 || crop_rules.ignore_edges) {
+          const ReferenceGroups groups =
+              reference_groups(whole_file(in, input_header), crop_rules);
+          const PixelBox& b = groups.box;
+          plan.truncated = groups.truncated;
+          plan.empty = b.empty();
+          if (crop_rules.unit == CropUnit::kPixels) {
+            plan.pixels = widen_box(b, input_header, crop_rules);
+          } else if (!b.empty()) {
+            plan.bytes =
+                widen_box(box(static_cast<std::uint16_t>(b.first_x / 8),
+                              static_cast<std::uint16_t>(b.last_x / 8),
+                              b.first_row, b.last_row),
+                          input_header, crop_rules);
+          }
+        } else if (crop_rules.unit == CropUnit::kBytes) {
           const ScanResult scan =
               reference_scan(in, input_header, crop_rules.background);
           plan.truncated = scan.truncated;
