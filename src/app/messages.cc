@@ -33,6 +33,7 @@ constexpr Entry kEntries[] = {
     // Closing a file we only read; its result is the status, as always.
     {Outcome::kCannotCloseInput, 255, ""},
     {Outcome::kCannotWriteTemporary, 255, "Cannot write temporary file."},
+    {Outcome::kOutOfMemory, 255, "Out of memory."},
 };
 
 // Where a line must name the file, a silent outcome still needs words.

@@ -22,6 +22,7 @@ enum class Outcome {
   kCannotWriteOutput,
   kCannotCloseInput,
   kCannotWriteTemporary,
+  kOutOfMemory,
 };
 
 // The text written for an outcome, without its final line end; empty when

@@ -5,13 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/limits.h"
 #include "app/messages.h"
 
 namespace edgecut {
 namespace {
-
-// One temporary output a thread, and as many slots to remove them by.
-constexpr unsigned kMaxJobs = 256;
 
 // A leading '-' hands over operands in place, in order, whatever
 // POSIXLY_CORRECT says; ':' makes a missing value its own case, and opterr 0
