@@ -69,7 +69,8 @@ unsigned jobs_within_descriptor_limit() {
   constexpr rlim_t kPerJob = 4;
   constexpr rlim_t kSpare = 8;  // the main thread's own use
   rlimit limit{};
-  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 ||
+      limit.rlim_cur == RLIM_INFINITY) {
     return kMaxJobs;
   }
   const rlim_t used = descriptors_in_use() + kSpare;

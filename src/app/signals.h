@@ -51,9 +51,9 @@ TemporaryFile create_temporary(const std::string& prefix, mode_t mode);
 // before fd is closed; -1 with errno set when none is free.
 int record_direct_output(int fd);
 
-// Stops removing the name (or emptying the file) on interruption. Call after renaming or removing
-// the file, so that it is never on disk unrecorded. Thread-safe and lock-free,
-// like create_temporary.
+// Stops removing the name (or emptying the file) on interruption. Call after
+// renaming or removing the file, so that it is never on disk unrecorded.
+// Thread-safe and lock-free, like create_temporary.
 void forget_temporary(int slot);
 
 }  // namespace edgecut
