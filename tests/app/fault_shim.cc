@@ -193,7 +193,9 @@ int pthread_create(pthread_t* thread, const pthread_attr_t* attr,
 
 }  // extern "C"
 
-// The allocation oom makes fail; every other goes where it always went.
+// The allocation oom makes fail; every other goes where it always went, so
+// the usual operator delete frees it.
+// NOLINTNEXTLINE(cert-dcl54-cpp,misc-new-delete-overloads)
 void* operator new(std::size_t size) {
   if (allocation_fails) {
     allocation_fails = false;

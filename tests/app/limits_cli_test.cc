@@ -115,11 +115,13 @@ TEST_F(Limits, ASignalAtAnyMomentOfABatchLeavesNoTemporaryFile) {
 
   // One run: jobs, in place or into out/, a signal after delay (or none).
   const auto start = [&](int jobs, bool in_place) {
-    std::vector<std::string> args = {EDGECUT_BINARY, "-j", std::to_string(jobs)};
+    std::vector<std::string> args = {EDGECUT_BINARY, "-j",
+                                     std::to_string(jobs)};
     if (in_place) args.emplace_back("-i");
     args.insert(args.end(), argv_names.begin(), argv_names.end());
     if (!in_place) args.emplace_back("out");
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     const std::string d = dir.string();
@@ -201,9 +203,8 @@ TEST_F(Limits, AFileSizeLimitRefusesTheFileAndTheBatchGoesOn) {
   const std::string names = pages(3);
   write_bytes(dir / "src" / "big.pcx", noise_page(1000, 120));
   fs::create_directory(dir / "out");
-  const Result r =
-      run("-j 1 src/p0.pcx src/big.pcx src/p1.pcx src/p2.pcx out",
-          "ulimit -f 64;");
+  const Result r = run("-j 1 src/p0.pcx src/big.pcx src/p1.pcx src/p2.pcx out",
+                       "ulimit -f 64;");
   EXPECT_EQ(255, r.status);
   EXPECT_EQ("src/big.pcx: Cannot write output file.\n", r.out);
   EXPECT_EQ("", r.err);
@@ -219,7 +220,8 @@ TEST_F(Limits, ThreadsFitTheDescriptorLimit) {
     SCOPED_TRACE(jobs);
     fs::remove_all(dir / "out");
     fs::create_directory(dir / "out");
-    const Result r = run(std::string(jobs) + " " + names + "out", "ulimit -n 32;");
+    const Result r =
+        run(std::string(jobs) + " " + names + "out", "ulimit -n 32;");
     EXPECT_EQ(0, r.status);
     EXPECT_EQ("", r.out + r.err);
     expect_all_written(kFiles);
@@ -232,7 +234,9 @@ TEST_F(Limits, ThreadsFitTheProcessorsThisRunMayUse) {
   }
   const std::string names = pages(40);
   fs::create_directory(dir / "out");
-  const Result r = run(names + "out", "taskset -c 0 env EDGECUT_THREADS=threads.txt " + fault("none"));
+  const Result r =
+      run(names + "out",
+          "taskset -c 0 env EDGECUT_THREADS=threads.txt " + fault("none"));
   EXPECT_EQ(0, r.status);
   EXPECT_EQ("1\n", read_file(dir / "threads.txt"));
   expect_all_written(40);
