@@ -36,6 +36,7 @@ constexpr Entry kEntries[] = {
     {Outcome::kCannotCloseInput, 255, ""},
     {Outcome::kCannotWriteTemporary, 255, "Cannot write temporary file."},
     {Outcome::kTerminalOutput, 255, "Will not write an image to a terminal."},
+    {Outcome::kOutOfMemory, 255, "Out of memory."},
 };
 
 // Where a line must name the file, a silent outcome still needs words.

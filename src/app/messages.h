@@ -23,6 +23,7 @@ enum class Outcome {
   kCannotCloseInput,
   kCannotWriteTemporary,
   kTerminalOutput,  // the image would go to a terminal
+  kOutOfMemory,
 };
 
 // The text written for an outcome, without its final line end; empty when

@@ -4,11 +4,10 @@
 #include <cstring>
 #include <string>
 
+#include "app/limits.h"
+
 namespace edgecut {
 namespace {
-
-// One temporary output a thread, and as many slots to remove them by.
-constexpr unsigned kMaxJobs = 256;
 
 // Decimal digits only: no sign, no space, no base prefix.
 bool parse_number(const char* text, unsigned long max, unsigned long* value) {

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <new>
 
 #include "app/input_source.h"
 #include "app/output_file.h"
@@ -27,6 +28,8 @@ Outcome opening_outcome(InputResult result) {
       return Outcome::kCannotReadInput;
     case InputResult::kCannotWriteTemporary:
       return Outcome::kCannotWriteTemporary;
+    case InputResult::kNotMonochrome:
+      return Outcome::kNotMonochrome;
     default:
       return Outcome::kCannotOpenInput;
   }
@@ -85,10 +88,8 @@ Outcome write_output(ByteReader& in, const InputSource& input,
   return Outcome::kDone;
 }
 
-}  // namespace
-
-FileRun run_one(const std::string& input_name, const std::string* output,
-                const Settings& settings) {
+FileRun run_file(const std::string& input_name, const std::string* output,
+                 const Settings& settings) {
   FileRun run;
   // Refused before reading a terminal's input to its end.
   if (output != nullptr && *output == "-" && ::isatty(STDOUT_FILENO) != 0) {
@@ -162,6 +163,19 @@ FileRun run_one(const std::string& input_name, const std::string* output,
     run.outcome = Outcome::kCannotCloseInput;
   }
   return run;
+}
+
+}  // namespace
+
+FileRun run_one(const std::string& input, const std::string* output,
+                const Settings& settings) {
+  // Out of memory refuses this file alone: unwinding has closed its files
+  // and removed its temporary one, and the other workers go on.
+  try {
+    return run_file(input, output, settings);
+  } catch (const std::bad_alloc&) {
+    return FileRun{Outcome::kOutOfMemory, {}};
+  }
 }
 
 }  // namespace edgecut
