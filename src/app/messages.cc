@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "app/option_table.h"
+
 namespace edgecut {
 namespace {
 
@@ -38,23 +40,20 @@ constexpr Entry kEntries[] = {
 // Where a line must name the file, a silent outcome still needs words.
 constexpr char kCannotCloseInput[] = "Cannot close input file.";
 
-constexpr char kHelp[] = EDGECUT_USAGE
+// The forms before the options: a lone `-` is a standard stream.
+constexpr char kHelpForms[] = EDGECUT_TITLE
     "\n"
+    "Crop white borders of PCX.NVT output files\n"
     "\n"
-    "  -p, --pixels             crop to the pixel, not to whole bytes\n"
-    "  -b, --background=COLOUR  white (the default), black, or auto: the\n"
-    "                           colour of the top-left pixel\n"
-    "  -m, --margin=N           keep up to N background pixels on each "
-    "cropped\n"
-    "                           side (0 to 65535)\n"
-    "  -s, --sides=SIDES        crop only these sides, any of l r t b (lrtb)\n"
-    "  -r, --report             write nothing; print WIDTHxHEIGHT+LEFT+TOP "
-    "NAME\n"
-    "                           for every file named\n"
-    "  -i, --in-place           replace every file named by its crop\n"
-    "  -j, --jobs=N             crop N files at once (one per processor)\n"
-    "  -h, --help               show this text\n"
-    "  -V, --version            show the title line";
+    "Usage: edgecut [OPTION]... IN.pcx OUT.pcx   crop one file\n"
+    "       edgecut [OPTION]... IN.pcx... DIR    crop each into DIR, under "
+    "its own name\n"
+    "       edgecut -i [OPTION]... IN.pcx...     crop each file in place\n"
+    "       edgecut -r [OPTION]... IN.pcx...     print each box, write "
+    "nothing\n"
+    "A lone - is standard input as IN, standard output as OUT.\n"
+    "\n"
+    "Options:\n";
 
 constexpr char kTryHelp[] = " Try \"edgecut --help\".";
 
@@ -63,26 +62,6 @@ const Entry& entry(Outcome outcome) {
     if (e.outcome == outcome) return e;
   }
   return kEntries[0];  // unreachable: every outcome has a row
-}
-
-std::string option_name(int short_name, const char* long_name) {
-  return std::string("--") + long_name + " (-" + static_cast<char>(short_name) +
-         ")";
-}
-
-const char* allowed_values(int short_name) {
-  switch (short_name) {
-    case 'b':
-      return "white, black or auto";
-    case 'm':
-      return "a number from 0 to 65535";
-    case 's':
-      return "one or more of the letters l, r, t, b";
-    case 'j':
-      return "a number from 1 to 256";
-    default:
-      return "";
-  }
 }
 
 }  // namespace
@@ -117,7 +96,7 @@ void report_geometry(const std::string& name, const Geometry& g,
       to);
 }
 
-const char* help_text() { return kHelp; }
+std::string help_text() { return kHelpForms + options_help(); }
 
 const char* collision_text() {
   return "Two inputs would be written to this file; nothing was written.";
@@ -129,26 +108,27 @@ std::string unknown_option_line(const std::string& given) {
   return "Unknown option \"" + given + "\"." + kTryHelp;
 }
 
-std::string missing_value_line(int short_name, const char* long_name) {
-  return "Option " + option_name(short_name, long_name) + " needs a value." +
-         kTryHelp;
+std::string missing_value_line(const std::string& option) {
+  return "Option " + option + " needs a value." + kTryHelp;
 }
 
-std::string needless_value_line(int short_name, const char* long_name) {
-  return "Option " + option_name(short_name, long_name) + " takes no value." +
-         kTryHelp;
+std::string needless_value_line(const std::string& option) {
+  return "Option " + option + " takes no value." + kTryHelp;
 }
 
-std::string bad_value_line(int short_name, const char* long_name,
-                           const char* value) {
-  return "Bad value \"" + std::string(value) + "\" for option " +
-         option_name(short_name, long_name) + ": " +
-         allowed_values(short_name) + "." + kTryHelp;
+std::string bad_value_line(const std::string& option, const std::string& value,
+                           const char* allowed) {
+  return "Bad value \"" + value + "\" for option " + option + ": " + allowed +
+         "." + kTryHelp;
 }
 
 std::string conflicting_options_line(const char* a, const char* b) {
   return std::string("Options ") + a + " and " + b +
          " cannot be used together." + kTryHelp;
+}
+
+std::string no_input_files_line() {
+  return std::string("No input files.") + kTryHelp;
 }
 
 }  // namespace edgecut

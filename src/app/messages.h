@@ -42,18 +42,20 @@ int report_file(const std::string& name, Outcome outcome, std::FILE* to);
 void report_geometry(const std::string& name, const Geometry& g, std::FILE* to);
 
 // --help and --version; both end with status 0.
-const char* help_text();
+std::string help_text();
 const char* version_line();
 
 // One line for a command line that cannot be run, each ending with a pointer
 // to --help; the status is 255.
 constexpr int kBadOptionStatus = 255;
 std::string unknown_option_line(const std::string& given);
-std::string missing_value_line(int short_name, const char* long_name);
-std::string needless_value_line(int short_name, const char* long_name);
-std::string bad_value_line(int short_name, const char* long_name,
-                           const char* value);
+// `option` as option_label names it: "--margin (-m)".
+std::string missing_value_line(const std::string& option);
+std::string needless_value_line(const std::string& option);
+std::string bad_value_line(const std::string& option, const std::string& value,
+                           const char* allowed);
 std::string conflicting_options_line(const char* a, const char* b);
+std::string no_input_files_line();
 
 // Target directory: two inputs with one base name; the status is 255.
 constexpr int kCollisionStatus = 255;

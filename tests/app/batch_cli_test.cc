@@ -202,7 +202,8 @@ TEST_F(Batch, InPlaceReplacesEachInputOrLeavesItAsItWas) {
        "sub: Cannot open input file.\n-: Cannot open input file.\n"
        "none.pcx: Cannot open input file.\n",
        untouched},
-      {"no file at all", "-i", "", 255, kUsage, untouched},
+      {"no file at all", "-i", "", 255,
+       "No input files. Try \"edgecut --help\".\n", untouched},
   };
   for (const Case& k : kCases) {
     SCOPED_TRACE(k.name);

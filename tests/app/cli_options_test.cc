@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/cli_fixture.h"
+#include "app/option_table.h"
 #include "crop/pixel_crop.h"
 
 namespace edgecut {
@@ -139,7 +140,9 @@ TEST_F(Cli, HelpVersionAndBadCommandLines) {
     int status;
     std::string out;
   };
-  const std::string help_start = std::string(kUsage) + "\n  -p, --pixels";
+  const std::string help_start =
+      "EDGECUT 0.1, by the edgecut developers\n"
+      "Crop white borders of PCX.NVT output files\n\nUsage: edgecut ";
   const Case kCases[] = {
       {"-V", 0, "EDGECUT 0.1, by the edgecut developers\n"},
       {"--version in.pcx out.pcx", 0,
@@ -154,7 +157,8 @@ TEST_F(Cli, HelpVersionAndBadCommandLines) {
        "Unknown option \"--nope\". Try \"edgecut --help\".\n"},
       {"-p", 255, kUsage},
       {"-p in.pcx", 255, kUsage},
-      {"-r", 255, kUsage},
+      {"-r", 255, "No input files. Try \"edgecut --help\".\n"},
+      {"-i -p", 255, "No input files. Try \"edgecut --help\".\n"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.args);
@@ -169,7 +173,22 @@ TEST_F(Cli, HelpVersionAndBadCommandLines) {
     const Result r = run(args);
     EXPECT_EQ(0, r.status);
     EXPECT_EQ(help_start, r.out.substr(0, help_start.size()));
-    EXPECT_NE(std::string::npos, r.out.find("--sides=SIDES"));
+    for (const char* form :
+         {"IN.pcx OUT.pcx", "IN.pcx... DIR", "-i [OPTION]... IN.pcx...",
+          "-r [OPTION]... IN.pcx...", "A lone - is standard input"}) {
+      EXPECT_NE(std::string::npos, r.out.find(form)) << form;
+    }
+    // Every option of the table, by both names.
+    for (std::size_t i = 0; i < kOptionCount; ++i) {
+      const OptionRow& row = kOptionRows[i];
+      EXPECT_NE(std::string::npos, r.out.find(std::string("--") + row.name))
+          << row.name;
+      if (row.letter != '\0') {
+        EXPECT_NE(std::string::npos,
+                  r.out.find(std::string("  -") + row.letter + ", --"))
+            << row.letter;
+      }
+    }
     EXPECT_FALSE(fs::exists(dir / "out.pcx"));
   }
 }

@@ -121,6 +121,8 @@ TEST(ParseOptions, RefusesWhatItCannotRunWithOneLine) {
        "\"edgecut --help\"."},
       {{"--pixels=3"},
        "Option --pixels (-p) takes no value. Try \"edgecut --help\"."},
+      {{"-r"}, "No input files. Try \"edgecut --help\"."},
+      {{"--in-place", "--"}, "No input files. Try \"edgecut --help\"."},
   };
   for (const Case& c : kCases) {
     const Parsed p = parse(c.args);

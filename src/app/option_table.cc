@@ -1,0 +1,168 @@
+#include "app/option_table.h"
+
+#include <cstring>
+
+namespace edgecut {
+namespace {
+
+// One temporary output a thread, and as many slots to remove them by.
+constexpr unsigned kMaxJobs = 256;
+
+// Decimal digits only: no sign, no space, no base prefix.
+bool parse_number(const char* text, unsigned long max, unsigned long* value) {
+  if (*text == '\0' || std::strspn(text, "0123456789") != std::strlen(text)) {
+    return false;
+  }
+  unsigned long n = 0;
+  for (const char* p = text; *p != '\0'; ++p) {
+    n = n * 10 + static_cast<unsigned long>(*p - '0');
+    if (n > max) return false;
+  }
+  *value = n;
+  return true;
+}
+
+bool take_pixels(const char* /*value*/, Parsed* p) {
+  p->settings.rules.unit = CropUnit::kPixels;
+  return true;
+}
+
+bool take_background(const char* value, Parsed* p) {
+  Settings& s = p->settings;
+  s.auto_background = std::strcmp(value, "auto") == 0;
+  if (std::strcmp(value, "white") == 0 || s.auto_background) {
+    s.rules.background = kWhiteByte;
+  } else if (std::strcmp(value, "black") == 0) {
+    s.rules.background = kBlackByte;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool take_margin(const char* value, Parsed* p) {
+  unsigned long n = 0;
+  if (!parse_number(value, 65535, &n)) return false;
+  p->settings.rules.margin = static_cast<std::uint16_t>(n);
+  return true;
+}
+
+bool take_sides(const char* value, Parsed* p) {
+  if (*value == '\0' || std::strspn(value, "lrtb") != std::strlen(value)) {
+    return false;
+  }
+  CropSides& sides = p->settings.rules.sides;
+  sides.left = std::strchr(value, 'l') != nullptr;
+  sides.right = std::strchr(value, 'r') != nullptr;
+  sides.top = std::strchr(value, 't') != nullptr;
+  sides.bottom = std::strchr(value, 'b') != nullptr;
+  return true;
+}
+
+bool take_report(const char* /*value*/, Parsed* p) {
+  p->settings.report = true;
+  return true;
+}
+
+bool take_in_place(const char* /*value*/, Parsed* p) {
+  p->settings.in_place = true;
+  return true;
+}
+
+bool take_jobs(const char* value, Parsed* p) {
+  unsigned long n = 0;
+  if (!parse_number(value, kMaxJobs, &n) || n == 0) return false;
+  p->settings.jobs = static_cast<unsigned>(n);
+  return true;
+}
+
+bool take_help(const char* /*value*/, Parsed* p) {
+  p->request = Request::kHelp;
+  return true;
+}
+
+// --help wins over --version wherever each stands.
+bool take_version(const char* /*value*/, Parsed* p) {
+  if (p->request == Request::kRun) p->request = Request::kVersion;
+  return true;
+}
+
+// The column where the help text of every row starts.
+constexpr std::size_t kHelpColumn = 27;
+
+std::string help_label(const OptionRow& row) {
+  std::string label = row.letter != '\0'
+                          ? std::string("  -") + row.letter + ", --"
+                          : std::string("      --");
+  label += row.name;
+  if (row.value == OptionValue::kRequired) {
+    label += std::string("=") + row.value_name;
+  } else if (row.value == OptionValue::kOptional) {
+    label += std::string("[=") + row.value_name + "]";
+  }
+  return label;
+}
+
+}  // namespace
+
+const OptionRow kOptionRows[] = {
+    {"pixels", 'p', OptionValue::kNone, "", "", take_pixels,
+     "crop to the pixel, not to whole bytes"},
+    {"background", 'b', OptionValue::kRequired, "COLOUR",
+     "white, black or auto", take_background,
+     "white (the default), black, or auto: the\ncolour of the top-left "
+     "pixel"},
+    {"margin", 'm', OptionValue::kRequired, "N", "a number from 0 to 65535",
+     take_margin,
+     "keep up to N background pixels on each cropped\nside (0 to 65535)"},
+    {"sides", 's', OptionValue::kRequired, "SIDES",
+     "one or more of the letters l, r, t, b", take_sides,
+     "crop only these sides, any of l r t b (lrtb)"},
+    {"report", 'r', OptionValue::kNone, "", "", take_report,
+     "write nothing; print WIDTHxHEIGHT+LEFT+TOP NAME\nfor every file named"},
+    {"in-place", 'i', OptionValue::kNone, "", "", take_in_place,
+     "replace every file named by its crop"},
+    {"jobs", 'j', OptionValue::kRequired, "N", "a number from 1 to 256",
+     take_jobs, "crop N files at once (one per processor)"},
+    {"help", 'h', OptionValue::kNone, "", "", take_help, "show this text"},
+    {"version", 'V', OptionValue::kNone, "", "", take_version,
+     "show the title line"},
+};
+const std::size_t kOptionCount = sizeof kOptionRows / sizeof kOptionRows[0];
+
+int option_code(std::size_t index) {
+  const OptionRow& row = kOptionRows[index];
+  return row.letter != '\0' ? static_cast<unsigned char>(row.letter)
+                            : 256 + static_cast<int>(index);
+}
+
+const OptionRow* find_option(int code) {
+  for (std::size_t i = 0; i < kOptionCount; ++i) {
+    if (option_code(i) == code) return &kOptionRows[i];
+  }
+  return nullptr;
+}
+
+std::string option_label(const OptionRow& row) {
+  std::string label = std::string("--") + row.name;
+  if (row.letter != '\0') label += std::string(" (-") + row.letter + ")";
+  return label;
+}
+
+std::string options_help() {
+  std::string text;
+  for (std::size_t i = 0; i < kOptionCount; ++i) {
+    const OptionRow& row = kOptionRows[i];
+    std::string label = help_label(row);
+    label.resize(std::max(label.size() + 2, kHelpColumn), ' ');
+    if (i > 0) text += '\n';
+    text += label;
+    for (const char* h = row.help; *h != '\0'; ++h) {
+      text += *h;
+      if (*h == '\n') text.append(kHelpColumn, ' ');
+    }
+  }
+  return text;
+}
+
+}  // namespace edgecut
