@@ -22,6 +22,7 @@ enum class Outcome {
   kCannotWriteOutput,
   kCannotCloseInput,
   kCannotWriteTemporary,
+  kInputChanged,  // --uniform: between the scan and the write
 };
 
 // The text written for an outcome, without its final line end; empty when
@@ -33,6 +34,9 @@ int exit_status(Outcome outcome);
 // Writes the outcome's text, if any, as one line to `to` and returns its exit
 // status.
 int report(Outcome outcome, std::FILE* to);
+
+// The MESSAGE of "NAME: MESSAGE" for a refused file: never empty.
+const char* file_message(Outcome outcome);
 
 // With several files: "NAME: MESSAGE" for a refused file, nothing for one
 // that was written. Returns the exit status.
@@ -60,6 +64,8 @@ std::string no_input_files_line();
 // Target directory: two inputs with one base name; the status is 255.
 constexpr int kCollisionStatus = 255;
 const char* collision_text();
+// --suffix: an output would be an input of the run; the status is 255.
+const char* input_collision_text();
 
 // Writes a line of text and its line end, at once.
 void say(const std::string& line, std::FILE* to);

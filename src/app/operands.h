@@ -28,9 +28,15 @@ struct JobList {
   Form form = Form::kUsage;
   std::vector<Job> jobs;
   std::string collision;  // for kCollision: that output name
+  bool names_an_input = false;  // it is an input of the run (--suffix)
 };
 
-// --report and --in-place take every operand as an input. Otherwise, with
+// The name with suffix put before the extension of its last component
+// (page.pcx -> page-cropped.pcx); a name without one (or only a leading dot)
+// gets suffix at its end.
+std::string with_suffix(const std::string& name, const std::string& suffix);
+
+// --report, --in-place and --suffix take every operand as an input. Otherwise, with
 // two operands or more, a last operand that names an existing directory
 // takes the others as inputs, each written there under its base name, as cp
 // does; else the first two are IN and OUT and the rest are ignored.

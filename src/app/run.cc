@@ -10,6 +10,7 @@
 #include "app/output_file.h"
 #include "app/run_one.h"
 #include "app/signals.h"
+#include "app/uniform.h"
 
 namespace edgecut {
 
@@ -35,9 +36,14 @@ int run_tool(int argc, char** argv) {
     case JobList::Form::kUsage:
       return report(Outcome::kUsage, stdout);
     case JobList::Form::kCollision:
-      say(list.collision + ": " + collision_text(), stdout);
+      say(list.collision + ": " +
+              (list.names_an_input ? input_collision_text() : collision_text()),
+          stdout);
       return kCollisionStatus;
     case JobList::Form::kSeveral:
+      if (settings.uniform != Uniform::kOff) {
+        return run_uniform(list.jobs, settings);
+      }
       return run_batch(list.jobs, settings);
     case JobList::Form::kSingle:
       break;

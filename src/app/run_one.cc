@@ -79,13 +79,17 @@ Outcome write_output(ByteReader& in, const InputSource& input,
 }  // namespace
 
 FileRun run_one(const std::string& input_name, const std::string* output,
-                const Settings& settings) {
+                const Settings& settings, PagePlanner* planner) {
   FileRun run;
   InputSource input = open_input(input_name.c_str());
   File file(input.file);
   if (input.result != InputResult::kOpened) {
     run.outcome = opening_outcome(input.result);
     return run;
+  }
+  if (planner != nullptr) {
+    run.outcome = planner->check(input.identity, input.copied);
+    if (run.outcome != Outcome::kDone) return run;
   }
   ByteReader in(file.get());
 
@@ -100,6 +104,12 @@ FileRun run_one(const std::string& input_name, const std::string* output,
     run.outcome = Outcome::kNotMonochrome;
     return run;
   }
+  run.image_width = settings.rules.unit == CropUnit::kBytes
+                        ? 8u * input_header.BytesPerLine()
+                        : pixel_window(input_header);
+  run.image_height = input_header.Ymax() >= input_header.Ymin()
+                         ? input_header.Ymax() - input_header.Ymin() + 1u
+                         : 0u;
 
   // Refused before the scan, as always; the output is checked once more
   // just before it replaces anything.
@@ -115,7 +125,9 @@ FileRun run_one(const std::string& input_name, const std::string* output,
     run.outcome = Outcome::kCannotReadInput;
     return run;
   }
-  const CropPlan plan = plan_crop(in, input_header, rules);
+  const CropPlan plan = planner != nullptr
+                            ? planner->plan(in, input_header, rules)
+                            : plan_crop(in, input_header, rules);
   if (in.failed()) {
     run.outcome = Outcome::kCannotReadInput;
     return run;
@@ -125,6 +137,7 @@ FileRun run_one(const std::string& input_name, const std::string* output,
     return run;
   }
   run.geometry = crop_geometry(input_header, rules, plan);
+  run.content = !plan.empty;
 
   if (output != nullptr) {
     run.outcome = write_output(in, input, input_header, rules, plan, *output,
