@@ -106,7 +106,9 @@ int run_uniform(const std::vector<Job>& jobs, const Settings& settings) {
   for_each_index(jobs.size(), thread_count(settings.jobs, jobs.size()),
                  [&](std::size_t i) {
                    Page& page = pages[i];
-                   if (jobs[i].nameless) {
+                   // Standard input cannot be read again in the second phase,
+                   // even when it is a file.
+                   if (jobs[i].nameless || jobs[i].input == "-") {
                      page.outcome = Outcome::kCannotOpenInput;
                      return;
                    }

@@ -6,6 +6,10 @@
 //   shrink:PATH   PATH loses its second half
 //   link:FROM:TO  TO is replaced by a hard link to FROM
 //   signal:N      signal N arrives in the middle of writing the output
+// and, at another moment, when the tool opens PATH a second time (the
+// second phase of --uniform):
+//   touch-again:PATH  PATH's modification time moves a second on, its
+//                     bytes, size and inode unchanged
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -23,6 +27,7 @@ namespace {
 
 bool broken = false;  // read-error has struck
 int signal_due = 0;   // signal:N has struck, and N is due
+int opens = 0;        // of the touch-again path
 int writes = 0;       // since then
 
 void strike() {
@@ -48,6 +53,17 @@ void strike() {
   }
 }
 
+void on_open(const char* path) {
+  const char* fault = std::getenv("EDGECUT_FAULT");
+  if (fault == nullptr || std::strncmp(fault, "touch-again:", 12) != 0) return;
+  if (std::strcmp(path, fault + 12) != 0 || ++opens != 2) return;
+  struct stat st {};
+  if (::stat(path, &st) != 0) return;
+  struct timespec times[2] = {st.st_atim, st.st_mtim};
+  times[1].tv_sec += 1;
+  (void)::utimensat(AT_FDCWD, path, times, 0);
+}
+
 template <typename Fn>
 Fn real(const char* name) {
   return reinterpret_cast<Fn>(::dlsym(RTLD_NEXT, name));
@@ -59,6 +75,7 @@ int open_with(const char* symbol, const char* path, int flags, va_list args) {
   if ((flags & O_CREAT) != 0 && std::strstr(path, ".edgecut-") != nullptr) {
     strike();
   }
+  if ((flags & O_CREAT) == 0) on_open(path);
   using Open = int (*)(const char*, int, ...);
   return real<Open>(symbol)(path, flags, mode);
 }
