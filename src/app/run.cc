@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/batch.h"
+#include "app/code_path.h"
 #include "app/messages.h"
 #include "app/operands.h"
 #include "app/options.h"
@@ -15,6 +16,7 @@
 namespace edgecut {
 
 int run_tool(int argc, char** argv) {
+  if (!take_code_path_from_environment()) return kBadCodePathStatus;
   install_signal_handlers();
   const Parsed parsed = parse_options(argc, argv);
   const Settings& settings = parsed.settings;

@@ -54,7 +54,7 @@ class CroppedCopy {
     return split(b, code);
   }
 
-  void settle() {}
+  void leave_buffer() {}
   void end() {}  // the scan saw it all: the file shrank
 
   bool complete() const { return done; }
@@ -125,15 +125,16 @@ class CroppedCopy {
     return true;
   }
 
-  // Units of a block whose data is all kept, in one row: fresh units go out
-  // as they stand, a stretch of them at a time; a unit that is not fresh
-  // goes through the encoder, and so does one whose value the encoder holds.
+  // Units of a block whose data is all kept, in one row: verbatim units go
+  // out as they stand, a stretch of them at a time; a unit that is not
+  // verbatim goes through the encoder, and so does one whose value the
+  // encoder holds.
   void keep(const CodeBlock& b, const std::uint8_t* code, std::uint64_t units) {
     if (b.uniform) {
       encoder.put_run(code[1], b.data);
       return;
     }
-    std::uint64_t starts = (units & ~b.fresh) | (units & (0 - units));
+    std::uint64_t starts = (units & ~b.verbatim) | (units & (0 - units));
     while (starts != 0) {
       const auto s = static_cast<unsigned>(__builtin_ctzll(starts));
       starts &= starts - 1;
@@ -301,9 +302,7 @@ bool copy_kept_rows(ByteReader& in, const PcxHeader& input_header,
   if (row > kept.last_row) return true;
 
   CroppedCopy copy(encoder, bytes_per_line, kept, row);
-  RleDecoder decoder(in);
-  decoder.set_state(from.state);
-  if (code_path() != CodePath::kScalar) {
+  if (code_path() != CodePath::kPlain) {
     // What is left of the run the row starts in, then blocks.
     const RleDecoder::State& s = from.state;
     if (s.run_remaining != 0) {
@@ -313,6 +312,8 @@ bool copy_kept_rows(ByteReader& in, const PcxHeader& input_header,
     for_each_block(in, kWhiteByte, CodeUse::kCopy, copy);
     return copy.complete();
   }
+  RleDecoder decoder(in);
+  decoder.set_state(from.state);
   decoder.for_each_run([&copy](ByteValue value, std::uint32_t count,
                                std::uint64_t) -> RleDecoder::Step {
     if (value < 0) return {0, false};  // the scan saw it all: the file shrank

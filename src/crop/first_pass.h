@@ -14,8 +14,8 @@ namespace edgecut {
 // Runs a first pass over all the data from the stream's position (the first
 // code byte) and returns its result(): a block at a time on the SIMD paths,
 // a run at a time on the plain one. make(start) builds the pass's visitor
-// (run, block, settle, end, as for_each_block calls them) from the data's
-// start, with the stream's offset and a fresh decoder's state filled in.
+// (run, block, leave_buffer, end, as for_each_block calls them) from the
+// data's start, with the stream's offset filled in.
 // Rows without bytes, or no rows, have no data: then the result is empty.
 template <typename Make>
 auto first_pass(ByteReader& in, const PcxHeader& input_header,
@@ -27,15 +27,15 @@ auto first_pass(ByteReader& in, const PcxHeader& input_header,
     none.first_row_start = start;
     return none;
   }
-  RleDecoder decoder(in);
-  decoder.reset();
+  // The data starts at a code byte, with no run under way.
   start.offset = in.tell();
-  start.state = decoder.state();
+  start.state = RleDecoder::State{};
   auto scan = make(start);
-  if (code_path() != CodePath::kScalar) {
+  if (code_path() != CodePath::kPlain) {
     for_each_block(in, background, CodeUse::kScan, scan);
     return scan.result();
   }
+  RleDecoder decoder(in);
   decoder.for_each_run([&scan](ByteValue value, std::uint32_t count,
                                std::uint64_t next_offset) -> RleDecoder::Step {
     if (value < 0) {

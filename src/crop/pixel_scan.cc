@@ -134,7 +134,7 @@ class PixelScan {
       // Inside the whole window bytes of one row: only the first and the
       // last content unit can widen the box.
       if (b.content != 0) {
-        const bool mixed = b.plain != 0;
+        const bool mixed = b.background != 0;
         const std::uint32_t lead = mixed ? b.lead : 0u;
         const std::uint32_t trail = mixed ? b.trail : 0u;
         const auto i = static_cast<unsigned>(__builtin_ctzll(b.content));
@@ -180,7 +180,7 @@ class PixelScan {
     return true;
   }
 
-  void settle() {}
+  void leave_buffer() {}
   void end() { truncated = true; }
 
   PixelScanResult result() const {

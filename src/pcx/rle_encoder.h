@@ -60,7 +60,7 @@ class RleEncoder {
 
   // Writes the run held back, then `size` bytes of code that this encoder
   // would write as they stand (whole units, none of the first's value
-  // held back, each fresh after the one before, as CodeBlock says), then
+  // held back, each verbatim after the one before, as CodeBlock says), then
   // holds back count (1 to 63) copies of value: the same bytes as putting the
   // data that code and that run stand for.
   void put_coded(const std::uint8_t* code, std::size_t size, ByteValue value,
