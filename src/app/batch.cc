@@ -47,9 +47,8 @@ unsigned thread_count(unsigned asked, std::size_t files) {
 }
 
 int run_batch(const std::vector<Job>& jobs, const Settings& settings) {
-  return run_batch(jobs, settings, [&](std::size_t i) {
-    return run_job(jobs[i], settings);
-  });
+  return run_batch(jobs, settings,
+                   [&](std::size_t i) { return run_job(jobs[i], settings); });
 }
 
 int run_batch(const std::vector<Job>& jobs, const Settings& settings,

@@ -31,8 +31,7 @@ std::string base64(const std::string& bytes) {
     const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
     std::uint32_t group = 0;
     for (std::size_t k = 0; k < 3; ++k) {
-      const auto byte =
-          k < n ? static_cast<unsigned char>(bytes[i + k]) : 0u;
+      const auto byte = k < n ? static_cast<unsigned char>(bytes[i + k]) : 0u;
       group = (group << 8) | byte;
     }
     for (std::size_t k = 0; k < 4; ++k) {

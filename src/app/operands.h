@@ -27,7 +27,7 @@ struct JobList {
   };
   Form form = Form::kUsage;
   std::vector<Job> jobs;
-  std::string collision;  // for kCollision: that output name
+  std::string collision;        // for kCollision: that output name
   bool names_an_input = false;  // it is an input of the run (--suffix)
 };
 
@@ -36,8 +36,8 @@ struct JobList {
 // gets suffix at its end.
 std::string with_suffix(const std::string& name, const std::string& suffix);
 
-// --report, --in-place and --suffix take every operand as an input. Otherwise, with
-// two operands or more, a last operand that names an existing directory
+// --report, --in-place and --suffix take every operand as an input. Otherwise,
+// with two operands or more, a last operand that names an existing directory
 // takes the others as inputs, each written there under its base name, as cp
 // does; else the first two are IN and OUT and the rest are ignored.
 JobList list_jobs(const Settings& settings);

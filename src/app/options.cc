@@ -101,9 +101,10 @@ Parsed parse_options(int argc, char* const* argv) {
     parsed.error = conflicting_options_line("--in-place", "--json");
   } else if (!s.suffix.empty() && (s.report || s.in_place)) {
     parsed.request = Request::kBadOption;
-    parsed.error = conflicting_options_line(
-        s.in_place ? "--in-place" : s.json ? "--json" : "--report",
-        "--suffix");
+    parsed.error = conflicting_options_line(s.in_place ? "--in-place"
+                                            : s.json   ? "--json"
+                                                       : "--report",
+                                            "--suffix");
   } else if (s.report && s.in_place) {
     parsed.request = Request::kBadOption;
     parsed.error = conflicting_options_line("--in-place", "--report");

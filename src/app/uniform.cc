@@ -103,20 +103,20 @@ void for_each_index(std::size_t count, unsigned threads, Work work) {
 
 int run_uniform(const std::vector<Job>& jobs, const Settings& settings) {
   std::vector<Page> pages(jobs.size());
-  for_each_index(jobs.size(), thread_count(settings.jobs, jobs.size()),
-                 [&](std::size_t i) {
-                   Page& page = pages[i];
-                   // Standard input cannot be read again in the second phase,
-                   // even when it is a file.
-                   if (jobs[i].nameless || jobs[i].input == "-") {
-                     page.outcome = Outcome::kCannotOpenInput;
-                     return;
-                   }
-                   ScanPlanner planner(&page);
-                   page.outcome =
-                       run_one(jobs[i].input, nullptr, settings, &planner)
-                           .outcome;
-                 });
+  for_each_index(
+      jobs.size(), thread_count(settings.jobs, jobs.size()),
+      [&](std::size_t i) {
+        Page& page = pages[i];
+        // Standard input cannot be read again in the second phase,
+        // even when it is a file.
+        if (jobs[i].nameless || jobs[i].input == "-") {
+          page.outcome = Outcome::kCannotOpenInput;
+          return;
+        }
+        ScanPlanner planner(&page);
+        page.outcome =
+            run_one(jobs[i].input, nullptr, settings, &planner).outcome;
+      });
 
   const bool two_groups = settings.uniform == Uniform::kOddEven;
   PageBox shared[2];

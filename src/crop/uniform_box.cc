@@ -55,8 +55,8 @@ CropPlan uniform_plan(const PcxHeader& input_header, const CropRules& rules,
   }
   const std::uint32_t last_x = std::min(shared.last_x, width - 1u);
   const auto first_row = static_cast<std::uint16_t>(shared.first_y + ymin);
-  const auto last_row = static_cast<std::uint16_t>(
-      std::min(shared.last_y, rows - 1u) + ymin);
+  const auto last_row =
+      static_cast<std::uint16_t>(std::min(shared.last_y, rows - 1u) + ymin);
   plan.empty = false;
   std::uint16_t kept_first_row = 0;
   if (rules.unit == CropUnit::kBytes) {

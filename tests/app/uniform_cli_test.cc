@@ -39,10 +39,9 @@ const Picture kOneRow = {"................"};
 
 Bytes page_of(const Picture& p, std::uint16_t ymin = 0) {
   const std::size_t bytes = (p[0].size() + 7) / 8;
-  return make_file(
-      make_header(static_cast<std::uint16_t>(bytes), ymin,
-                  static_cast<std::uint16_t>(ymin + p.size() - 1)),
-      encode_rows(draw_rows(p, bytes)));
+  return make_file(make_header(static_cast<std::uint16_t>(bytes), ymin,
+                               static_cast<std::uint16_t>(ymin + p.size() - 1)),
+                   encode_rows(draw_rows(p, bytes)));
 }
 
 // The window's pixels of a written file, drawn as the pages are.
@@ -119,12 +118,16 @@ TEST_F(Uniform, ReportsOneBoxClippedToEachPage) {
        "-p --uniform=odd-even -r a.pcx b.pcx blank.pcx row.pcx", 0,
        "1x1+3+1 a.pcx\n10x3+10+2 b.pcx\n1x1+3+1 blank.pcx\n"
        "0x0+0+0 row.pcx\n"},
-      {"odd-even: a group without content", "-p --uniform=odd-even -r "
-       "blank.pcx a.pcx", 0, "0x0+0+0 blank.pcx\n1x1+3+1 a.pcx\n"},
+      {"odd-even: a group without content",
+       "-p --uniform=odd-even -r "
+       "blank.pcx a.pcx",
+       0, "0x0+0+0 blank.pcx\n1x1+3+1 a.pcx\n"},
       {"no content anywhere", "-p -u -r blank.pcx row.pcx", 0,
        "0x0+0+0 blank.pcx\n0x0+0+0 row.pcx\n"},
-      {"refused pages take no part", "-p -u -r short.pcx a.pcx bad.pcx "
-       "missing.pcx b.pcx", 255,
+      {"refused pages take no part",
+       "-p -u -r short.pcx a.pcx bad.pcx "
+       "missing.pcx b.pcx",
+       255,
        "short.pcx: Input file is truncated.\n13x3+3+1 a.pcx\n"
        "bad.pcx: Invalid file format (monochrome PCX only).\n"
        "missing.pcx: Cannot open input file.\n17x4+3+1 b.pcx\n"},
@@ -147,16 +150,14 @@ TEST_F(Uniform, WritesEveryPageToTheSharedBoxInEveryForm) {
   const auto check = [&](const std::map<std::string, fs::path>& at) {
     EXPECT_EQ(cut(kA, 3, 1, 13, 3), picture_of(read_bytes(at.at("a"))));
     EXPECT_EQ(cut(kB, 3, 1, 17, 4), picture_of(read_bytes(at.at("b"))));
-    EXPECT_EQ(cut(kBlank, 3, 1, 13, 3),
-              picture_of(read_bytes(at.at("blank"))));
+    EXPECT_EQ(cut(kBlank, 3, 1, 13, 3), picture_of(read_bytes(at.at("blank"))));
     // Missed by the box: written unchanged.
     EXPECT_EQ(row, read_bytes(at.at("row")));
   };
   {
     SCOPED_TRACE("target directory");
     fs::create_directory(dir / "out");
-    const Result r =
-        run("-p -u a.pcx b.pcx short.pcx blank.pcx row.pcx out");
+    const Result r = run("-p -u a.pcx b.pcx short.pcx blank.pcx row.pcx out");
     EXPECT_EQ(3, r.status);
     EXPECT_EQ("short.pcx: Input file is truncated.\n", r.out);
     EXPECT_FALSE(fs::exists(dir / "out/short.pcx"));
@@ -216,8 +217,7 @@ TEST_F(Uniform, ManyJobsGiveWhatOneGives) {
     for (const char* jobs : {"-j 1", "-j 7"}) {
       fs::remove_all(dir / "out");
       fs::create_directory(dir / "out");
-      const std::string args =
-          std::string(options) + " " + jobs + " " + names;
+      const std::string args = std::string(options) + " " + jobs + " " + names;
       const Result report = run(args + "--json");
       const Result r = run(args + "out");
       EXPECT_EQ(2, r.status);
@@ -337,8 +337,7 @@ TEST_F(Uniform, BadCombinationsAndValues) {
       {"--suffix= a.pcx",
        "Bad value \"\" for option --suffix: text that is not empty. Try "
        "\"edgecut --help\".\n"},
-      {"--suffix=-c",
-       "No input files. Try \"edgecut --help\".\n"},
+      {"--suffix=-c", "No input files. Try \"edgecut --help\".\n"},
       {"--suffix=-c -r a.pcx",
        "Options --report and --suffix cannot be used together. Try \"edgecut "
        "--help\".\n"},

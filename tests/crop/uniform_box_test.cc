@@ -47,11 +47,10 @@ TEST(FoundRules, DropMarginAndSides) {
 
 TEST(PageBox, CountsFromThePagesTopLeftPixel) {
   // Rows 50..53 of two bytes: Ymin does not shift the box.
-  const std::vector<Bytes> rows = draw_rows({"................",
-                                             "..........#.....",
-                                             ".........##.....",
-                                             "................"},
-                                            2);
+  const std::vector<Bytes> rows =
+      draw_rows({"................", "..........#.....", ".........##.....",
+                 "................"},
+                2);
   const PcxHeader h = make_header(2, 50, 53);
   const CropRules pixels = in_unit(CropUnit::kPixels);
   EXPECT_EQ((PageBox{9, 10, 1, 2}),
@@ -89,23 +88,63 @@ TEST(UniformPlan, ClipsTheSharedBoxToEachPageThenWidens) {
     CropBox want_bytes;    // in byte mode
   };
   const Case kCases[] = {
-      {"inside", CropUnit::kPixels, {3, 9, 2, 4}, 0, false,
-       pixel_box(3, 9, 102, 104), {}},
-      {"clipped to the window and the rows", CropUnit::kPixels,
-       {3, 90, 2, 40}, 0, false, pixel_box(3, 26, 102, 109), {}},
-      {"then the margin", CropUnit::kPixels, {3, 9, 2, 4}, 2, false,
-       pixel_box(1, 11, 100, 106), {}},
-      {"past the window misses the page", CropUnit::kPixels, {27, 30, 0, 0},
-       0, true, {}, {}},
-      {"below the rows misses it", CropUnit::kPixels, {0, 3, 10, 12}, 0, true,
-       {}, {}},
+      {"inside",
+       CropUnit::kPixels,
+       {3, 9, 2, 4},
+       0,
+       false,
+       pixel_box(3, 9, 102, 104),
+       {}},
+      {"clipped to the window and the rows",
+       CropUnit::kPixels,
+       {3, 90, 2, 40},
+       0,
+       false,
+       pixel_box(3, 26, 102, 109),
+       {}},
+      {"then the margin",
+       CropUnit::kPixels,
+       {3, 9, 2, 4},
+       2,
+       false,
+       pixel_box(1, 11, 100, 106),
+       {}},
+      {"past the window misses the page",
+       CropUnit::kPixels,
+       {27, 30, 0, 0},
+       0,
+       true,
+       {},
+       {}},
+      {"below the rows misses it",
+       CropUnit::kPixels,
+       {0, 3, 10, 12},
+       0,
+       true,
+       {},
+       {}},
       {"no shared box", CropUnit::kPixels, PageBox(), 0, true, {}, {}},
-      {"bytes: whole columns of the row, not the window", CropUnit::kBytes,
-       {8, 31, 0, 9}, 0, false, {}, box(1, 3, 100, 109)},
-      {"bytes: clipped to the row", CropUnit::kBytes, {16, 63, 5, 5}, 0,
-       false, {}, box(2, 3, 105, 105)},
-      {"bytes: past the row misses the page", CropUnit::kBytes,
-       {32, 39, 5, 5}, 0, true, {}, {}},
+      {"bytes: whole columns of the row, not the window",
+       CropUnit::kBytes,
+       {8, 31, 0, 9},
+       0,
+       false,
+       {},
+       box(1, 3, 100, 109)},
+      {"bytes: clipped to the row",
+       CropUnit::kBytes,
+       {16, 63, 5, 5},
+       0,
+       false,
+       {},
+       box(2, 3, 105, 105)},
+      {"bytes: past the row misses the page",
+       CropUnit::kBytes,
+       {32, 39, 5, 5},
+       0,
+       true,
+       {},
+       {}},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -126,11 +165,10 @@ TEST(UniformPlan, ClipsTheSharedBoxToEachPageThenWidens) {
 TEST(UniformPlan, WritesWhatThePagesOwnBoxWouldWhenItIsTheSharedOne) {
   // A page whose box is the union: the same plan, and the same bytes, as
   // cropping it alone.
-  const std::vector<Bytes> rows = draw_rows({"........................",
-                                             "....#...................",
-                                             "...........##...........",
-                                             "........................"},
-                                            3);
+  const std::vector<Bytes> rows =
+      draw_rows({"........................", "....#...................",
+                 "...........##...........", "........................"},
+                3);
   const PcxHeader h = make_header(3, 0, 3);
   for (const CropUnit unit : {CropUnit::kBytes, CropUnit::kPixels}) {
     SCOPED_TRACE(unit == CropUnit::kBytes ? "bytes" : "pixels");
