@@ -124,11 +124,6 @@ CropRules rules_of(const Bytes& file) {
   return rules;
 }
 
-bool all_sides(const CropRules& rules) {
-  const CropSides& s = rules.sides;
-  return s.left && s.right && s.top && s.bottom;
-}
-
 bool pixel(const Bytes& row, std::uint32_t x) {
   return ((row[x / 8] >> (7 - x % 8)) & 1) != 0;
 }
@@ -180,13 +175,18 @@ void check_pixels(const Bytes& file, const CropRules& rules,
   const std::uint32_t width = b.last_x - b.first_x + 1;
   std::uint32_t bytes = (width + 7) / 8;
   if (bytes % 2 != 0 && bytes != 0xFFFF) ++bytes;
+  // The window moves to the box; where that would pass 65535 it starts at 0.
+  const std::uint32_t xmin =
+      in_header.Xmin() + b.last_x > 0xFFFF ? 0 : in_header.Xmin() + b.first_x;
   PcxHeader header = in_header;
-  header.set_Xmin(static_cast<std::uint16_t>(in_header.Xmin() + b.first_x));
-  header.set_Xmax(static_cast<std::uint16_t>(in_header.Xmin() + b.last_x));
+  header.set_Xmin(static_cast<std::uint16_t>(xmin));
+  header.set_Xmax(static_cast<std::uint16_t>(xmin + width - 1));
   header.set_Ymin(b.first_row);
   header.set_Ymax(b.last_row);
   header.set_BytesPerLine(static_cast<std::uint16_t>(bytes));
   require(out_header == header, "output header");
+  require(pixel_window(out_header) == width,
+          "the output's window is not its box");
 
   for (std::uint32_t r = 0; r < out_rows.size(); ++r) {
     const Bytes& in_row = in_rows[b.first_row - ymin + r];
@@ -220,18 +220,9 @@ void check_rules(const Bytes& file) {
   } else {
     strict_rows(run.output);
   }
-  // A window that wrapped past 65535 is the whole row when read again, wider
-  // than the box, so only the tight crop must come back the same then.
-  const PcxHeader out_header = header_of(run.output);
-  const bool exact_window =
-      rules.unit == CropUnit::kBytes || run.plan.empty ||
-      pixel_window(out_header) ==
-          run.plan.pixels.last_x - run.plan.pixels.first_x + 1;
-  if (exact_window || (rules.margin == 0 && all_sides(rules))) {
-    const MemoryRun again = run_on_memory(run.output, rules);
-    require(again.outcome == Outcome::kDone && again.output == run.output,
-            "cropping again under the rules changed the output");
-  }
+  const MemoryRun again = run_on_memory(run.output, rules);
+  require(again.outcome == Outcome::kDone && again.output == run.output,
+          "cropping again under the rules changed the output");
 }
 
 }  // namespace

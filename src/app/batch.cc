@@ -19,7 +19,7 @@ namespace edgecut {
 namespace {
 
 FileRun run_job(const Job& job, const Settings& settings) {
-  if (job.nameless) return FileRun{Outcome::kCannotOpenInput, {}};
+  if (job.refused != Outcome::kDone) return FileRun{job.refused, {}};
   return run_one(job.input, job.output.empty() ? nullptr : &job.output,
                  settings);
 }

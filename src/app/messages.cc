@@ -36,6 +36,7 @@ constexpr Entry kEntries[] = {
     {Outcome::kCannotCloseInput, 255, ""},
     {Outcome::kCannotWriteTemporary, 255, "Cannot write temporary file."},
     {Outcome::kInputChanged, 255, "Input file changed during the run."},
+    {Outcome::kTerminalOutput, 255, "Will not write an image to a terminal."},
 };
 
 // Where a line must name the file, a silent outcome still needs words.
@@ -110,6 +111,10 @@ const char* collision_text() {
 
 const char* input_collision_text() {
   return "This input would be written over by a crop; nothing was written.";
+}
+
+const char* not_directory_text() {
+  return "Not a directory; nothing was written.";
 }
 
 const char* version_line() { return EDGECUT_TITLE; }

@@ -23,6 +23,7 @@ enum class Outcome {
   kCannotCloseInput,
   kCannotWriteTemporary,
   kInputChanged,  // --uniform: between the scan and the write
+  kTerminalOutput,  // the image would go to a terminal
 };
 
 // The text written for an outcome, without its final line end; empty when
@@ -66,6 +67,11 @@ constexpr int kCollisionStatus = 255;
 const char* collision_text();
 // --suffix: an output would be an input of the run; the status is 255.
 const char* input_collision_text();
+
+// More than two operands, and the last names no directory: nothing is
+// opened; "NAME: " this text, status 255.
+constexpr int kNotDirectoryStatus = 255;
+const char* not_directory_text();
 
 // Writes a line of text and its line end, at once.
 void say(const std::string& line, std::FILE* to);

@@ -1,5 +1,6 @@
 #include "app/run.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -12,10 +13,22 @@
 #include "app/run_one.h"
 #include "app/signals.h"
 #include "app/uniform.h"
+#include "app/standard_streams.h"
 
 namespace edgecut {
+namespace {
+
+// For the forms whose output is the text on standard output: a failure to
+// write it all is the run's failure.
+int with_standard_output_closed(int status) {
+  if (close_standard_output()) return status;
+  return std::max(status, report(Outcome::kCannotWriteOutput, stderr));
+}
+
+}  // namespace
 
 int run_tool(int argc, char** argv) {
+  hold_standard_descriptors();
   if (!take_code_path_from_environment()) return kBadCodePathStatus;
   install_signal_handlers();
   const Parsed parsed = parse_options(argc, argv);
@@ -23,10 +36,10 @@ int run_tool(int argc, char** argv) {
   switch (parsed.request) {
     case Request::kHelp:
       say(help_text(), stdout);
-      return 0;
+      return with_standard_output_closed(0);
     case Request::kVersion:
       say(version_line(), stdout);
-      return 0;
+      return with_standard_output_closed(0);
     case Request::kBadOption:
       say(parsed.error, stdout);
       return kBadOptionStatus;
@@ -38,15 +51,19 @@ int run_tool(int argc, char** argv) {
     case JobList::Form::kUsage:
       return report(Outcome::kUsage, stdout);
     case JobList::Form::kCollision:
-      say(list.collision + ": " +
+      say(list.named + ": " +
               (list.names_an_input ? input_collision_text() : collision_text()),
           stdout);
       return kCollisionStatus;
-    case JobList::Form::kSeveral:
-      if (settings.uniform != Uniform::kOff) {
-        return run_uniform(list.jobs, settings);
-      }
-      return run_batch(list.jobs, settings);
+    case JobList::Form::kNotDirectory:
+      say(list.named + ": " + not_directory_text(), stdout);
+      return kNotDirectoryStatus;
+    case JobList::Form::kSeveral: {
+      const int status = settings.uniform != Uniform::kOff
+                             ? run_uniform(list.jobs, settings)
+                             : run_batch(list.jobs, settings);
+      return settings.report ? with_standard_output_closed(status) : status;
+    }
     case JobList::Form::kSingle:
       break;
   }

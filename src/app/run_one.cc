@@ -1,12 +1,14 @@
 #include "app/run_one.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <memory>
 
 #include "app/input_source.h"
 #include "app/output_file.h"
+#include "app/standard_streams.h"
 #include "crop/crop_rules.h"
 #include "pcx/byte_stream.h"
 #include "pcx/pcx_header.h"
@@ -46,6 +48,10 @@ Outcome write_output(ByteReader& in, const InputSource& input,
                      const PcxHeader& input_header, const CropRules& rules,
                      const CropPlan& plan, const std::string& name,
                      bool in_place) {
+  // Its placeholder would take the image and report success.
+  if (standard_output_closed() && names_standard_output(name)) {
+    return Outcome::kCannotWriteOutput;
+  }
   OutputFile output;
   OutputFile::Options options;
   options.replacing_input = in_place;
@@ -58,6 +64,9 @@ Outcome write_output(ByteReader& in, const InputSource& input,
     case OutputFile::OpenResult::kOpened:
       break;
   }
+  // Nothing is written yet, and a terminal is written directly, so leaving
+  // changes nothing.
+  if (::isatty(fileno(output.stream())) != 0) return Outcome::kTerminalOutput;
   ByteWriter out(output.stream());
   const bool complete = write_crop(in, input_header, rules, plan, out);
   const bool written = out.flush();
@@ -81,6 +90,16 @@ Outcome write_output(ByteReader& in, const InputSource& input,
 FileRun run_one(const std::string& input_name, const std::string* output,
                 const Settings& settings, PagePlanner* planner) {
   FileRun run;
+  // Refused before reading a terminal's input to its end.
+  if (output != nullptr && *output == "-" && ::isatty(STDOUT_FILENO) != 0) {
+    run.outcome = Outcome::kTerminalOutput;
+    return run;
+  }
+  // Its placeholder would read as an empty file.
+  if (input_name == "-" && standard_input_closed()) {
+    run.outcome = Outcome::kCannotOpenInput;
+    return run;
+  }
   InputSource input = open_input(input_name.c_str());
   File file(input.file);
   if (input.result != InputResult::kOpened) {

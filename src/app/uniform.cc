@@ -107,9 +107,13 @@ int run_uniform(const std::vector<Job>& jobs, const Settings& settings) {
       jobs.size(), thread_count(settings.jobs, jobs.size()),
       [&](std::size_t i) {
         Page& page = pages[i];
-        // Standard input cannot be read again in the second phase,
-        // even when it is a file.
-        if (jobs[i].nameless || jobs[i].input == "-") {
+        if (jobs[i].refused != Outcome::kDone) {
+          page.outcome = jobs[i].refused;
+          return;
+        }
+        // Standard input cannot be read again in the second phase, even
+        // when it is a file.
+        if (jobs[i].input == "-") {
           page.outcome = Outcome::kCannotOpenInput;
           return;
         }

@@ -138,9 +138,16 @@ PcxHeader pixel_crop_header(const PcxHeader& input_header,
                             const PixelBox& box) {
   if (box.empty()) return input_header;
   PcxHeader out = input_header;
+  // A window from Xmax < Xmin may reach past 65535; a box there starts at 0
+  // so that reading the output back gives exactly its width.
   const std::uint32_t xmin = input_header.Xmin();
-  out.set_Xmin(static_cast<std::uint16_t>(xmin + box.first_x));
-  out.set_Xmax(static_cast<std::uint16_t>(xmin + box.last_x));
+  if (xmin + box.last_x > 0xFFFFu) {
+    out.set_Xmin(0);
+    out.set_Xmax(static_cast<std::uint16_t>(box.last_x - box.first_x));
+  } else {
+    out.set_Xmin(static_cast<std::uint16_t>(xmin + box.first_x));
+    out.set_Xmax(static_cast<std::uint16_t>(xmin + box.last_x));
+  }
   out.set_Ymin(box.first_row);
   out.set_Ymax(box.last_row);
   std::uint32_t bytes = (box.last_x - box.first_x + 8u) / 8u;

@@ -230,7 +230,11 @@ class PixelScan {
 
 std::uint32_t pixel_window(const PcxHeader& input_header) {
   const std::uint32_t row = 8u * input_header.BytesPerLine();
-  if (input_header.Xmax() < input_header.Xmin()) return row;
+  // No wider than a 16-bit Xmin..Xmax can say, so that every output header
+  // describes its box.
+  if (input_header.Xmax() < input_header.Xmin()) {
+    return row < kWidestWindow ? row : kWidestWindow;
+  }
   const std::uint32_t w = input_header.Xmax() - input_header.Xmin() + 1u;
   return w < row ? w : row;
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <set>
 
 #include "app/cli_fixture.h"
@@ -167,6 +168,128 @@ TEST_F(Cli, MessagesGoToStandardErrorWhenTheImageIsOnStandardOutput) {
       "in.pcx - 2>err.txt | head -c 1 >/dev/null; exit \\${PIPESTATUS[0]}; :");
   EXPECT_EQ(255, r.status);
   EXPECT_EQ("Cannot write output file.\n", read_file(dir / "err.txt"));
+}
+
+// The fixture's own redirections come after the arguments; these cases
+// end the shell first to keep theirs.
+std::string alone(const std::string& args) {
+  return args + " 2>err.txt; exit \\$?; :";
+}
+
+// Once closed, a standard descriptor is never a file the run opens: no
+// message lands in an image, and an image for standard output fails.
+TEST_F(Cli, AClosedStandardOutputTakesNoFileAndNoImage) {
+  write_bytes(dir / "in.pcx", noise_page(100, 20));
+  ASSERT_EQ(0, run("in.pcx want.pcx").status);
+  const Bytes want = read_bytes(dir / "want.pcx");
+  struct Case {
+    const char* args;
+    int status;
+    const char* err;
+  };
+  const Case kCases[] = {
+      {"in.pcx - >&-", 255, "Cannot write output file.\n"},
+      {"in.pcx /dev/stdout >&-", 255, "Cannot write output file.\n"},
+      {"in.pcx out.pcx >&-", 0, ""},
+      {"- out.pcx <&-", 255, ""},  // the message went to standard output
+      {"- out.pcx <&- >&-", 255, ""},
+      {"in.pcx out.pcx >&- 2>&-", 0, ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.args);
+    fs::remove(dir / "out.pcx");
+    const Result r = run(alone(c.args));
+    EXPECT_EQ(c.status, r.status);
+    EXPECT_EQ(c.err, read_file(dir / "err.txt"));
+    if (c.status == 0) {
+      EXPECT_EQ(want, read_bytes(dir / "out.pcx"));
+    } else {
+      EXPECT_FALSE(fs::exists(dir / "out.pcx"));
+    }
+  }
+  EXPECT_EQ("Cannot open input file.\n", run("- out.pcx <&-").out);
+
+  // A batch whose messages once went into whichever file had descriptor 1.
+  std::string names;
+  for (int i = 0; i < 40; ++i) {
+    const std::string name = "p" + std::to_string(i) + ".pcx";
+    write_bytes(dir / name, noise_page(60 + static_cast<std::size_t>(i), 9));
+    names += name + " ";
+  }
+  for (const char* d : {"closed", "open"}) {
+    fs::create_directories(dir / d);
+    for (const int i : {3, 17, 30}) {
+      fs::create_directories(dir / d / ("p" + std::to_string(i) + ".pcx"));
+    }
+  }
+  const Result closed = run(alone("-j 3 " + names + "closed >&-"));
+  EXPECT_EQ(255, closed.status);
+  EXPECT_EQ("", read_file(dir / "err.txt"));
+  const Result open = run("-j 3 " + names + "open");
+  EXPECT_EQ(255, open.status);
+  EXPECT_EQ(3, std::count(open.out.begin(), open.out.end(), '\n'));
+  for (int i = 0; i < 40; ++i) {
+    if (i == 3 || i == 17 || i == 30) continue;
+    const std::string name = "p" + std::to_string(i) + ".pcx";
+    SCOPED_TRACE(name);
+    EXPECT_EQ(read_bytes(dir / "open" / name),
+              read_bytes(dir / "closed" / name));
+  }
+}
+
+TEST_F(Cli, AFailingStandardOutputFailsReportHelpAndVersion) {
+  write_bytes(dir / "in.pcx", noise_page(10, 10));
+  write_bytes(dir / "bad.pcx", Bytes(200, 1));
+  struct Case {
+    const char* args;
+    int status;
+    const char* err;
+  };
+  const Case kCases[] = {
+      {"-r in.pcx in.pcx >/dev/full", 255, "Cannot write output file.\n"},
+      {"-r bad.pcx in.pcx >/dev/full", 255, "Cannot write output file.\n"},
+      {"-r in.pcx >&-", 255, "Cannot write output file.\n"},
+      {"-h >/dev/full", 255, "Cannot write output file.\n"},
+      {"--help >&-", 255, "Cannot write output file.\n"},
+      {"-V >/dev/full", 255, "Cannot write output file.\n"},
+      {"--version >&-", 255, "Cannot write output file.\n"},
+      {"-r in.pcx >/dev/null", 0, ""},
+      {"-V >/dev/null", 0, ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.args);
+    const Result r = run(alone(c.args));
+    EXPECT_EQ(c.status, r.status);
+    EXPECT_EQ(c.err, read_file(dir / "err.txt"));
+  }
+}
+
+TEST_F(Cli, NeverWritesAnImageToATerminal) {
+  write_bytes(dir / "in.pcx", noise_page(10, 10));
+  const char kText[] = "Will not write an image to a terminal.";
+  struct Case {
+    const char* args;
+    bool stdout_too;  // on the terminal, with standard error
+    std::string seen;
+    const char* file;  // where the message went instead, if not there
+  };
+  const std::string line = std::string(kText) + "\r\n";
+  const Case kCases[] = {
+      {"in.pcx -", true, line, nullptr},
+      {"- - <in.pcx", true, line, nullptr},
+      {"in.pcx /dev/stdout", true, line, nullptr},
+      {"in.pcx - 2>err.txt", true, "", "err.txt"},
+      {"in.pcx /dev/tty >msg.txt", false, "", "msg.txt"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.args);
+    const TerminalRun r = run_on_terminal(dir, c.args, c.stdout_too);
+    EXPECT_EQ(255, r.status);
+    EXPECT_EQ(c.seen, r.seen);
+    if (c.file != nullptr) {
+      EXPECT_EQ(std::string(kText) + "\n", read_file(dir / c.file));
+    }
+  }
 }
 
 TEST_F(Cli, PermissionBitsOfANewAndOfAReplacedOutput) {
