@@ -22,7 +22,7 @@ enum class Outcome {
   kCannotWriteOutput,
   kCannotCloseInput,
   kCannotWriteTemporary,
-  kInputChanged,  // --uniform: between the scan and the write
+  kInputChanged,    // --uniform: between the scan and the write
   kTerminalOutput,  // the image would go to a terminal
 };
 

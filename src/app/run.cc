@@ -12,8 +12,8 @@
 #include "app/output_file.h"
 #include "app/run_one.h"
 #include "app/signals.h"
-#include "app/uniform.h"
 #include "app/standard_streams.h"
+#include "app/uniform.h"
 
 namespace edgecut {
 namespace {
