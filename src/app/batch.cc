@@ -13,6 +13,7 @@
 #include <system_error>
 #include <thread>
 
+#include "app/json_report.h"
 #include "app/limits.h"
 #include "app/messages.h"
 #include "app/progress.h"
@@ -89,6 +90,12 @@ unsigned thread_count(unsigned asked, std::size_t files) {
 }
 
 int run_batch(const std::vector<Job>& jobs, const Settings& settings) {
+  return run_batch(jobs, settings,
+                   [&](std::size_t i) { return run_job(jobs[i], settings); });
+}
+
+int run_batch(const std::vector<Job>& jobs, const Settings& settings,
+              const JobRunner& run_job) {
   Board board;
   board.runs.resize(jobs.size());
   board.done.assign(jobs.size(), false);
@@ -99,7 +106,7 @@ int run_batch(const std::vector<Job>& jobs, const Settings& settings) {
     for (;;) {
       const std::size_t i = next.fetch_add(1);
       if (i >= jobs.size()) return;
-      FileRun run = run_job(jobs[i], settings);
+      FileRun run = run_job(i);
       const std::lock_guard<std::mutex> hold(board.lock);
       board.runs[i] = run;
       board.done[i] = true;
@@ -133,7 +140,11 @@ int run_batch(const std::vector<Job>& jobs, const Settings& settings) {
     const FileRun run = board.runs[i];
     const std::size_t finished = board.finished;
     hold.unlock();
-    if (settings.report && run.outcome == Outcome::kDone) {
+    if (settings.json) {
+      progress.erase();
+      say(json_record(jobs[i].input, run), stdout);
+      status = std::max(status, exit_status(run.outcome));
+    } else if (settings.report && run.outcome == Outcome::kDone) {
       progress.erase();
       report_geometry(jobs[i].input, run.geometry, stdout);
     } else if (run.outcome != Outcome::kDone) {

@@ -1,10 +1,13 @@
 #ifndef EDGECUT_APP_BATCH_H_
 #define EDGECUT_APP_BATCH_H_
 
+#include <cstddef>
+#include <functional>
 #include <vector>
 
 #include "app/operands.h"
 #include "app/options.h"
+#include "app/run_one.h"
 
 namespace edgecut {
 
@@ -16,6 +19,11 @@ namespace edgecut {
 // the box for --report, nothing for a written file. Returns the largest exit
 // status of any file.
 int run_batch(const std::vector<Job>& jobs, const Settings& settings);
+
+// The same with each job run by run_job(index) in place of run_one.
+using JobRunner = std::function<FileRun(std::size_t index)>;
+int run_batch(const std::vector<Job>& jobs, const Settings& settings,
+              const JobRunner& run_job);
 
 // The threads to use for `files` files.
 unsigned thread_count(unsigned asked, std::size_t files);

@@ -35,6 +35,7 @@ constexpr Entry kEntries[] = {
     // Closing a file we only read; its result is the status, as always.
     {Outcome::kCannotCloseInput, 255, ""},
     {Outcome::kCannotWriteTemporary, 255, "Cannot write temporary file."},
+    {Outcome::kInputChanged, 255, "Input file changed during the run."},
     {Outcome::kTerminalOutput, 255, "Will not write an image to a terminal."},
     {Outcome::kOutOfMemory, 255, "Out of memory."},
 };
@@ -84,10 +85,15 @@ int report(Outcome outcome, std::FILE* to) {
   return e.status;
 }
 
+const char* file_message(Outcome outcome) {
+  const Entry& e = entry(outcome);
+  return *e.text != '\0' ? e.text : kCannotCloseInput;
+}
+
 int report_file(const std::string& name, Outcome outcome, std::FILE* to) {
   const Entry& e = entry(outcome);
   if (outcome == Outcome::kDone) return e.status;
-  say(name + ": " + (*e.text != '\0' ? e.text : kCannotCloseInput), to);
+  say(name + ": " + file_message(outcome), to);
   return e.status;
 }
 
@@ -102,6 +108,10 @@ std::string help_text() { return kHelpForms + options_help(); }
 
 const char* collision_text() {
   return "Two inputs would be written to this file; nothing was written.";
+}
+
+const char* input_collision_text() {
+  return "This input would be written over by a crop; nothing was written.";
 }
 
 const char* not_directory_text() {

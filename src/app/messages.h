@@ -22,6 +22,7 @@ enum class Outcome {
   kCannotWriteOutput,
   kCannotCloseInput,
   kCannotWriteTemporary,
+  kInputChanged,    // --uniform: between the scan and the write
   kTerminalOutput,  // the image would go to a terminal
   kOutOfMemory,
 };
@@ -35,6 +36,9 @@ int exit_status(Outcome outcome);
 // Writes the outcome's text, if any, as one line to `to` and returns its exit
 // status.
 int report(Outcome outcome, std::FILE* to);
+
+// The MESSAGE of "NAME: MESSAGE" for a refused file: never empty.
+const char* file_message(Outcome outcome);
 
 // With several files: "NAME: MESSAGE" for a refused file, nothing for one
 // that was written. Returns the exit status.
@@ -62,6 +66,8 @@ std::string no_input_files_line();
 // Target directory: two inputs with one base name; the status is 255.
 constexpr int kCollisionStatus = 255;
 const char* collision_text();
+// --suffix: an output would be an input of the run; the status is 255.
+const char* input_collision_text();
 
 // More than two operands, and the last names no directory: nothing is
 // opened; "NAME: " this text, status 255.

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <utility>
@@ -59,9 +60,61 @@ void refuse_outputs_that_are_inputs(std::vector<Job>* jobs, bool in_place) {
   }
 }
 
+// Two names for one existing file, however spelt.
+bool same_file(const std::string& a, const std::string& b) {
+  Identity x;
+  Identity y;
+  return identity_of(a, &x) && identity_of(b, &y) && x == y;
+}
+
+// --suffix: every operand an input, each crop beside it. Refused whole when
+// an output would be another's output or an input of the run, so that no
+// crop is ever read as a page or written over one.
+JobList suffix_jobs(const Settings& settings) {
+  JobList list;
+  const std::vector<std::string>& ops = settings.operands;
+  if (ops.empty()) return list;
+  list.form = JobList::Form::kSeveral;
+  std::set<std::string> outputs;
+  const std::set<std::string> inputs(ops.begin(), ops.end());
+  for (const std::string& name : ops) {
+    Job job{name, with_suffix(name, settings.suffix)};
+    const bool nameless = name == "-";
+    if (nameless) {
+      job.refused = Outcome::kCannotOpenInput;
+      job.output.clear();
+    }
+    const bool is_input =
+        !nameless &&
+        (inputs.count(job.output) != 0 ||
+         std::any_of(ops.begin(), ops.end(), [&](const std::string& in) {
+           return same_file(in, job.output);
+         }));
+    if (!nameless && (is_input || !outputs.insert(job.output).second)) {
+      list.form = JobList::Form::kCollision;
+      list.named = job.output;
+      list.names_an_input = is_input;
+      list.jobs.clear();
+      return list;
+    }
+    list.jobs.push_back(std::move(job));
+  }
+  return list;
+}
+
 }  // namespace
 
+std::string with_suffix(const std::string& name, const std::string& suffix) {
+  const std::size_t slash = name.find_last_of('/');
+  const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+  const std::size_t dot = name.find_last_of('.');
+  // A leading dot names a hidden file, not an extension.
+  if (dot == std::string::npos || dot <= base) return name + suffix;
+  return name.substr(0, dot) + suffix + name.substr(dot);
+}
+
 JobList list_jobs(const Settings& settings) {
+  if (!settings.suffix.empty()) return suffix_jobs(settings);
   JobList list;
   const std::vector<std::string>& ops = settings.operands;
   if (settings.report || settings.in_place) {

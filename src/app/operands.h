@@ -31,13 +31,19 @@ struct JobList {
   std::vector<Job> jobs;
   // kCollision: that output name; kNotDirectory: the last operand.
   std::string named;
+  bool names_an_input = false;  // kCollision: it is an input (--suffix)
 };
 
-// --report and --in-place take every operand as an input. Otherwise a last
-// operand that names an existing directory takes the others as inputs, each
-// written there under its base name, as cp does; else two operands are IN
-// and OUT, and more are refused, so that a mistyped folder never makes the
-// second input an output.
+// The name with suffix put before the extension of its last component
+// (page.pcx -> page-cropped.pcx); a name without one (or only a leading dot)
+// gets suffix at its end.
+std::string with_suffix(const std::string& name, const std::string& suffix);
+
+// --report, --in-place and --suffix take every operand as an input.
+// Otherwise a last operand that names an existing directory takes the others
+// as inputs, each written there under its base name, as cp does; else two
+// operands are IN and OUT, and more are refused, so that a mistyped folder
+// never makes the second input an output.
 //
 // With several outputs, each is compared by identity with every input before
 // any file is written: one that is an input (its own, or another's through a

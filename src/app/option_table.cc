@@ -118,6 +118,30 @@ bool take_jobs(const char* value, Parsed* p) {
   return true;
 }
 
+bool take_json(const char* /*value*/, Parsed* p) {
+  p->settings.json = true;
+  p->settings.report = true;
+  return true;
+}
+
+bool take_uniform(const char* value, Parsed* p) {
+  Uniform& u = p->settings.uniform;
+  if (value == nullptr || std::strcmp(value, "all") == 0) {
+    u = Uniform::kAll;
+  } else if (std::strcmp(value, "odd-even") == 0) {
+    u = Uniform::kOddEven;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool take_suffix(const char* value, Parsed* p) {
+  if (*value == '\0') return false;
+  p->settings.suffix = value;
+  return true;
+}
+
 bool take_help(const char* /*value*/, Parsed* p) {
   p->request = Request::kHelp;
   return true;
@@ -174,6 +198,15 @@ const OptionRow kOptionRows[] = {
      "write nothing; print WIDTHxHEIGHT+LEFT+TOP NAME\nfor every file named"},
     {"in-place", 'i', OptionValue::kNone, "", "", take_in_place,
      "replace every file named by its crop"},
+    {"uniform", 'u', OptionValue::kOptional, "HOW", "all or odd-even",
+     take_uniform,
+     "one box for all pages, the union of theirs;\nHOW: all (the default) or "
+     "odd-even (one for\nthe odd pages, one for the even)"},
+    {"json", '\0', OptionValue::kNone, "", "", take_json,
+     "--report as JSON Lines, one object a file"},
+    {"suffix", '\0', OptionValue::kRequired, "TEXT", "text that is not empty",
+     take_suffix,
+     "write each crop beside its input, with TEXT\nbefore the extension"},
     {"jobs", 'j', OptionValue::kRequired, "N", "a number from 1 to 256",
      take_jobs, "crop N files at once (one per processor)"},
     {"help", 'h', OptionValue::kNone, "", "", take_help, "show this text"},

@@ -96,10 +96,20 @@ Parsed parse_options(int argc, char* const* argv) {
   }
   for (int i = optind; i < argc; ++i) s.operands.emplace_back(argv[i]);
   if (parsed.request != Request::kRun) return parsed;
-  if (s.report && s.in_place) {
+  if (s.json && s.in_place) {
+    parsed.request = Request::kBadOption;
+    parsed.error = conflicting_options_line("--in-place", "--json");
+  } else if (!s.suffix.empty() && (s.report || s.in_place)) {
+    parsed.request = Request::kBadOption;
+    parsed.error = conflicting_options_line(s.in_place ? "--in-place"
+                                            : s.json   ? "--json"
+                                                       : "--report",
+                                            "--suffix");
+  } else if (s.report && s.in_place) {
     parsed.request = Request::kBadOption;
     parsed.error = conflicting_options_line("--in-place", "--report");
-  } else if ((s.report || s.in_place) && s.operands.empty()) {
+  } else if ((s.report || s.in_place || !s.suffix.empty()) &&
+             s.operands.empty()) {
     // Every operand of these forms is an input: none is a mistake, not a
     // request for the usage text.
     parsed.request = Request::kBadOption;

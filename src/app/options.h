@@ -8,6 +8,10 @@
 
 namespace edgecut {
 
+// --uniform: one box for every page, or one for the odd and one for the
+// even pages.
+enum class Uniform { kOff, kAll, kOddEven };
+
 // Everything the command line says; nothing after parsing reads argv.
 struct Settings {
   CropRules rules;
@@ -16,6 +20,9 @@ struct Settings {
   bool report = false;              // print the box, write nothing
   bool in_place = false;            // replace every input by its crop
   unsigned jobs = 0;                // 0: one per processor online
+  bool json = false;                // --report as JSON Lines
+  Uniform uniform = Uniform::kOff;
+  std::string suffix;  // not empty: each crop beside its input, so named
   std::vector<std::string> operands;
 };
 

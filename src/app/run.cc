@@ -13,6 +13,7 @@
 #include "app/run_one.h"
 #include "app/signals.h"
 #include "app/standard_streams.h"
+#include "app/uniform.h"
 
 namespace edgecut {
 namespace {
@@ -50,13 +51,17 @@ int run_tool(int argc, char** argv) {
     case JobList::Form::kUsage:
       return report(Outcome::kUsage, stdout);
     case JobList::Form::kCollision:
-      say(list.named + ": " + collision_text(), stdout);
+      say(list.named + ": " +
+              (list.names_an_input ? input_collision_text() : collision_text()),
+          stdout);
       return kCollisionStatus;
     case JobList::Form::kNotDirectory:
       say(list.named + ": " + not_directory_text(), stdout);
       return kNotDirectoryStatus;
     case JobList::Form::kSeveral: {
-      const int status = run_batch(list.jobs, settings);
+      const int status = settings.uniform != Uniform::kOff
+                             ? run_uniform(list.jobs, settings)
+                             : run_batch(list.jobs, settings);
       return settings.report ? with_standard_output_closed(status) : status;
     }
     case JobList::Form::kSingle:

@@ -89,7 +89,7 @@ Outcome write_output(ByteReader& in, const InputSource& input,
 }
 
 FileRun run_file(const std::string& input_name, const std::string* output,
-                 const Settings& settings) {
+                 const Settings& settings, PagePlanner* planner) {
   FileRun run;
   // Refused before reading a terminal's input to its end.
   if (output != nullptr && *output == "-" && ::isatty(STDOUT_FILENO) != 0) {
@@ -107,6 +107,10 @@ FileRun run_file(const std::string& input_name, const std::string* output,
     run.outcome = opening_outcome(input.result);
     return run;
   }
+  if (planner != nullptr) {
+    run.outcome = planner->check(input.identity, input.copied);
+    if (run.outcome != Outcome::kDone) return run;
+  }
   ByteReader in(file.get());
 
   // A short file leaves the rest of the header zero, and so is refused.
@@ -120,6 +124,12 @@ FileRun run_file(const std::string& input_name, const std::string* output,
     run.outcome = Outcome::kNotMonochrome;
     return run;
   }
+  run.image_width = settings.rules.unit == CropUnit::kBytes
+                        ? 8u * input_header.BytesPerLine()
+                        : pixel_window(input_header);
+  run.image_height = input_header.Ymax() >= input_header.Ymin()
+                         ? input_header.Ymax() - input_header.Ymin() + 1u
+                         : 0u;
 
   // Refused before the scan, as always; the output is checked once more
   // just before it replaces anything.
@@ -141,7 +151,9 @@ FileRun run_file(const std::string& input_name, const std::string* output,
     run.outcome = Outcome::kCannotReadInput;
     return run;
   }
-  const CropPlan plan = plan_crop(in, input_header, rules);
+  const CropPlan plan = planner != nullptr
+                            ? planner->plan(in, input_header, rules)
+                            : plan_crop(in, input_header, rules);
   if (in.failed()) {
     run.outcome = Outcome::kCannotReadInput;
     return run;
@@ -151,6 +163,7 @@ FileRun run_file(const std::string& input_name, const std::string* output,
     return run;
   }
   run.geometry = crop_geometry(input_header, rules, plan);
+  run.content = !plan.empty;
 
   if (output != nullptr) {
     run.outcome = write_output(in, input, input_header, rules, plan, *output,
@@ -168,13 +181,15 @@ FileRun run_file(const std::string& input_name, const std::string* output,
 }  // namespace
 
 FileRun run_one(const std::string& input, const std::string* output,
-                const Settings& settings) {
+                const Settings& settings, PagePlanner* planner) {
   // Out of memory refuses this file alone: unwinding has closed its files
   // and removed its temporary one, and the other workers go on.
   try {
-    return run_file(input, output, settings);
+    return run_file(input, output, settings, planner);
   } catch (const std::bad_alloc&) {
-    return FileRun{Outcome::kOutOfMemory, {}};
+    FileRun run;
+    run.outcome = Outcome::kOutOfMemory;
+    return run;
   }
 }
 

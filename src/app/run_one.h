@@ -1,6 +1,9 @@
 #ifndef EDGECUT_APP_RUN_ONE_H_
 #define EDGECUT_APP_RUN_ONE_H_
 
+#include <sys/stat.h>
+
+#include <cstdint>
 #include <string>
 
 #include "app/messages.h"
@@ -12,13 +15,31 @@ namespace edgecut {
 struct FileRun {
   Outcome outcome = Outcome::kDone;
   Geometry geometry;  // the box that was, or would be, written
+  // The page the box is cut from: 8 x BytesPerLine in byte mode, the window
+  // in pixel mode; the rows.
+  std::uint32_t image_width = 0;
+  std::uint32_t image_height = 0;
+  bool content = false;  // the page has content of its own
+};
+
+// What a run in two phases (--uniform) does in place of the plain scan.
+class PagePlanner {
+ public:
+  virtual ~PagePlanner() = default;
+  // The opened input's identity; copied when it could not be read as it
+  // is. Anything but kDone refuses the page before its header is read.
+  virtual Outcome check(const struct stat& identity, bool copied) = 0;
+  // The page's plan, from its first code byte, in place of plan_crop.
+  virtual CropPlan plan(ByteReader& in, const PcxHeader& input_header,
+                        const CropRules& rules) = 0;
 };
 
 // One file: opens and checks the input, scans it, and writes its crop to
 // `output` (nothing is written when `output` is null, as for --report).
-// Prints nothing.
+// Prints nothing. A planner, when given, checks the input and makes the
+// plan.
 FileRun run_one(const std::string& input, const std::string* output,
-                const Settings& settings);
+                const Settings& settings, PagePlanner* planner = nullptr);
 
 }  // namespace edgecut
 

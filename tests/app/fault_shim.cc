@@ -12,6 +12,9 @@
 //   replace:PATH  PATH is replaced by a copy of itself (a new file) when
 //                 the tool first asks whether it may write it
 //   cpus:N        the machine has N processors, all usable
+//   touch-again:PATH  PATH's modification time moves a second on when the
+//                 tool opens it a second time (the second phase of
+//                 --uniform), its bytes, size and inode unchanged
 // Beside any fault, EDGECUT_THREADS=PATH writes to PATH at exit how many
 // threads the run started.
 #include <dlfcn.h>
@@ -36,6 +39,7 @@ namespace {
 bool broken = false;               // read-error has struck
 int signal_due = 0;                // signal:N has struck, and N is due
 int writes = 0;                    // since then
+int opens = 0;                     // of the touch-again path
 std::atomic<bool> starved{false};  // oom has struck in this run
 thread_local bool allocation_fails = false;  // and is due in this thread
 std::atomic<bool> replaced{false};
@@ -83,6 +87,17 @@ void strike() {
   }
 }
 
+void on_open(const char* path) {
+  const char* fault = std::getenv("EDGECUT_FAULT");
+  if (fault == nullptr || std::strncmp(fault, "touch-again:", 12) != 0) return;
+  if (std::strcmp(path, fault + 12) != 0 || ++opens != 2) return;
+  struct stat st {};
+  if (::stat(path, &st) != 0) return;
+  struct timespec times[2] = {st.st_atim, st.st_mtim};
+  times[1].tv_sec += 1;
+  (void)::utimensat(AT_FDCWD, path, times, 0);
+}
+
 template <typename Fn>
 Fn real(const char* name) {
   return reinterpret_cast<Fn>(::dlsym(RTLD_NEXT, name));
@@ -94,6 +109,7 @@ int open_with(const char* symbol, const char* path, int flags, va_list args) {
   if ((flags & O_CREAT) != 0 && std::strstr(path, ".edgecut-") != nullptr) {
     strike();
   }
+  if ((flags & O_CREAT) == 0) on_open(path);
   using Open = int (*)(const char*, int, ...);
   return real<Open>(symbol)(path, flags, mode);
 }

@@ -1,0 +1,67 @@
+#include "app/json_report.h"
+
+#include <nlohmann/json.hpp>
+
+#include "app/messages.h"
+
+namespace edgecut {
+namespace {
+
+// Keys in the order a reader sees them in the documentation.
+using Json = nlohmann::ordered_json;
+
+// The library's own check, the one it would apply when writing the name.
+bool valid_utf8(const std::string& text) {
+  try {
+    (void)Json(text).dump();
+    return true;
+  } catch (const Json::type_error&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+std::string base64(const std::string& bytes) {
+  static const char kDigits[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
+    std::uint32_t group = 0;
+    for (std::size_t k = 0; k < 3; ++k) {
+      const auto byte = k < n ? static_cast<unsigned char>(bytes[i + k]) : 0u;
+      group = (group << 8) | byte;
+    }
+    for (std::size_t k = 0; k < 4; ++k) {
+      out += k <= n ? kDigits[(group >> (18 - 6 * k)) & 0x3Fu] : '=';
+    }
+  }
+  return out;
+}
+
+std::string json_record(const std::string& name, const FileRun& run) {
+  Json j;
+  if (valid_utf8(name)) {
+    j["file"] = name;
+  } else {
+    j["file_base64"] = base64(name);
+  }
+  if (run.outcome != Outcome::kDone) {
+    j["status"] = exit_status(run.outcome);
+    j["error"] = file_message(run.outcome);
+    return j.dump();
+  }
+  const Geometry& g = run.geometry;
+  j["left"] = g.left;
+  j["top"] = g.top;
+  j["width"] = g.width;
+  j["height"] = g.height;
+  j["image_width"] = run.image_width;
+  j["image_height"] = run.image_height;
+  j["content"] = run.content;
+  return j.dump();
+}
+
+}  // namespace edgecut

@@ -1,0 +1,22 @@
+#ifndef EDGECUT_APP_JSON_REPORT_H_
+#define EDGECUT_APP_JSON_REPORT_H_
+
+#include <string>
+
+#include "app/run_one.h"
+
+namespace edgecut {
+
+// One line of --json, without its line end: for a file that was read
+//   {"file":NAME,"left":L,"top":T,"width":W,"height":H,
+//    "image_width":IW,"image_height":IH,"content":BOOL}
+// and for a refused one {"file":NAME,"status":S,"error":MESSAGE}. A name
+// that is not valid UTF-8 goes as "file_base64", its bytes in base64.
+std::string json_record(const std::string& name, const FileRun& run);
+
+// The bytes in standard base64, padded with '='.
+std::string base64(const std::string& bytes);
+
+}  // namespace edgecut
+
+#endif  // EDGECUT_APP_JSON_REPORT_H_

@@ -1,0 +1,86 @@
+#include "crop/uniform_box.h"
+
+#include <algorithm>
+
+#include "crop/crop.h"
+#include "crop/pixel_crop.h"
+
+namespace edgecut {
+
+CropRules found_rules(const CropRules& rules) {
+  CropRules r = rules;
+  r.margin = 0;
+  r.sides = CropSides();
+  return r;
+}
+
+PageBox page_box(const PcxHeader& input_header, const CropRules& rules,
+                 const CropPlan& found) {
+  PageBox b;
+  if (found.empty) return b;
+  const std::uint32_t ymin = input_header.Ymin();
+  if (rules.unit == CropUnit::kBytes) {
+    b.first_x = 8u * found.bytes.first_column;
+    b.last_x = 8u * found.bytes.last_column + 7u;
+    b.first_y = found.bytes.first_row - ymin;
+    b.last_y = found.bytes.last_row - ymin;
+  } else {
+    b.first_x = found.pixels.first_x;
+    b.last_x = found.pixels.last_x;
+    b.first_y = found.pixels.first_row - ymin;
+    b.last_y = found.pixels.last_row - ymin;
+  }
+  return b;
+}
+
+PageBox united(const PageBox& a, const PageBox& b) {
+  if (a.empty()) return b;
+  if (b.empty()) return a;
+  return {std::min(a.first_x, b.first_x), std::max(a.last_x, b.last_x),
+          std::min(a.first_y, b.first_y), std::max(a.last_y, b.last_y)};
+}
+
+CropPlan uniform_plan(const PcxHeader& input_header, const CropRules& rules,
+                      const PageBox& shared, const CropPlan& found) {
+  CropPlan plan;
+  plan.from = data_start(input_header);
+  const std::uint32_t ymin = input_header.Ymin();
+  const std::uint32_t rows =
+      input_header.Ymax() >= ymin ? input_header.Ymax() - ymin + 1u : 0u;
+  const std::uint32_t width = rules.unit == CropUnit::kBytes
+                                  ? 8u * input_header.BytesPerLine()
+                                  : pixel_window(input_header);
+  if (shared.empty() || shared.first_x >= width || shared.first_y >= rows) {
+    return plan;  // empty: written unchanged
+  }
+  const std::uint32_t last_x = std::min(shared.last_x, width - 1u);
+  const auto first_row = static_cast<std::uint16_t>(shared.first_y + ymin);
+  const auto last_row =
+      static_cast<std::uint16_t>(std::min(shared.last_y, rows - 1u) + ymin);
+  plan.empty = false;
+  std::uint16_t kept_first_row = 0;
+  if (rules.unit == CropUnit::kBytes) {
+    CropBox b;
+    b.first_column = static_cast<std::uint16_t>(shared.first_x / 8u);
+    b.last_column = static_cast<std::uint16_t>(last_x / 8u);
+    b.first_row = first_row;
+    b.last_row = last_row;
+    plan.bytes = widen_box(b, input_header, rules);
+    kept_first_row = plan.bytes.first_row;
+  } else {
+    PixelBox b;
+    b.first_x = shared.first_x;
+    b.last_x = last_x;
+    b.first_row = first_row;
+    b.last_row = last_row;
+    plan.pixels = widen_box(b, input_header, rules);
+    kept_first_row = plan.pixels.first_row;
+  }
+  // The page's own scan knows where its first content row starts; the
+  // shared box starts there or above, and then the copy decodes from the
+  // data's start.
+  if (!found.empty && found.from.row <= kept_first_row) plan.from = found.from;
+  return plan;
+}
+
+}  // namespace edgecut
