@@ -19,7 +19,10 @@ int main(int argc, char** argv) {
   if (in == NULL) return 1;
   setvbuf(in, NULL, _IONBF, 0);
   FILE* out = fopen(argv[2], "wb");
-  if (out == NULL) return 1;
+  if (out == NULL) {
+    fclose(in);
+    return 1;
+  }
   setvbuf(out, NULL, _IONBF, 0);
   uint64_t seen = 0;
   for (int pass = 0; pass < 2; ++pass) {
