@@ -36,6 +36,9 @@ struct Board {
   std::vector<FileRun> runs;
   std::vector<bool> done;
   std::size_t finished = 0;
+  // The slot the printer waits for: only its filling wakes the printer,
+  // which redraws the progress line on its own every tenth of a second.
+  std::size_t awaited = 0;
 };
 
 // The processors this process may run on (taskset, cgroup cpusets), not all
@@ -107,11 +110,17 @@ int run_batch(const std::vector<Job>& jobs, const Settings& settings,
       const std::size_t i = next.fetch_add(1);
       if (i >= jobs.size()) return;
       FileRun run = run_job(i);
-      const std::lock_guard<std::mutex> hold(board.lock);
-      board.runs[i] = run;
-      board.done[i] = true;
-      ++board.finished;
-      board.changed.notify_one();
+      bool awaited = false;
+      {
+        const std::lock_guard<std::mutex> hold(board.lock);
+        board.runs[i] = run;
+        board.done[i] = true;
+        ++board.finished;
+        awaited = i == board.awaited;
+      }
+      // Woken after the unlock, the printer does not block on the lock at
+      // once.
+      if (awaited) board.changed.notify_one();
     }
   };
   std::vector<std::thread> workers;
@@ -134,6 +143,7 @@ int run_batch(const std::vector<Job>& jobs, const Settings& settings,
       progress.update(finished);
       hold.lock();
       if (!board.done[i]) {
+        board.awaited = i;
         board.changed.wait_for(hold, std::chrono::milliseconds(100));
       }
     }

@@ -209,17 +209,33 @@ int pthread_create(pthread_t* thread, const pthread_attr_t* attr,
 
 }  // extern "C"
 
-// The allocation oom makes fail; every other goes where it always went, so
-// the usual operator delete frees it.
+// The allocation oom makes fail; every other goes where it always went. The
+// tool links its C++ runtime in, so its operator new cannot be replaced from
+// here: it fails through malloc, which that runtime calls for every new. Only
+// a call from outside libc fails, so that what libc allocates for itself
+// (a FILE, say) still works, as a new would not have touched it.
+extern "C" void* __libc_malloc(std::size_t size);
+
+namespace {
+
+bool called_from_libc(const void* caller) {
+  Dl_info at{};
+  Dl_info libc{};
+  return ::dladdr(caller, &at) != 0 &&
+         ::dladdr(reinterpret_cast<const void*>(&::fopen), &libc) != 0 &&
+         at.dli_fbase == libc.dli_fbase;
+}
+
+}  // namespace
+
 // NOLINTNEXTLINE(cert-dcl54-cpp,misc-new-delete-overloads)
-void* operator new(std::size_t size) {
-  if (allocation_fails) {
+extern "C" void* malloc(std::size_t size) {
+  if (allocation_fails && !called_from_libc(__builtin_return_address(0))) {
     allocation_fails = false;
-    throw std::bad_alloc();
+    errno = ENOMEM;
+    return nullptr;
   }
-  using New = void* (*)(std::size_t);
-  static const New next = real<New>("_Znwm");
-  return next(size);
+  return __libc_malloc(size);
 }
 
 namespace {
