@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "crop/crop.h"
+#include "crop/deep_rows.h"
 #include "pcx/rle_decoder.h"
 
 namespace edgecut {
@@ -170,16 +171,18 @@ PixelScanResult scan_groups(ByteReader& in, const PcxHeader& input_header,
       input_header.Ymin() > input_header.Ymax() || width == 0) {
     return result;  // no data at all
   }
-  RleDecoder decoder(in);
-  decoder.reset();
+  // The data starts at a code byte, with no run under way.
   start.offset = in.tell();
-  start.state = decoder.state();
+  start.state = RleDecoder::State{};
   GroupFinder finder(width, input_header.Ymin(), input_header.Ymax(), rules);
   RunFeed feed(input_header, background, width, finder, start);
-  decoder.for_each_run([&feed](ByteValue value, std::uint32_t count,
-                               std::uint64_t next_offset) -> RleDecoder::Step {
-    if (value < 0) return {0, false};
-    return feed.run(value, count, next_offset);
+  with_decoder(in, input_header, start.state, [&feed](auto& decoder) {
+    decoder.for_each_run(
+        [&feed](ByteValue value, std::uint32_t count,
+                std::uint64_t next_offset) -> RleDecoder::Step {
+          if (value < 0) return {0, false};
+          return feed.run(value, count, next_offset);
+        });
   });
   result.truncated = !feed.complete();
   finder.finish();
