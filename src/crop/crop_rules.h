@@ -5,6 +5,7 @@
 
 #include "crop/crop.h"
 #include "crop/pixel_crop.h"
+#include "crop/row_sink.h"
 #include "pcx/byte_stream.h"
 #include "pcx/pcx_header.h"
 
@@ -53,8 +54,18 @@ struct CropPlan {
 };
 
 // Scans from the stream's position (the first code byte), then widens.
+// With `rows`, the scan goes a row at a time and hands each row there too
+// (see scan_borders_by_rows); the plan is the same.
 CropPlan plan_crop(ByteReader& in, const PcxHeader& input_header,
-                   const CropRules& rules);
+                   const CropRules& rules, RowSink* rows);
+inline CropPlan plan_crop(ByteReader& in, const PcxHeader& input_header,
+                          const CropRules& rules) {
+  return plan_crop(in, input_header, rules, nullptr);
+}
+
+// The pixels of a row that count under the unit: all 8 x BytesPerLine in
+// bytes, the window's in pixels.
+std::uint32_t counted_width(const PcxHeader& input_header, CropUnit unit);
 
 // The box that would be written, in pixels from the input's top-left pixel,
 // without 16-bit wrap; all zero for an image without content.
