@@ -35,6 +35,7 @@ constexpr Entry kEntries[] = {
     // Closing a file we only read; its result is the status, as always.
     {Outcome::kCannotCloseInput, 255, ""},
     {Outcome::kCannotWriteTemporary, 255, "Cannot write temporary file."},
+    {Outcome::kCannotWriteReview, 255, "Cannot write review file."},
 };
 
 // Where a line must name the file, a silent outcome still needs words.
@@ -85,8 +86,13 @@ int report(Outcome outcome, std::FILE* to) {
 int report_file(const std::string& name, Outcome outcome, std::FILE* to) {
   const Entry& e = entry(outcome);
   if (outcome == Outcome::kDone) return e.status;
-  say(name + ": " + (*e.text != '\0' ? e.text : kCannotCloseInput), to);
+  say(name + ": " + refusal_text(outcome), to);
   return e.status;
+}
+
+std::string refusal_text(Outcome outcome) {
+  const Entry& e = entry(outcome);
+  return *e.text != '\0' ? e.text : kCannotCloseInput;
 }
 
 void report_geometry(const std::string& name, const Geometry& g,
@@ -125,6 +131,13 @@ std::string bad_value_line(const std::string& option, const std::string& value,
 std::string conflicting_options_line(const char* a, const char* b) {
   return std::string("Options ") + a + " and " + b +
          " cannot be used together." + kTryHelp;
+}
+
+std::string review_on_stdout_line() {
+  return std::string(
+             "Options --review=- and the output - cannot both write to "
+             "standard output.") +
+         kTryHelp;
 }
 
 std::string no_input_files_line() {

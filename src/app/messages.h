@@ -22,6 +22,7 @@ enum class Outcome {
   kCannotWriteOutput,
   kCannotCloseInput,
   kCannotWriteTemporary,
+  kCannotWriteReview,
 };
 
 // The text written for an outcome, without its final line end; empty when
@@ -37,6 +38,10 @@ int report(Outcome outcome, std::FILE* to);
 // With several files: "NAME: MESSAGE" for a refused file, nothing for one
 // that was written. Returns the exit status.
 int report_file(const std::string& name, Outcome outcome, std::FILE* to);
+
+// What a refused file's line says after its name: the outcome's text, or
+// words for one that is otherwise silent.
+std::string refusal_text(Outcome outcome);
 
 // --report: "WIDTHxHEIGHT+LEFT+TOP NAME".
 void report_geometry(const std::string& name, const Geometry& g, std::FILE* to);
@@ -56,6 +61,8 @@ std::string bad_value_line(const std::string& option, const std::string& value,
                            const char* allowed);
 std::string conflicting_options_line(const char* a, const char* b);
 std::string no_input_files_line();
+// --review=- with an image written to standard output too.
+std::string review_on_stdout_line();
 
 // Target directory: two inputs with one base name; the status is 255.
 constexpr int kCollisionStatus = 255;

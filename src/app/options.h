@@ -15,6 +15,7 @@ struct Settings {
   bool report = false;           // print the box, write nothing
   bool in_place = false;         // replace every input by its crop
   unsigned jobs = 0;             // 0: one per processor online
+  std::string review;            // the review page's name; empty: none
   std::vector<std::string> operands;
 };
 

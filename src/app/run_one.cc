@@ -7,7 +7,9 @@
 
 #include "app/input_source.h"
 #include "app/output_file.h"
+#include "app/review_png.h"
 #include "crop/crop_rules.h"
+#include "crop/thumbnail.h"
 #include "pcx/byte_stream.h"
 #include "pcx/pcx_header.h"
 
@@ -115,7 +117,18 @@ FileRun run_one(const std::string& input_name, const std::string* output,
     run.outcome = Outcome::kCannotReadInput;
     return run;
   }
-  const CropPlan plan = plan_crop(in, input_header, rules);
+  // A review's thumbnail comes from the first pass's rows; else the pass
+  // never builds a row.
+  std::unique_ptr<Thumbnail> thumbnail;
+  if (!settings.review.empty()) {
+    const std::uint32_t rows =
+        input_header.Ymin() <= input_header.Ymax()
+            ? input_header.Ymax() - input_header.Ymin() + 1u
+            : 0u;
+    thumbnail = std::make_unique<Thumbnail>(
+        counted_width(input_header, rules.unit), rows);
+  }
+  const CropPlan plan = plan_crop(in, input_header, rules, thumbnail.get());
   if (in.failed()) {
     run.outcome = Outcome::kCannotReadInput;
     return run;
@@ -125,6 +138,17 @@ FileRun run_one(const std::string& input_name, const std::string* output,
     return run;
   }
   run.geometry = crop_geometry(input_header, rules, plan);
+  if (thumbnail) {
+    PageView& view = run.view;
+    view.width = pixel_window(input_header);
+    view.height = thumbnail->page_height();
+    view.counted_width = thumbnail->page_width();
+    view.thumb_width = thumbnail->width();
+    view.thumb_height = thumbnail->height();
+    view.png = encode_grey_png(thumbnail->grey(), view.thumb_width,
+                               view.thumb_height);
+    thumbnail.reset();
+  }
 
   if (output != nullptr) {
     run.outcome = write_output(in, input, input_header, rules, plan, *output,

@@ -1,6 +1,7 @@
 #ifndef EDGECUT_APP_RUN_ONE_H_
 #define EDGECUT_APP_RUN_ONE_H_
 
+#include <cstdint>
 #include <string>
 
 #include "app/messages.h"
@@ -9,9 +10,21 @@
 
 namespace edgecut {
 
+// A page as the review shows it; filled only when one is asked for and the
+// page was scanned to its end.
+struct PageView {
+  std::uint32_t width = 0;          // the window, in pixels
+  std::uint32_t height = 0;         // rows
+  std::uint32_t counted_width = 0;  // the pixels of a row the crop counts
+  std::uint32_t thumb_width = 0;
+  std::uint32_t thumb_height = 0;
+  std::string png;  // the thumbnail; empty for a page without pixels
+};
+
 struct FileRun {
   Outcome outcome = Outcome::kDone;
   Geometry geometry;  // the box that was, or would be, written
+  PageView view;
 };
 
 // One file: opens and checks the input, scans it, and writes its crop to
