@@ -146,12 +146,12 @@ std::string review_card(std::size_t number, const std::string& input,
                         const FileRun& run) {
   const PageView& view = run.view;
   std::string card = "<section class=\"card\" id=\"" + card_id(number) + "\">";
-  if (run.outcome == Outcome::kDone && !view.png.empty()) {
+  if (run.outcome == Outcome::kDone && !view.png_base64.empty()) {
     card += "<div class=\"thumb\" style=\"width:" + px(view.thumb_width) +
             ";height:" + px(view.thumb_height) + "\"><img alt=\"\" width=\"" +
             std::to_string(view.thumb_width) + "\" height=\"" +
             std::to_string(view.thumb_height) +
-            "\" src=\"data:image/png;base64," + base64(view.png) + "\">";
+            "\" src=\"data:image/png;base64," + view.png_base64 + "\">";
     if (has_content(run)) {
       const Geometry& g = run.geometry;
       const Span x =

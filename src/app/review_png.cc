@@ -1,6 +1,7 @@
 #include "app/review_png.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <csetjmp>
 
@@ -24,8 +25,11 @@ bool write_png(png_structp png, png_infop info, std::string* out,
   png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_GRAY,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
-  // A thumbnail is mostly white: the fastest level packs it well.
+  // A thumbnail is mostly white: no filter and the fastest level pack it
+  // well, where trying every filter on every row costs more than the page.
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   png_set_compression_level(png, 1);
+  png_set_compression_strategy(png, Z_RLE);
   png_write_info(png, info);
   for (std::uint32_t y = 0; y < height; ++y) {
     png_write_row(png, levels + std::size_t{y} * width);

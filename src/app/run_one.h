@@ -18,7 +18,9 @@ struct PageView {
   std::uint32_t counted_width = 0;  // the pixels of a row the crop counts
   std::uint32_t thumb_width = 0;
   std::uint32_t thumb_height = 0;
-  std::string png;  // the thumbnail; empty for a page without pixels
+  // The thumbnail as PNG in base64, made on the worker's thread; empty for
+  // a page without pixels.
+  std::string png_base64;
 };
 
 struct FileRun {

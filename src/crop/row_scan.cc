@@ -9,6 +9,12 @@
 namespace edgecut {
 namespace {
 
+std::uint64_t repeated(std::uint8_t byte) {
+  std::uint64_t word = 0;
+  std::memset(&word, byte, sizeof word);
+  return word;
+}
+
 // Decodes each row into one buffer and calls on_row(row, start), start
 // being where the row's code begins. False when the data ends first.
 template <typename OnRow>
@@ -18,7 +24,9 @@ bool for_each_row(ByteReader& in, const PcxHeader& input_header,
   if (bytes_per_line == 0 || input_header.Ymin() > input_header.Ymax()) {
     return true;  // no data to read
   }
-  std::vector<std::uint8_t> row(bytes_per_line);
+  // Room past the row's end, so a run is stored in whole words.
+  constexpr std::uint32_t kSpare = 64;
+  std::vector<std::uint8_t> row(bytes_per_line + kSpare);
   RleDecoder decoder(in);
   decoder.reset();
   RowStart start = data_start(input_header);
@@ -35,10 +43,15 @@ bool for_each_row(ByteReader& in, const PcxHeader& input_header,
         return {0, false};
       }
       const std::uint32_t n = std::min(count, bytes_per_line - filled);
-      if (n == 1) {
-        row[filled] = static_cast<std::uint8_t>(value);
+      std::uint8_t* to = row.data() + filled;
+      if (n <= kSpare) {
+        // Most runs are short: whole words beat a call to memset.
+        const std::uint64_t word = repeated(static_cast<std::uint8_t>(value));
+        for (std::uint32_t i = 0; i < n; i += 8u) {
+          std::memcpy(to + i, &word, sizeof word);
+        }
       } else {
-        std::memset(row.data() + filled, value, n);
+        std::memset(to, value, n);
       }
       filled += n;
       return {n, filled != bytes_per_line};
@@ -47,12 +60,6 @@ bool for_each_row(ByteReader& in, const PcxHeader& input_header,
     on_row(row.data(), start);
   }
   return true;
-}
-
-std::uint64_t repeated(std::uint8_t byte) {
-  std::uint64_t word = 0;
-  std::memset(&word, byte, sizeof word);
-  return word;
 }
 
 // The first byte of row[0, n) other than background, or n.

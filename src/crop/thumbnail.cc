@@ -21,9 +21,19 @@ std::vector<std::uint32_t> cell_starts(std::uint32_t side,
   return start;
 }
 
-std::uint32_t bit_count(std::uint32_t bits) {
-  return static_cast<std::uint32_t>(__builtin_popcount(bits));
-}
+// Set bits of each byte: a table, for builds that may not use the
+// processor's own count.
+struct BitCounts {
+  std::uint8_t of[256];
+  constexpr BitCounts() : of() {
+    for (int i = 0; i < 256; ++i) {
+      of[i] = static_cast<std::uint8_t>((i & 1) + of[i / 2]);
+    }
+  }
+};
+constexpr BitCounts kBitCounts;
+
+std::uint32_t bit_count(std::uint32_t bits) { return kBitCounts.of[bits]; }
 
 }  // namespace
 
@@ -48,7 +58,24 @@ Thumbnail::Thumbnail(std::uint32_t width, std::uint32_t height)
       column_start(cell_starts(page_columns, columns)),
       row_start(cell_starts(page_rows, rows)),
       counts(columns, 0),
-      pixels(std::size_t{columns} * rows, 255) {}
+      pixels(std::size_t{columns} * rows, 255) {
+  if (columns == 0 || page_columns / columns < 8u) return;
+  const std::uint32_t bytes = (page_columns + 7u) / 8u;
+  byte_cell.resize(bytes);
+  byte_split.resize(bytes);
+  std::uint32_t c = 0;
+  for (std::uint32_t b = 0; b < bytes; ++b) {
+    const std::uint32_t x = 8u * b;
+    while (column_start[c + 1u] <= x) ++c;
+    byte_cell[b] = static_cast<std::uint16_t>(c);
+    const std::uint32_t end = column_start[c + 1u];
+    byte_split[b] =
+        end < x + 8u ? static_cast<std::uint8_t>(~high_bits(end - x)) : 0u;
+  }
+  first_sums.assign(bytes, 0);
+  next_sums.assign(bytes, 0);
+  counts.push_back(0);  // the cell after the last, for a byte's spare bits
+}
 
 void Thumbnail::add_row(const std::uint8_t* row_bits, std::uint32_t width,
                         std::uint8_t background) {
@@ -59,6 +86,10 @@ void Thumbnail::add_row(const std::uint8_t* row_bits, std::uint32_t width,
   std::uint64_t background_word = 0;
   std::memset(&background_word, background, sizeof background_word);
   std::uint32_t b = 0;
+  if (!byte_cell.empty()) {
+    add_bytes(row_bits, whole, background);
+    b = whole;
+  }
   // Most of a page is background: skip it eight bytes at a time.
   for (; b + 8u <= whole; b += 8u) {
     std::uint64_t word = 0;
@@ -82,8 +113,37 @@ void Thumbnail::add_row(const std::uint8_t* row_bits, std::uint32_t width,
   if (next_row == row_start[cell_row + 1u]) finish_row();
 }
 
+// Cells of a byte or more: each byte column sums the bits of its first
+// cell and of the next over the cell's rows, with no branch on the bits and
+// no chain of sums into one counter; finish_row gives them to the cells.
+void Thumbnail::add_bytes(const std::uint8_t* row_bits, std::uint32_t whole,
+                          std::uint8_t background) {
+  std::uint64_t background_word = 0;
+  std::memset(&background_word, background, sizeof background_word);
+  auto take = [&](std::uint32_t i) {
+    const std::uint32_t diff = row_bits[i] ^ background;
+    const std::uint32_t split = byte_split[i];
+    first_sums[i] += bit_count(diff & ~split & 0xFFu);
+    next_sums[i] += bit_count(diff & split);
+  };
+  std::uint32_t b = 0;
+  for (; b + 8u <= whole; b += 8u) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, row_bits + b, sizeof word);
+    if (word == background_word) continue;
+    for (std::uint32_t i = b; i < b + 8u; ++i) take(i);
+  }
+  for (; b < whole; ++b) take(b);
+}
+
 // diff holds the content bits of byte `byte`, pixel 8 * byte in bit 7.
 void Thumbnail::count_byte(std::uint32_t byte, std::uint32_t diff) {
+  if (!byte_cell.empty()) {
+    const std::uint32_t split = byte_split[byte];
+    counts[byte_cell[byte]] += bit_count(diff & ~split & 0xFFu);
+    counts[byte_cell[byte] + 1u] += bit_count(diff & split);
+    return;
+  }
   const std::uint32_t x = 8u * byte;
   while (column_start[cell + 1u] <= x) ++cell;
   for (;;) {
@@ -102,6 +162,12 @@ void Thumbnail::count_byte(std::uint32_t byte, std::uint32_t diff) {
 }
 
 void Thumbnail::finish_row() {
+  for (std::size_t b = 0; b < first_sums.size(); ++b) {
+    counts[byte_cell[b]] += first_sums[b];
+    counts[byte_cell[b] + 1u] += next_sums[b];
+    first_sums[b] = 0;
+    next_sums[b] = 0;
+  }
   const std::uint64_t cell_height =
       row_start[cell_row + 1u] - row_start[cell_row];
   std::uint8_t* out = pixels.data() + std::size_t{cell_row} * columns;

@@ -47,6 +47,8 @@ class Thumbnail : public RowSink {
 
  private:
   void count_byte(std::uint32_t byte, std::uint32_t diff);
+  void add_bytes(const std::uint8_t* row_bits, std::uint32_t whole,
+                 std::uint8_t background);
   void finish_row();
 
   std::uint32_t page_columns;
@@ -58,6 +60,15 @@ class Thumbnail : public RowSink {
   std::vector<std::uint32_t> column_start;
   std::vector<std::uint32_t> row_start;
   std::vector<std::uint32_t> counts;  // content pixels in this cell row
+  // Where cells are 8 pixels wide or more, a byte lies in one cell or two:
+  // for each byte column its first cell, and the bits that fall in the next
+  // one (none where the byte lies in one). Empty for narrower cells.
+  std::vector<std::uint16_t> byte_cell;
+  std::vector<std::uint8_t> byte_split;
+  // Content bits of each byte column in this cell row, in its first cell
+  // and in the next.
+  std::vector<std::uint32_t> first_sums;
+  std::vector<std::uint32_t> next_sums;
   std::uint32_t next_row = 0;         // the page row add_row takes next
   std::uint32_t cell_row = 0;         // the thumbnail row it falls in
   std::uint32_t cell = 0;  // while counting a row: the cell of the last byte
