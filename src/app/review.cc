@@ -241,6 +241,14 @@ bool Review::finish(const std::vector<Job>& jobs) {
   if (!check_ids.empty()) {
     // The cards to check stand out without a script.
     head += check_ids + "{border:3px solid #d00000}\n";
+    std::string labels = check_ids;
+    for (std::size_t at = labels.find(','); at != std::string::npos;
+         at = labels.find(',', at + 8)) {
+      labels.insert(at, "::after");
+    }
+    head += labels +
+            "::after{content:\"to check\";display:block;margin-top:4px;"
+            "color:#d00000;font-weight:bold;font-size:12px}\n";
   }
   head += "</style>\n</head>\n<body>\n<h1>edgecut review</h1>\n"
           "<table class=\"counts\">\n";
