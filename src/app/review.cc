@@ -38,6 +38,8 @@ constexpr char kStyle[] =
     ".none{color:#666}\n"
     ".message{color:#a00000}\n";
 
+constexpr std::size_t kSpoolBuffer = 1 << 20;
+
 std::string px(std::uint64_t n) { return std::to_string(n) + "px"; }
 
 // The box in thumbnail pixels: every thumbnail pixel it touches.
@@ -192,7 +194,11 @@ void Review::start(const std::string& name) {
   if (spool == nullptr) {
     if (fd >= 0) ::close(fd);
     spool_failed = true;
+    return;
   }
+  // A card is some kilobytes: write them a good many at a time, off the
+  // path of the thread that the workers wait for.
+  std::setvbuf(spool, nullptr, _IOFBF, kSpoolBuffer);
 }
 
 void Review::add(const std::string& input, const FileRun& run) {

@@ -162,11 +162,26 @@ void Thumbnail::count_byte(std::uint32_t byte, std::uint32_t diff) {
 }
 
 void Thumbnail::finish_row() {
-  for (std::size_t b = 0; b < first_sums.size(); ++b) {
-    counts[byte_cell[b]] += first_sums[b];
-    counts[byte_cell[b] + 1u] += next_sums[b];
-    first_sums[b] = 0;
-    next_sums[b] = 0;
+  if (!first_sums.empty()) {
+    // A byte's cell is its left neighbour's or the next one, so the sums
+    // run along in registers and meet counts once a cell.
+    std::uint32_t c = 0;
+    std::uint32_t sum = 0;
+    std::uint32_t next = 0;  // for cell c + 1
+    for (std::size_t b = 0; b < first_sums.size(); ++b) {
+      if (byte_cell[b] != c) {
+        counts[c] += sum;
+        sum = next;
+        next = 0;
+        c = byte_cell[b];
+      }
+      sum += first_sums[b];
+      next += next_sums[b];
+    }
+    counts[c] += sum;
+    counts[c + 1u] += next;
+    std::fill(first_sums.begin(), first_sums.end(), 0u);
+    std::fill(next_sums.begin(), next_sums.end(), 0u);
   }
   const std::uint64_t cell_height =
       row_start[cell_row + 1u] - row_start[cell_row];

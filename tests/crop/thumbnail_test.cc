@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,44 @@ TEST(Thumbnail, AFullPageIsBlackAndRowsPastItsEndAreIgnored) {
   const Bytes white(43, kWhiteByte);
   t.add_row(white.data(), 333, kWhiteByte);
   for (std::uint8_t level : t.grey()) ASSERT_EQ(0, level);
+}
+
+// Random pages of many sizes against a count pixel by pixel: pixel (x, y)
+// lies in cell (x * w / width, y * h / height).
+TEST(Thumbnail, RandomPagesMatchACountPixelByPixel) {
+  std::mt19937 rng(200);
+  auto pick = [&rng](std::uint32_t lo, std::uint32_t hi) {
+    return std::uniform_int_distribution<std::uint32_t>(lo, hi)(rng);
+  };
+  for (int i = 0; i < 60; ++i) {
+    const std::uint32_t width = pick(1, 3000);
+    const std::uint32_t height = pick(1, 700);
+    SCOPED_TRACE(::testing::Message() << width << "x" << height);
+    Page page(width, height);
+    const std::uint32_t dots = pick(0, width * height / 4 + 1);
+    for (std::uint32_t d = 0; d < dots; ++d) {
+      page.dot(pick(0, width - 1), pick(0, height - 1));
+    }
+    const std::uint8_t background = i % 2 ? kWhiteByte : kBlackByte;
+    const Thumbnail t = thumbnail_of(page, background, ~background & 0xFF);
+    const std::uint32_t w = t.width();
+    const std::uint32_t h = t.height();
+    std::vector<std::uint64_t> content(std::size_t{w} * h, 0);
+    std::vector<std::uint64_t> area(std::size_t{w} * h, 0);
+    for (std::uint32_t y = 0; y < height; ++y) {
+      for (std::uint32_t x = 0; x < width; ++x) {
+        const std::size_t cell =
+            std::size_t{std::uint64_t{y} * h / height} * w +
+            std::uint64_t{x} * w / width;
+        ++area[cell];
+        if (page.picture[y][x] == '#') ++content[cell];
+      }
+    }
+    for (std::size_t c = 0; c < content.size(); ++c) {
+      ASSERT_EQ(Thumbnail::level(content[c], area[c]), t.grey()[c])
+          << "cell " << c % w << "," << c / w;
+    }
+  }
 }
 
 }  // namespace
