@@ -77,7 +77,8 @@ int run_batch(const std::vector<Job>& jobs, const Settings& settings,
   };
   std::vector<std::thread> workers;
   const unsigned threads = thread_count(settings.jobs, jobs.size());
-  board.ahead = 4u * threads;
+  // Slack enough that a thread the system puts aside stalls no one.
+  board.ahead = 64u + 16u * threads;
   try {
     for (unsigned t = 0; t < threads; ++t) workers.emplace_back(work);
   } catch (const std::system_error&) {
@@ -115,8 +116,7 @@ int run_batch(const std::vector<Job>& jobs, const Settings& settings,
       report_geometry(jobs[i].input, run.geometry, lines);
     } else if (run.outcome != Outcome::kDone) {
       progress.erase();
-      status =
-          std::max(status, report_file(jobs[i].input, run.outcome, lines));
+      status = std::max(status, report_file(jobs[i].input, run.outcome, lines));
     }
     if (review != nullptr) {
       review->add(jobs[i].input, run);

@@ -14,8 +14,8 @@ namespace edgecut {
 // whatever the order of completion: "NAME: MESSAGE" for a refused file,
 // the box for --report, nothing for a written file. Returns the largest exit
 // status of any file. With a review, each page goes to it in the same order,
-// and the threads keep to a few pages ahead of it, so that the thumbnails
-// waiting there stay few.
+// and the threads keep to a bounded number of pages ahead of it, so that
+// the thumbnails waiting there stay few.
 int run_batch(const std::vector<Job>& jobs, const Settings& settings,
               Review* review = nullptr);
 

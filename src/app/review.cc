@@ -66,9 +66,7 @@ bool has_content(const FileRun& run) {
   return run.outcome == Outcome::kDone && run.geometry.width != 0;
 }
 
-std::string card_id(std::size_t number) {
-  return "p" + std::to_string(number);
-}
+std::string card_id(std::size_t number) { return "p" + std::to_string(number); }
 
 bool same_file(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -102,12 +100,28 @@ std::string html_text(const std::string& bytes) {
   while (i < bytes.size()) {
     const auto c = static_cast<unsigned char>(bytes[i]);
     switch (c) {
-      case '&': out += "&amp;"; ++i; continue;
-      case '<': out += "&lt;"; ++i; continue;
-      case '>': out += "&gt;"; ++i; continue;
-      case '"': out += "&quot;"; ++i; continue;
-      case '\'': out += "&#39;"; ++i; continue;
-      default: break;
+      case '&':
+        out += "&amp;";
+        ++i;
+        continue;
+      case '<':
+        out += "&lt;";
+        ++i;
+        continue;
+      case '>':
+        out += "&gt;";
+        ++i;
+        continue;
+      case '"':
+        out += "&quot;";
+        ++i;
+        continue;
+      case '\'':
+        out += "&#39;";
+        ++i;
+        continue;
+      default:
+        break;
     }
     // The length of a well-formed UTF-8 sequence starting here, or 0.
     std::size_t n = 0;
@@ -168,8 +182,8 @@ std::string review_card(std::size_t number, const std::string& input,
   }
   card += "<h2 class=\"name\">" + html_text(input) + "</h2>";
   if (run.outcome != Outcome::kDone) {
-    card += "<p class=\"message\">" + html_text(refusal_text(run.outcome)) +
-            "</p>";
+    card +=
+        "<p class=\"message\">" + html_text(refusal_text(run.outcome)) + "</p>";
   } else {
     card += "<p class=\"size\">" + std::to_string(view.width) + " x " +
             std::to_string(view.height) + " pixels</p>";
@@ -236,7 +250,8 @@ bool Review::finish(const std::vector<Job>& jobs) {
     const std::string id = card_id(i + 1);
     check_ids += (check_ids.empty() ? "#" : ",#") + id;
     const std::string name = i < jobs.size() ? jobs[i].input : id;
-    check_list += "<li><a href=\"#" + id + "\">" + html_text(name) + "</a></li>";
+    check_list +=
+        "<li><a href=\"#" + id + "\">" + html_text(name) + "</a></li>";
   }
 
   std::string head =
@@ -256,8 +271,9 @@ bool Review::finish(const std::vector<Job>& jobs) {
             "::after{content:\"to check\";display:block;margin-top:4px;"
             "color:#d00000;font-weight:bold;font-size:12px}\n";
   }
-  head += "</style>\n</head>\n<body>\n<h1>edgecut review</h1>\n"
-          "<table class=\"counts\">\n";
+  head +=
+      "</style>\n</head>\n<body>\n<h1>edgecut review</h1>\n"
+      "<table class=\"counts\">\n";
   const std::pair<const char*, std::size_t> counts[] = {
       {"pages", pages},
       {"cropped", cropped},
@@ -278,7 +294,8 @@ bool Review::finish(const std::vector<Job>& jobs) {
   OutputFile output;
   struct stat new_file {};
   new_file.st_mode = S_IFREG | 0666;  // a new page, as any new file
-  if (output.open(target.c_str(), new_file) != OutputFile::OpenResult::kOpened) {
+  if (output.open(target.c_str(), new_file) !=
+      OutputFile::OpenResult::kOpened) {
     return false;
   }
   std::FILE* out = output.stream();

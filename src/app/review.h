@@ -40,8 +40,8 @@ class Review {
   std::string target;
   std::FILE* spool = nullptr;
   bool spool_failed = false;
-  std::vector<PageCut> cuts;       // one a page, for the rule at the end
-  std::vector<std::string> names;  // of the pages with content, for links
+  std::vector<PageCut> cuts;         // one a page, for the rule at the end
+  std::vector<std::string> names;    // of the pages with content, for links
   std::vector<std::size_t> card_of;  // the card number of each cut
   std::size_t pages = 0;
   std::size_t cropped = 0;

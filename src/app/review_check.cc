@@ -12,10 +12,11 @@ using Cuts = std::array<double, 4>;
 
 Cuts cuts_of(const PageCut& p) {
   const double right = static_cast<double>(p.width) - p.box.left - p.box.width;
-  const double bottom = static_cast<double>(p.height) - p.box.top - p.box.height;
+  const double bottom =
+      static_cast<double>(p.height) - p.box.top - p.box.height;
   // A byte box may reach past the window; that is no cut, not a negative one.
-  return {static_cast<double>(p.box.left), std::max(right, 0.0), static_cast<double>(p.box.top),
-          std::max(bottom, 0.0)};
+  return {static_cast<double>(p.box.left), std::max(right, 0.0),
+          static_cast<double>(p.box.top), std::max(bottom, 0.0)};
 }
 
 double area_of(const PageCut& p) {
@@ -48,8 +49,9 @@ std::vector<bool> pages_to_check(const std::vector<PageCut>& pages) {
     const PageCut& p = pages[i];
     if (!p.has_content) continue;
     const Cuts c = cuts_of(p);
-    const std::array<double, 4> across = {static_cast<double>(p.width), static_cast<double>(p.width),
-                                          static_cast<double>(p.height), static_cast<double>(p.height)};
+    const std::array<double, 4> across = {
+        static_cast<double>(p.width), static_cast<double>(p.width),
+        static_cast<double>(p.height), static_cast<double>(p.height)};
     bool odd = area_of(p) < typical_area / 4;
     for (std::size_t s = 0; s < 4; ++s) {
       odd = odd || std::abs(c[s] - typical[s]) > across[s] / 10;

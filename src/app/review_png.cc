@@ -1,44 +1,8 @@
 #include "app/review_png.h"
 
 #include <png.h>
-#include <zlib.h>
-
-#include <csetjmp>
 
 namespace edgecut {
-namespace {
-
-void append(png_structp png, png_bytep data, png_size_t size) {
-  auto* out = static_cast<std::string*>(png_get_io_ptr(png));
-  out->append(reinterpret_cast<const char*>(data), size);
-}
-
-void no_flush(png_structp /*png*/) {}
-
-// libpng reports a failure by longjmp to here; nothing with a destructor
-// lives between the setjmp and the calls that may jump.
-bool write_png(png_structp png, png_infop info, std::string* out,
-               const std::uint8_t* levels, std::uint32_t width,
-               std::uint32_t height) {
-  if (setjmp(png_jmpbuf(png))) return false;
-  png_set_write_fn(png, out, append, no_flush);
-  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_GRAY,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  // A thumbnail is mostly white: no filter and the fastest level pack it
-  // well, where trying every filter on every row costs more than the page.
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-  png_set_compression_level(png, 1);
-  png_set_compression_strategy(png, Z_RLE);
-  png_write_info(png, info);
-  for (std::uint32_t y = 0; y < height; ++y) {
-    png_write_row(png, levels + std::size_t{y} * width);
-  }
-  png_write_end(png, nullptr);
-  return true;
-}
-
-}  // namespace
 
 std::string encode_grey_png(const std::vector<std::uint8_t>& levels,
                             std::uint32_t width, std::uint32_t height) {
@@ -47,15 +11,22 @@ std::string encode_grey_png(const std::vector<std::uint8_t>& levels,
       levels.size() < std::size_t{width} * height) {
     return out;
   }
-  png_structp png =
-      png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (png == nullptr) return out;
-  png_infop info = png_create_info_struct(png);
-  const bool written =
-      info != nullptr &&
-      write_png(png, info, &out, levels.data(), width, height);
-  png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
-  if (!written) out.clear();
+  // libpng's simplified writer: no longjmp through our frames. A thumbnail
+  // is made for every page: speed over the last few bytes.
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = width;
+  image.height = height;
+  image.format = PNG_FORMAT_GRAY;
+  image.flags = PNG_IMAGE_FLAG_FAST;
+  png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(image);
+  out.resize(size);
+  if (png_image_write_to_memory(&image, &out[0], &size, 0, levels.data(), 0,
+                                nullptr) == 0) {
+    png_image_free(&image);
+    return std::string();
+  }
+  out.resize(size);
   return out;
 }
 
@@ -77,8 +48,8 @@ std::string base64(const std::string& bytes) {
   }
   const std::size_t left = bytes.size() - i;
   if (left != 0) {
-    std::uint32_t n = static_cast<std::uint32_t>(
-        static_cast<std::uint8_t>(bytes[i]) << 16);
+    std::uint32_t n =
+        static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[i]) << 16);
     if (left == 2) {
       n |= static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[i + 1])
                                       << 8);

@@ -145,8 +145,8 @@ FileRun run_one(const std::string& input_name, const std::string* output,
     view.counted_width = thumbnail->page_width();
     view.thumb_width = thumbnail->width();
     view.thumb_height = thumbnail->height();
-    view.png_base64 = base64(encode_grey_png(thumbnail->grey(), view.thumb_width,
-                               view.thumb_height));
+    view.png_base64 = base64(encode_grey_png(
+        thumbnail->grey(), view.thumb_width, view.thumb_height));
     thumbnail.reset();
   }
 

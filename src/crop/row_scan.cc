@@ -18,8 +18,7 @@ std::uint64_t repeated(std::uint8_t byte) {
 // Decodes each row into one buffer and calls on_row(row, start), start
 // being where the row's code begins. False when the data ends first.
 template <typename OnRow>
-bool for_each_row(ByteReader& in, const PcxHeader& input_header,
-                  OnRow on_row) {
+bool for_each_row(ByteReader& in, const PcxHeader& input_header, OnRow on_row) {
   const std::uint32_t bytes_per_line = input_header.BytesPerLine();
   if (bytes_per_line == 0 || input_header.Ymin() > input_header.Ymax()) {
     return true;  // no data to read

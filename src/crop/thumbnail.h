@@ -69,8 +69,8 @@ class Thumbnail : public RowSink {
   // and in the next.
   std::vector<std::uint32_t> first_sums;
   std::vector<std::uint32_t> next_sums;
-  std::uint32_t next_row = 0;         // the page row add_row takes next
-  std::uint32_t cell_row = 0;         // the thumbnail row it falls in
+  std::uint32_t next_row = 0;  // the page row add_row takes next
+  std::uint32_t cell_row = 0;  // the thumbnail row it falls in
   std::uint32_t cell = 0;  // while counting a row: the cell of the last byte
   std::vector<std::uint8_t> pixels;
 };

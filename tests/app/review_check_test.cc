@@ -32,9 +32,7 @@ TEST(PagesToCheck, FarFromTheMedianOnAnySideOrASmallBox) {
   };
   const std::vector<Case> kCases = {
       {"alike", {usual, usual, usual}, {false, false, false}},
-      {"two pages are too few",
-       {usual, cut(0, 0, 0, 0)},
-       {false, false}},
+      {"two pages are too few", {usual, cut(0, 0, 0, 0)}, {false, false}},
       {"blank pages do not count towards three",
        {usual, blank(), cut(600, 0, 0, 0), blank()},
        {false, false, false, false}},
@@ -58,8 +56,7 @@ TEST(PagesToCheck, FarFromTheMedianOnAnySideOrASmallBox) {
        {false, false, true}},
       {"a box under a quarter of the median's area",
        // 390 x 800 against 800 x 1600: under a quarter.
-       {usual, usual, usual,
-        {true, 1000, 2000, {390, 800, 190, 600}}},
+       {usual, usual, usual, {true, 1000, 2000, {390, 800, 190, 600}}},
        {false, false, false, true}},
       {"the median of an even count is the mean of the middle two",
        // Left cuts 100, 100, 300, 300: median 200, all within 100.
@@ -80,9 +77,9 @@ TEST(PagesToCheck, FarFromTheMedianOnAnySideOrASmallBox) {
 TEST(PagesToCheck, ABoxPastThePagesEdgeIsACutOfNothing) {
   PageCut wide = cut(100, 0, 200, 200);
   wide.box.width = 910;  // 10 pixels past the right edge
-  EXPECT_EQ((std::vector<bool>{false, false, false}),
-            pages_to_check({cut(100, 0, 200, 200), cut(100, 0, 200, 200),
-                            wide}));
+  EXPECT_EQ(
+      (std::vector<bool>{false, false, false}),
+      pages_to_check({cut(100, 0, 200, 200), cut(100, 0, 200, 200), wide}));
 }
 
 }  // namespace

@@ -42,8 +42,8 @@ class Review : public Cli {
     Cli::SetUp();
     write_bytes(dir / "a.pcx", page(1));
     write_bytes(dir / "b.pcx", page(8));
-    write_bytes(dir / "blank.pcx", make_file(make_header(6, 0, 4),
-                                             encode_rows(white_rows(6, 5))));
+    write_bytes(dir / "blank.pcx",
+                make_file(make_header(6, 0, 4), encode_rows(white_rows(6, 5))));
     write_bytes(dir / "bad.pcx", {'n', 'o'});
     fs::create_directories(dir / "out");
   }
@@ -88,9 +88,8 @@ TEST_F(Review, EveryFormWritesThePageAndTheSameCrops) {
     const std::string html = read_file(dir / "r.html");
     EXPECT_EQ(0u, html.rfind("<!DOCTYPE html>", 0));
     EXPECT_EQ(c.cards, count_of(html, "<section class=\"card\""));
-    EXPECT_NE(std::string::npos,
-              html.find("<td id=\"count-pages\">" + std::to_string(c.cards) +
-                        "</td>"));
+    EXPECT_NE(std::string::npos, html.find("<td id=\"count-pages\">" +
+                                           std::to_string(c.cards) + "</td>"));
     EXPECT_FALSE(leftovers(dir));
   }
 }
@@ -100,8 +99,9 @@ TEST_F(Review, ToStandardOutputTheLinesGoToStandardError) {
   EXPECT_EQ(2, r.status);
   EXPECT_EQ(0u, r.out.rfind("<!DOCTYPE html>", 0));
   EXPECT_EQ(2u, count_of(r.out, "<section class=\"card\""));
-  EXPECT_EQ("8x1+8+1 a.pcx\nbad.pcx: Invalid file format (monochrome PCX only).\n",
-            r.err);
+  EXPECT_EQ(
+      "8x1+8+1 a.pcx\nbad.pcx: Invalid file format (monochrome PCX only).\n",
+      r.err);
   const Result one = run("a.pcx a-out.pcx --review=-");
   EXPECT_EQ(0, one.status);
   EXPECT_EQ(1u, count_of(one.out, "<section class=\"card\""));

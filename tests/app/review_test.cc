@@ -40,6 +40,7 @@ Decoded decode_png(const std::string& png) {
 
 TEST(ReviewPng, LibpngReadsBackTheLevels) {
   std::vector<std::uint8_t> levels;
+  levels.reserve(7 * 5);
   for (int i = 0; i < 7 * 5; ++i) {
     levels.push_back(static_cast<std::uint8_t>(i * 7));
   }
@@ -57,9 +58,9 @@ TEST(ReviewPng, Base64) {
     const char* bytes;
     const char* text;
   };
-  const Case kCases[] = {{"", ""},           {"f", "Zg=="},
-                         {"fo", "Zm8="},     {"foo", "Zm9v"},
-                         {"foob", "Zm9vYg=="}, {"\xff\xfe\xfd", "//79"}};
+  const Case kCases[] = {
+      {"", ""},        {"f", "Zg=="},        {"fo", "Zm8="},
+      {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"\xff\xfe\xfd", "//79"}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.bytes);
     EXPECT_EQ(c.text, base64(c.bytes));
@@ -74,13 +75,23 @@ TEST(ReviewHtml, NamesAreTextWhateverTheirBytes) {
   };
   const Case kCases[] = {
       {"plain", "page 1.pcx", "page 1.pcx"},
-      {"markup", "<a href='x'>&\".pcx", "&lt;a href=&#39;x&#39;&gt;&amp;&quot;.pcx"},
-      {"UTF-8 stays", "s\xc3\xa9" "ance \xe2\x82\xac.pcx",
-       "s\xc3\xa9" "ance \xe2\x82\xac.pcx"},
-      {"a stray byte", "a\xff" "b", "a\xef\xbf\xbd" "b"},
+      {"markup", "<a href='x'>&\".pcx",
+       "&lt;a href=&#39;x&#39;&gt;&amp;&quot;.pcx"},
+      {"UTF-8 stays",
+       "s\xc3\xa9"
+       "ance \xe2\x82\xac.pcx",
+       "s\xc3\xa9"
+       "ance \xe2\x82\xac.pcx"},
+      {"a stray byte",
+       "a\xff"
+       "b",
+       "a\xef\xbf\xbd"
+       "b"},
       {"a cut sequence", "a\xe2\x82", "a\xef\xbf\xbd\xef\xbf\xbd"},
       {"an overlong form", "\xc0\xaf", "\xef\xbf\xbd\xef\xbf\xbd"},
-      {"a control character", "a\tb", "a\xef\xbf\xbd" "b"},
+      {"a control character", "a\tb",
+       "a\xef\xbf\xbd"
+       "b"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);

@@ -49,9 +49,8 @@ void expect_same_start(const RowStart& want, const RowStart& got) {
 
 void expect_same_scans(const Bytes& file, std::size_t chunk,
                        std::uint8_t background) {
-  SCOPED_TRACE(::testing::Message()
-               << file.size() << " bytes, chunk " << chunk << ", background "
-               << int{background});
+  SCOPED_TRACE(::testing::Message() << file.size() << " bytes, chunk " << chunk
+                                    << ", background " << int{background});
   const PcxHeader h = header_of(file);
   ByteReader in(file.data(), file.size(), chunk);
   ASSERT_TRUE(in.seek(PcxHeader::kSize));
@@ -105,7 +104,8 @@ CropRules random_rules(std::mt19937& rng, std::uint8_t background) {
   CropRules rules;
   rules.background = background;
   rules.unit = pick(rng, 0, 1) ? CropUnit::kPixels : CropUnit::kBytes;
-  rules.margin = static_cast<std::uint16_t>(pick(rng, 0, 2) ? 0 : pick(rng, 1, 20));
+  rules.margin =
+      static_cast<std::uint16_t>(pick(rng, 0, 2) ? 0 : pick(rng, 1, 20));
   rules.sides = {pick(rng, 0, 3) != 0, pick(rng, 0, 3) != 0,
                  pick(rng, 0, 3) != 0, pick(rng, 0, 3) != 0};
   return rules;
@@ -150,9 +150,9 @@ TEST(RowScan, MatchesTheScansOnPagesOfManyBlocks) {
     SCOPED_TRACE(i);
     const std::uint8_t background = random_background(rng);
     const Bytes file = structured_pcx(rng, background, 900, 10);
-    const std::size_t chunk =
-        i % 3 ? ByteReader::kBufferSize
-              : static_cast<std::size_t>(pick(rng, 1, 200));
+    const std::size_t chunk = i % 3
+                                  ? ByteReader::kBufferSize
+                                  : static_cast<std::size_t>(pick(rng, 1, 200));
     expect_same_scans(file, chunk, background);
     expect_same_crop(file, random_rules(rng, background), chunk);
     if (::testing::Test::HasFatalFailure()) return;

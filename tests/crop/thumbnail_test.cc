@@ -79,8 +79,8 @@ TEST(Thumbnail, APageAsSmallAsAThumbnailIsItsOwnPicture) {
   for (std::uint8_t background : {kWhiteByte, kBlackByte}) {
     SCOPED_TRACE(int{background});
     // Fill bits of the content colour are not pixels and do not count.
-    const Thumbnail t = thumbnail_of(page, background,
-                                     static_cast<std::uint8_t>(~background));
+    const Thumbnail t =
+        thumbnail_of(page, background, static_cast<std::uint8_t>(~background));
     ASSERT_TRUE(t.complete());
     ASSERT_EQ(13u, t.width());
     ASSERT_EQ(3u, t.height());
@@ -98,8 +98,8 @@ TEST(Thumbnail, APageAsSmallAsAThumbnailIsItsOwnPicture) {
 // the window ends half-way through byte 62.
 TEST(Thumbnail, CellsOfTwoAndThreePixelsGetTheirShare) {
   Page page(500, 80);
-  page.dot(3, 0);             // cell (1, 0): 1 of 2 x 3
-  page.fill_box(5, 0, 9, 0);  // cells (2, 0) and (3, 0), across bytes 0, 1
+  page.dot(3, 0);              // cell (1, 0): 1 of 2 x 3
+  page.fill_box(5, 0, 9, 0);   // cells (2, 0) and (3, 0), across bytes 0, 1
   page.fill_box(4, 3, 4, 79);  // a line down cell column 1, rows 1 to 31
   page.dot(499, 79);           // the last pixel: cell (199, 31), 2 x 2
   const Thumbnail t = thumbnail_of(page, kWhiteByte, kBlackByte);
