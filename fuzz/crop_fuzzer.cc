@@ -9,12 +9,18 @@
 //    this processor has, with the input handed over in small chunks and in
 //    whole buffers;
 //  - cropping the output again gives the same output.
+// Pages of 8 bits (1 or 3 planes) are cropped in pixels under the rules:
+// the outcome is the same on every path and chunk size, the output decodes
+// strictly (each plane's stretch of a row by itself, then the input's
+// palette, if any, and nothing more), its pixels are the input's in the box
+// and its fill is one value a plane, and cropping it again changes nothing.
 // Then it crops again under rules taken from the header's filler bytes (unit,
-// background, margin, sides) and checks that run: the reference passes write
-// the same bytes, the output decodes strictly, cropping it again under the
-// same rules changes nothing, and in pixels the box is the content's box
-// widened by the rules, its pixels are the input's and its fill bits are
-// background.
+// background, margin, sides, specks, edges) and checks that run: the reference
+// passes write the same bytes, the output decodes strictly, cropping it again
+// under the same rules changes nothing (unless the edges' groups are left out),
+// and in pixels the box is the content's box (or that of the groups that count,
+// by a flood fill) widened by the rules, its pixels are the input's and its
+// fill bits are background.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -27,6 +33,7 @@
 #include "pcx/rle_decoder.h"
 #include "support/code_paths.h"
 #include "support/pcx_fixtures.h"
+#include "support/reference_groups.h"
 #include "support/reference_passes.h"
 #include "support/reference_pixels.h"
 
@@ -45,7 +52,7 @@ std::vector<Bytes> strict_rows(const Bytes& file) {
   require(file.size() >= PcxHeader::kSize, "output shorter than a header");
   const PcxHeader h = header_of(file);
   ByteReader in(file.data() + PcxHeader::kSize, file.size() - PcxHeader::kSize);
-  RleDecoder decoder(in);
+  DataBytes decoder(in, h);
   std::vector<Bytes> rows;
   for (std::uint32_t r = h.Ymin(); r <= h.Ymax(); ++r) {
     Bytes row(h.BytesPerLine());
@@ -104,24 +111,37 @@ void check_written(const Bytes& file, const MemoryRun& run) {
   require(top && bottom && left && right, "the box is not tight");
 }
 
-// The rules come from two bytes of the header's filler, which the seed
+// The rules come from three bytes of the header's filler, which the seed
 // corpus leaves 0 (the default rules) and the output carries over. Byte 74:
 // bit 0 pixels, bit 1 black background, bits 2 to 5 switch off the left,
-// right, top and bottom sides. Byte 75: the margin, small below 0xF0.
+// right, top and bottom sides, bit 6 the top-left pixel's value as the
+// background of a page of 8 bits. Byte 75: the margin, small below 0xF0.
+// Byte 76: bit 7 leaves out the groups on the edge, bits 0 to 6 are the
+// largest speck, large above 0x60.
 constexpr std::size_t kRulesAt = 74;
 
 CropRules rules_of(const Bytes& file) {
   CropRules rules;
-  if (file.size() < kRulesAt + 2) return rules;
+  if (file.size() < kRulesAt + 3) return rules;
+  const std::uint8_t groups = file[kRulesAt + 2];
+  const std::uint32_t speck = groups & 0x7Fu;
+  rules.ignore_edges = (groups & 0x80) != 0;
+  rules.despeckle = static_cast<std::uint16_t>(
+      speck <= 0x60 ? speck : 0xFFFFu - (0x7Fu - speck) * 2048u);
   const std::uint8_t flags = file[kRulesAt];
   const std::uint8_t margin = file[kRulesAt + 1];
   rules.unit = (flags & 1) != 0 ? CropUnit::kPixels : CropUnit::kBytes;
   rules.background = (flags & 2) != 0 ? kBlackByte : kWhiteByte;
   rules.sides = {(flags & 4) == 0, (flags & 8) == 0, (flags & 16) == 0,
                  (flags & 32) == 0};
+  rules.top_left = (flags & 64) != 0;
   rules.margin = static_cast<std::uint16_t>(
       margin < 0xF0 ? margin % 24 : (margin - 0xEF) * 4096 - 1);
   return rules;
+}
+
+bool grouping(const CropRules& rules) {
+  return rules.despeckle != 0 || rules.ignore_edges;
 }
 
 bool all_sides(const CropRules& rules) {
@@ -144,15 +164,25 @@ void check_pixels(const Bytes& file, const CropRules& rules,
   const std::uint32_t window = pixel_window(in_header);
   const std::uint32_t ymin = in_header.Ymin();
 
-  // The content's box, pixel by pixel.
+  // The content's box, pixel by pixel, or that of the groups that count.
   std::uint32_t x0 = 0xFFFFFFFF, x1 = 0, y0 = 0xFFFFFFFF, y1 = 0;
-  for (std::uint32_t r = 0; r < in_rows.size(); ++r) {
-    for (std::uint32_t x = 0; x < window; ++x) {
-      if (pixel(in_rows[r], x) == background) continue;
-      x0 = std::min(x0, x);
-      x1 = std::max(x1, x);
-      y0 = std::min(y0, ymin + r);
-      y1 = std::max(y1, ymin + r);
+  if (grouping(rules)) {
+    const PixelBox g = reference_groups(file, rules).box;
+    if (!g.empty()) {
+      x0 = g.first_x;
+      x1 = g.last_x;
+      y0 = g.first_row;
+      y1 = g.last_row;
+    }
+  } else {
+    for (std::uint32_t r = 0; r < in_rows.size(); ++r) {
+      for (std::uint32_t x = 0; x < window; ++x) {
+        if (pixel(in_rows[r], x) == background) continue;
+        x0 = std::min(x0, x);
+        x1 = std::max(x1, x);
+        y0 = std::min(y0, ymin + r);
+        y1 = std::max(y1, ymin + r);
+      }
     }
   }
   if (y0 > y1) {
@@ -180,13 +210,18 @@ void check_pixels(const Bytes& file, const CropRules& rules,
   const std::uint32_t width = b.last_x - b.first_x + 1;
   std::uint32_t bytes = (width + 7) / 8;
   if (bytes % 2 != 0 && bytes != 0xFFFF) ++bytes;
+  // The window moves to the box; where that would pass 65535 it starts at 0.
+  const std::uint32_t xmin =
+      in_header.Xmin() + b.last_x > 0xFFFF ? 0 : in_header.Xmin() + b.first_x;
   PcxHeader header = in_header;
-  header.set_Xmin(static_cast<std::uint16_t>(in_header.Xmin() + b.first_x));
-  header.set_Xmax(static_cast<std::uint16_t>(in_header.Xmin() + b.last_x));
+  header.set_Xmin(static_cast<std::uint16_t>(xmin));
+  header.set_Xmax(static_cast<std::uint16_t>(xmin + width - 1));
   header.set_Ymin(b.first_row);
   header.set_Ymax(b.last_row);
   header.set_BytesPerLine(static_cast<std::uint16_t>(bytes));
   require(out_header == header, "output header");
+  require(pixel_window(out_header) == width,
+          "the output's window is not its box");
 
   for (std::uint32_t r = 0; r < out_rows.size(); ++r) {
     const Bytes& in_row = in_rows[b.first_row - ymin + r];
@@ -196,6 +231,102 @@ void check_pixels(const Bytes& file, const CropRules& rules,
       require(pixel(out_rows[r], x) == want_bit,
               x < width ? "a kept pixel differs" : "a fill bit is content");
     }
+  }
+}
+
+// The scanlines of a file of 8 bits, and what follows them; strictly, runs
+// must end at each plane's end, as ours do.
+std::vector<Bytes> deep_rows(const Bytes& file, bool strict, Bytes* after) {
+  require(file.size() >= PcxHeader::kSize, "output shorter than a header");
+  const PcxHeader h = header_of(file);
+  const std::uint32_t bpl = h.BytesPerLine();
+  ByteReader in(file.data() + PcxHeader::kSize, file.size() - PcxHeader::kSize);
+  DataBytes decoder(in, h);
+  std::vector<Bytes> rows;
+  for (std::uint32_t r = h.Ymin(); r <= h.Ymax(); ++r) {
+    Bytes row(h.NPlanes() * bpl);
+    for (std::size_t i = 0; i < row.size(); ++i) {
+      const ByteValue v = decoder.next();
+      require(v >= 0, "output row short of its planes");
+      row[i] = static_cast<std::uint8_t>(v);
+      if (strict && (i + 1) % bpl == 0) {
+        require(decoder.state().run_remaining == 0, "a run crosses a plane");
+      }
+    }
+    rows.push_back(row);
+  }
+  for (int v = in.get(); v >= 0; v = in.get()) {
+    after->push_back(static_cast<std::uint8_t>(v));
+  }
+  return rows;
+}
+
+void check_deep(const Bytes& file, CropRules rules) {
+  rules.unit = CropUnit::kPixels;
+  MemoryRun run;
+  bool first = true;
+  for (CodePath path : available_code_paths()) {
+    const ScopedCodePath use(path);
+    for (std::size_t chunk : {1 + file.size() % 5, ByteReader::kBufferSize}) {
+      const MemoryRun r = run_on_memory(file, rules, chunk);
+      require(r.outcome == Outcome::kNotMonochrome ||
+                  r.outcome == Outcome::kTruncated ||
+                  r.outcome == Outcome::kDone,
+              "8 bits: outcome");
+      require(first || (r.outcome == run.outcome && r.output == run.output),
+              "8 bits: paths or chunks differ");
+      run = r;
+      first = false;
+    }
+  }
+  if (run.outcome != Outcome::kDone) return;
+  const PcxHeader in_header = header_of(file);
+  const PcxHeader out_header = header_of(run.output);
+  const std::uint32_t planes = in_header.NPlanes();
+  const std::uint32_t in_bpl = in_header.BytesPerLine();
+  const std::uint32_t out_bpl = out_header.BytesPerLine();
+  require(out_header.NPlanes() == planes, "8 bits: planes");
+  Bytes in_after, out_after;
+  // A short file reads as if the rest of its header were zero.
+  Bytes whole_header = file;
+  if (whole_header.size() < PcxHeader::kSize) {
+    whole_header.resize(PcxHeader::kSize, 0);
+  }
+  const std::vector<Bytes> in_rows = deep_rows(whole_header, false, &in_after);
+  const std::vector<Bytes> out_rows = deep_rows(run.output, true, &out_after);
+  const bool palette = planes == 1 && file.size() >= PcxHeader::kSize + 769 &&
+                       file[file.size() - 769] == kPaletteMark;
+  require(
+      out_after == (palette ? Bytes(file.end() - 769, file.end()) : Bytes{}),
+      "8 bits: what follows the rows");
+  if (run.plan.empty) {
+    require(out_header == in_header, "8 bits: a blank page changed its header");
+    return;
+  }
+  const PixelBox& b = run.plan.pixels;
+  const std::uint32_t width = b.last_x - b.first_x + 1;
+  require(out_bpl == width + (width % 2 != 0 && width != 0xFFFF ? 1 : 0),
+          "8 bits: BytesPerLine");
+  require(out_rows.size() == b.last_row - b.first_row + 1u, "8 bits: rows");
+  for (std::uint32_t r = 0; r < out_rows.size(); ++r) {
+    const Bytes& in_row = in_rows[b.first_row - in_header.Ymin() + r];
+    for (std::uint32_t p = 0; p < planes; ++p) {
+      for (std::uint32_t x = 0; x < out_bpl; ++x) {
+        const std::uint8_t got = out_rows[r][p * out_bpl + x];
+        if (x < width) {
+          require(got == in_row[p * in_bpl + b.first_x + x],
+                  "8 bits: a kept pixel differs");
+        } else {
+          require(got == out_rows[0][p * out_bpl + x], "8 bits: fill differs");
+        }
+      }
+    }
+  }
+  if (rules.margin == 0 && all_sides(rules) && !rules.top_left &&
+      pixel_window(out_header) == width) {
+    const MemoryRun again = run_on_memory(run.output, rules);
+    require(again.outcome == Outcome::kDone && again.output == run.output,
+            "8 bits: cropping again changed the output");
   }
 }
 
@@ -220,14 +351,8 @@ void check_rules(const Bytes& file) {
   } else {
     strict_rows(run.output);
   }
-  // A window that wrapped past 65535 is the whole row when read again, wider
-  // than the box, so only the tight crop must come back the same then.
-  const PcxHeader out_header = header_of(run.output);
-  const bool exact_window =
-      rules.unit == CropUnit::kBytes || run.plan.empty ||
-      pixel_window(out_header) ==
-          run.plan.pixels.last_x - run.plan.pixels.first_x + 1;
-  if (exact_window || (rules.margin == 0 && all_sides(rules))) {
+  // Without the edges' groups, the text may touch the new edges.
+  if (!rules.ignore_edges) {
     const MemoryRun again = run_on_memory(run.output, rules);
     require(again.outcome == Outcome::kDone && again.output == run.output,
             "cropping again under the rules changed the output");
@@ -241,6 +366,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   using namespace edgecut;
   const Bytes file(data, data + size);
+  const PageKind kind = page_kind(header_of(file));
+  if (kind == PageKind::kIndexes || kind == PageKind::kColours) {
+    check_deep(file, rules_of(file));
+    return 0;
+  }
   // Small odd chunks put the reader's buffer ends anywhere in the code;
   // whole buffers hand the block-at-a-time paths full blocks.
   check_rules(file);

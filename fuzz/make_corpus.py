@@ -9,18 +9,38 @@ sys.path.insert(0, os.path.join(HERE, "..", "tests", "readers"))
 from pcxgen import encode, header, page  # noqa: E402
 
 
-def with_rules(data, flags, margin=0):
+def with_rules(data, flags, margin=0, groups=0):
     """The same file with crop rules in the header's filler: byte 74 bit 0
     pixels, bit 1 black background, bits 2-5 sides off (left, right, top,
-    bottom); byte 75 the margin (see crop_fuzzer.cc)."""
+    bottom); byte 75 the margin; byte 76 bit 7 the edges' groups left out,
+    bits 0-6 the largest speck (see crop_fuzzer.cc)."""
     data = bytearray(data)
-    data[74], data[75] = flags, margin
+    data[74], data[75], data[76] = flags, margin, groups
     return bytes(data)
 
 
-PIXELS, BLACK, NO_LEFT, NO_RIGHT, NO_TOP, NO_BOTTOM = 1, 2, 4, 8, 16, 32
+PIXELS, BLACK, NO_LEFT, NO_RIGHT, NO_TOP, NO_BOTTOM, TOP_LEFT = 1, 2, 4, 8, 16, 32, 64
+
+
+def raw(data):
+    """The same header with Encoding 0, over data stored as it stands."""
+    return data[:2] + b"\0" + data[3:]
+
+
+GREYS = bytes(i for i in range(256) for _ in range(3))
+EDGES = 0x80
 
 SEEDS = {
+    "raw-rows": raw(header(3, 0, 3)) + bytes([0xFF, 0xC5, 0xFF, 0xC0, 0x00, 0xFF] + [0xFF] * 6),
+    "raw-rows-pixels": with_rules(raw(header(3, 0, 2, xmax=20)) + bytes([0xFF, 0xC5, 0xFF] * 3), PIXELS),
+    "indexes-with-palette": header(5, 0, 2, bits=8, xmax=4)
+    + encode([[0xFF, 0xFF, 0x07, 0xFF, 0x07], [0xFF] * 5, [0x07, 0xFF, 0xFF, 0xFF, 0x10]])
+    + b"\x0c" + GREYS[:21] + b"\xff\xff\xff" + GREYS[24:],
+    "colours-runs-across-planes": with_rules(
+        header(4, 0, 1, bits=8, planes=3, xmax=2)
+        + bytes([0xC6, 0xFF, 0x00, 0xC7, 0xFF, 0xC2, 0x80, 0xC8, 0xFF, 0xC1, 0x12]), TOP_LEFT),
+    "colours-raw-margin": with_rules(
+        raw(header(3, 0, 2, bits=8, planes=3)) + bytes([0xFF] * 12 + [0, 0xFF, 0xFF] + [0xFF] * 12), PIXELS, 1),
     "bordered": header(8, 0, 5) + encode(page(8, 6, [(1, 2, 0x0F), (4, 5, 0x00)])),
     "blank": header(4, 0, 3) + encode(page(4, 4, [])),
     "runs-across-rows": header(3, 0, 3) + bytes([0xC4, 0xFF, 0xC5, 0x00, 0xC2, 0xFF, 0x01]),
@@ -52,6 +72,17 @@ SEEDS = {
     "bytes-black-margin-top-off": with_rules(
         header(5, 0, 5) + encode([[0x00] * 5] * 3 + [[0x00, 0x00, 0x08, 0x00, 0x00]] + [[0x00] * 5] * 2),
         BLACK | NO_TOP, 9),
+    # A frame, a speck and a U whose arms join four rows down.
+    "pixels-frame-speck-u": with_rules(
+        header(3, 0, 7, xmax=20) + encode(
+            [[0x00, 0x00, 0x07], [0x7F, 0xFF, 0xF7], [0x6F, 0xBF, 0xF7], [0x6F, 0xBF, 0xF7],
+             [0x6F, 0xBF, 0xF7], [0x70, 0x7F, 0xF7], [0x7F, 0xFD, 0xF7], [0x00, 0x00, 0x07]]),
+        PIXELS, 0, EDGES | 3),
+    "bytes-black-fill-edges": with_rules(
+        header(2, 0, 3, xmax=9) + encode([[0xFF, 0xC0], [0xE7, 0xC0], [0xE7, 0xC0], [0xFF, 0xC0]]),
+        0, 1, EDGES),
+    "pixels-runs-across-rows-specks": with_rules(
+        header(1, 0, 7) + bytes([0xC4, 0x00, 0xC3, 0xFF, 0xC1, 0xFE]), PIXELS, 0, 31),
 }
 
 

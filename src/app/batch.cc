@@ -1,5 +1,8 @@
 #include "app/batch.h"
 
+#include <dirent.h>
+#include <sched.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +14,7 @@
 #include <thread>
 #include <utility>
 
+#include "app/limits.h"
 #include "app/messages.h"
 #include "app/progress.h"
 #include "app/run_one.h"
@@ -19,7 +23,7 @@ namespace edgecut {
 namespace {
 
 FileRun run_job(const Job& job, const Settings& settings) {
-  if (job.nameless) return FileRun{Outcome::kCannotOpenInput, {}, {}};
+  if (job.refused != Outcome::kDone) return FileRun{job.refused, {}, {}};
   return run_one(job.input, job.output.empty() ? nullptr : &job.output,
                  settings);
 }
@@ -39,16 +43,55 @@ struct Board {
   std::size_t ahead = static_cast<std::size_t>(-1);
 };
 
+// The processors this process may run on (taskset, cgroup cpusets), not all
+// those online.
+unsigned usable_processors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) {
+    return static_cast<unsigned>(CPU_COUNT(&set));
+  }
+  const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? static_cast<unsigned>(online) : 1u;
+}
+
+// The descriptors open now: the standard ones, the signal handler's, and
+// whatever the caller left open to us.
+unsigned descriptors_in_use() {
+  DIR* d = opendir("/proc/self/fd");
+  if (d == nullptr) return 8;
+  unsigned n = 0;
+  while (const dirent* e = readdir(d)) {
+    if (e->d_name[0] != '.') ++n;
+  }
+  closedir(d);
+  return n > 0 ? n - 1 : 0;  // less the one reading the list
+}
+
+// A job holds its input, its output, and for a moment a second descriptor
+// of the output or of its directory; more threads than the soft descriptor
+// limit has room for would only turn files away as unopenable.
+unsigned jobs_within_descriptor_limit() {
+  constexpr rlim_t kPerJob = 4;
+  constexpr rlim_t kSpare = 8;  // the main thread's own use
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 ||
+      limit.rlim_cur == RLIM_INFINITY) {
+    return kMaxJobs;
+  }
+  const rlim_t used = descriptors_in_use() + kSpare;
+  if (limit.rlim_cur <= used + kPerJob) return 1;
+  return static_cast<unsigned>(
+      std::min<rlim_t>((limit.rlim_cur - used) / kPerJob, kMaxJobs));
+}
+
 }  // namespace
 
 unsigned thread_count(unsigned asked, std::size_t files) {
-  unsigned n = asked;
-  if (n == 0) {
-    const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
-    n = online > 0 ? static_cast<unsigned>(online) : 1u;
-  }
+  unsigned n = asked == 0 ? usable_processors() : asked;
+  n = std::min({n, kMaxJobs, jobs_within_descriptor_limit()});
   return static_cast<unsigned>(
-      std::min<std::size_t>(n, std::max<std::size_t>(files, 1)));
+      std::min<std::size_t>(std::max(n, 1u), std::max<std::size_t>(files, 1)));
 }
 
 int run_batch(const std::vector<Job>& jobs, const Settings& settings,

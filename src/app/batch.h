@@ -9,7 +9,9 @@
 
 namespace edgecut {
 
-// Runs every job, on settings.jobs threads (0: one per processor online),
+// Runs every job, on settings.jobs threads (0: one per processor this
+// process may run on), never more than kMaxJobs nor than the descriptor limit
+// has room for,
 // each file a run of its own. Messages come in the order of the jobs
 // whatever the order of completion: "NAME: MESSAGE" for a refused file,
 // the box for --report, nothing for a written file. Returns the largest exit

@@ -4,12 +4,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "app/signals.h"
+#include "pcx/code_extent.h"
+#include "pcx/pcx_header.h"
 
 namespace edgecut {
 namespace {
@@ -18,7 +21,7 @@ namespace {
 // constant no image size changes.
 constexpr std::size_t kCopyBlock = 256 * 1024;
 
-bool write_all(int fd, const char* data, std::size_t size) {
+bool write_all(int fd, const std::uint8_t* data, std::size_t size) {
   while (size != 0) {
     const ssize_t n = write(fd, data, size);
     if (n < 0) {
@@ -31,36 +34,62 @@ bool write_all(int fd, const char* data, std::size_t size) {
   return true;
 }
 
-// Copies everything left on fd to an unnamed temporary file and hands that
-// back at its start.
+// Reads up to size bytes, fewer only at the end; false on a read error.
+bool read_up_to(int fd, std::uint8_t* data, std::size_t size,
+                std::size_t* got) {
+  *got = 0;
+  while (*got < size) {
+    const ssize_t n = read(fd, data + *got, size - *got);
+    if (n == 0) break;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    *got += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Copies the image left on fd to an unnamed temporary file and hands that
+// back at its start. The header is checked before anything is written, and
+// the copy stops where the code of the rows it names ends: an endless or
+// oversized source costs no more than the image it starts with.
 InputResult copy_aside(int fd, std::FILE** copy) {
+  PcxHeader header;
+  std::size_t have = 0;
+  if (!read_up_to(fd, header.bytes().data(), PcxHeader::kSize, &have)) {
+    return InputResult::kCannotRead;
+  }
+  // Short, the rest of the header is zero, as a short file reads.
+  if (!check_header(header)) return InputResult::kNotMonochrome;
+
   const char* dir = std::getenv("TMPDIR");
   if (dir == nullptr || *dir == '\0') dir = "/tmp";
   const int spool = open_unnamed_temporary(dir);
   if (spool < 0) return InputResult::kCannotWriteTemporary;
-  std::vector<char> block(kCopyBlock);
-  for (;;) {
+  const auto fail = [spool](InputResult result) {
+    close(spool);
+    return result;
+  };
+  if (!write_all(spool, header.bytes().data(), have)) {
+    return fail(InputResult::kCannotWriteTemporary);
+  }
+  CodeExtent extent(image_data_size(header));
+  std::vector<std::uint8_t> block(kCopyBlock);
+  while (have == PcxHeader::kSize && !extent.complete()) {
     const ssize_t n = read(fd, block.data(), block.size());
     if (n == 0) break;
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      close(spool);
-      return InputResult::kCannotRead;
-    }
-    if (!write_all(spool, block.data(), static_cast<std::size_t>(n))) {
-      close(spool);
-      return InputResult::kCannotWriteTemporary;
+    if (n < 0) return fail(InputResult::kCannotRead);
+    const std::size_t code =
+        extent.take(block.data(), static_cast<std::size_t>(n));
+    if (!write_all(spool, block.data(), code)) {
+      return fail(InputResult::kCannotWriteTemporary);
     }
   }
   if (lseek(spool, 0, SEEK_SET) != 0) {
-    close(spool);
-    return InputResult::kCannotWriteTemporary;
+    return fail(InputResult::kCannotWriteTemporary);
   }
   *copy = fdopen(spool, "rb");
-  if (*copy == nullptr) {
-    close(spool);
-    return InputResult::kCannotWriteTemporary;
-  }
+  if (*copy == nullptr) return fail(InputResult::kCannotWriteTemporary);
   return InputResult::kOpened;
 }
 

@@ -12,6 +12,7 @@ enum class InputResult {
   kCannotOpen,            // missing, no permission, a directory
   kCannotRead,            // a read error while copying it aside
   kCannotWriteTemporary,  // the copy could not be made or filled
+  kNotMonochrome,         // a source copied aside has no header we take
 };
 
 // An input ready for two passes: file is at the first byte of the image and
@@ -26,9 +27,10 @@ struct InputSource {
 // Opens name for reading; "-" is standard input. A regular file or block
 // device that seeks is read as it is. Anything else (a pipe, a socket, a
 // terminal, a FIFO, a character device, or standard input left part-way
-// through a file) is first copied whole, before any output exists, to an
-// unnamed file under $TMPDIR (or /tmp); an endless source fills it and ends
-// in kCannotWriteTemporary.
+// through a file) is first copied, before any output exists, to an unnamed
+// file under $TMPDIR (or /tmp): its header is checked first (kNotMonochrome
+// before anything is written), then the code of the rows the header names is
+// copied and nothing after it, so an endless source is read no further.
 InputSource open_input(const char* name);
 
 // An unnamed file in dir, open to read and write: O_TMPFILE where the file

@@ -35,6 +35,8 @@ constexpr Entry kEntries[] = {
     // Closing a file we only read; its result is the status, as always.
     {Outcome::kCannotCloseInput, 255, ""},
     {Outcome::kCannotWriteTemporary, 255, "Cannot write temporary file."},
+    {Outcome::kTerminalOutput, 255, "Will not write an image to a terminal."},
+    {Outcome::kOutOfMemory, 255, "Out of memory."},
     {Outcome::kCannotWriteReview, 255, "Cannot write review file."},
 };
 
@@ -106,6 +108,10 @@ std::string help_text() { return kHelpForms + options_help(); }
 
 const char* collision_text() {
   return "Two inputs would be written to this file; nothing was written.";
+}
+
+const char* not_directory_text() {
+  return "Not a directory; nothing was written.";
 }
 
 const char* version_line() { return EDGECUT_TITLE; }

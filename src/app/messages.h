@@ -22,6 +22,8 @@ enum class Outcome {
   kCannotWriteOutput,
   kCannotCloseInput,
   kCannotWriteTemporary,
+  kTerminalOutput,  // the image would go to a terminal
+  kOutOfMemory,
   kCannotWriteReview,
 };
 
@@ -67,6 +69,11 @@ std::string review_on_stdout_line();
 // Target directory: two inputs with one base name; the status is 255.
 constexpr int kCollisionStatus = 255;
 const char* collision_text();
+
+// More than two operands, and the last names no directory: nothing is
+// opened; "NAME: " this text, status 255.
+constexpr int kNotDirectoryStatus = 255;
+const char* not_directory_text();
 
 // Writes a line of text and its line end, at once.
 void say(const std::string& line, std::FILE* to);

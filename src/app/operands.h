@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/messages.h"
 #include "app/options.h"
 
 namespace edgecut {
@@ -13,27 +14,35 @@ namespace edgecut {
 struct Job {
   std::string input;
   std::string output;
-  // Standard input has no name to write under or to replace.
-  bool nameless = false;
+  // Not kDone: the file is refused so, before anything is opened.
+  Outcome refused = Outcome::kDone;
 };
 
 // What the operands mean under the settings.
 struct JobList {
   enum class Form {
-    kUsage,      // too few operands
-    kSingle,     // IN OUT: messages as they always were
-    kSeveral,    // IN... DIR, -i IN..., --report IN...: "NAME: MESSAGE"
-    kCollision,  // two inputs would be written to one output name
+    kUsage,         // too few operands
+    kSingle,        // IN OUT: messages as they always were
+    kSeveral,       // IN... DIR, -i IN..., --report IN...: "NAME: MESSAGE"
+    kCollision,     // two inputs would be written to one output name
+    kNotDirectory,  // IN... NAME with NAME no directory
   };
   Form form = Form::kUsage;
   std::vector<Job> jobs;
-  std::string collision;  // for kCollision: that output name
+  // kCollision: that output name; kNotDirectory: the last operand.
+  std::string named;
 };
 
-// --report and --in-place take every operand as an input. Otherwise, with
-// two operands or more, a last operand that names an existing directory
-// takes the others as inputs, each written there under its base name, as cp
-// does; else the first two are IN and OUT and the rest are ignored.
+// --report and --in-place take every operand as an input. Otherwise a last
+// operand that names an existing directory takes the others as inputs, each
+// written there under its base name, as cp does; else two operands are IN
+// and OUT, and more are refused, so that a mistyped folder never makes the
+// second input an output.
+//
+// With several outputs, each is compared by identity with every input before
+// any file is written: one that is an input (its own, or another's through a
+// link) is refused as the same file, and standard input, which has no name
+// to write under or replace, as an input that cannot be opened.
 JobList list_jobs(const Settings& settings);
 
 }  // namespace edgecut

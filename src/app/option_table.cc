@@ -1,12 +1,13 @@
 #include "app/option_table.h"
 
+#include <cstdint>
 #include <cstring>
+#include <string>
+
+#include "app/limits.h"
 
 namespace edgecut {
 namespace {
-
-// One temporary output a thread, and as many slots to remove them by.
-constexpr unsigned kMaxJobs = 256;
 
 // Decimal digits only: no sign, no space, no base prefix.
 bool parse_number(const char* text, unsigned long max, unsigned long* value) {
@@ -30,7 +31,9 @@ bool take_pixels(const char* /*value*/, Parsed* p) {
 bool take_background(const char* value, Parsed* p) {
   Settings& s = p->settings;
   s.auto_background = std::strcmp(value, "auto") == 0;
-  if (std::strcmp(value, "white") == 0 || s.auto_background) {
+  s.palette_background = std::strcmp(value, "palette") == 0;
+  if (std::strcmp(value, "white") == 0 || s.auto_background ||
+      s.palette_background) {
     s.rules.background = kWhiteByte;
   } else if (std::strcmp(value, "black") == 0) {
     s.rules.background = kBlackByte;
@@ -56,6 +59,45 @@ bool take_sides(const char* value, Parsed* p) {
   sides.right = std::strchr(value, 'r') != nullptr;
   sides.top = std::strchr(value, 't') != nullptr;
   sides.bottom = std::strchr(value, 'b') != nullptr;
+  return true;
+}
+
+bool take_despeckle(const char* value, Parsed* p) {
+  unsigned long n = 0;
+  if (!parse_number(value, 65535, &n)) return false;
+  p->settings.rules.despeckle = static_cast<std::uint16_t>(n);
+  return true;
+}
+
+bool take_ignore_edges(const char* /*value*/, Parsed* p) {
+  p->settings.rules.ignore_edges = true;
+  return true;
+}
+
+// One number of a box, up to the next `end` character (or the text's end
+// for '\0'); moves *text past it and past `end`.
+bool box_number(const char** text, char end, std::uint32_t* n) {
+  const char* stop = end != '\0' ? std::strchr(*text, end) : nullptr;
+  const std::string digits =
+      stop != nullptr ? std::string(*text, stop) : std::string(*text);
+  if (end != '\0' && stop == nullptr) return false;
+  unsigned long value = 0;
+  if (!parse_number(digits.c_str(), 0xFFFFFFFFul, &value)) return false;
+  *n = static_cast<std::uint32_t>(value);
+  *text = stop != nullptr ? stop + 1 : *text + digits.size();
+  return true;
+}
+
+// WIDTHxHEIGHT+LEFT+TOP, as --report prints it.
+bool take_box(const char* value, Parsed* p) {
+  Geometry g;
+  if (!box_number(&value, 'x', &g.width) ||
+      !box_number(&value, '+', &g.height) ||
+      !box_number(&value, '+', &g.left) || !box_number(&value, '\0', &g.top)) {
+    return false;
+  }
+  p->settings.rules.box_given = true;
+  p->settings.rules.given_box = g;
   return true;
 }
 
@@ -115,15 +157,25 @@ const OptionRow kOptionRows[] = {
     {"pixels", 'p', OptionValue::kNone, "", "", take_pixels,
      "crop to the pixel, not to whole bytes"},
     {"background", 'b', OptionValue::kRequired, "COLOUR",
-     "white, black or auto", take_background,
-     "white (the default), black, or auto: the\ncolour of the top-left "
-     "pixel"},
+     "white, black, auto or palette", take_background,
+     "white (the default), black, auto: the colour\nof the top-left pixel, "
+     "or palette: the one\nthe header's palette shows as white"},
     {"margin", 'm', OptionValue::kRequired, "N", "a number from 0 to 65535",
      take_margin,
      "keep up to N background pixels on each cropped\nside (0 to 65535)"},
     {"sides", 's', OptionValue::kRequired, "SIDES",
      "one or more of the letters l, r, t, b", take_sides,
      "crop only these sides, any of l r t b (lrtb)"},
+    {"despeckle", 'd', OptionValue::kRequired, "N", "a number from 0 to 65535",
+     take_despeckle,
+     "leave groups of at most N content pixels,\ntouching by a side or a "
+     "corner, out of the box"},
+    {"ignore-edges", 'e', OptionValue::kNone, "", "", take_ignore_edges,
+     "leave groups that touch the image's edge out\nof the box"},
+    {"box", '\0', OptionValue::kRequired, "WxH+X+Y",
+     "WIDTHxHEIGHT+LEFT+TOP, four numbers of pixels", take_box,
+     "find nothing: crop to this box, in pixels from\nthe top left, as "
+     "--report prints it"},
     {"report", 'r', OptionValue::kNone, "", "", take_report,
      "write nothing; print WIDTHxHEIGHT+LEFT+TOP NAME\nfor every file named"},
     {"in-place", 'i', OptionValue::kNone, "", "", take_in_place,

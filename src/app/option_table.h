@@ -15,8 +15,8 @@ enum class OptionValue { kNone, kRequired, kOptional };
 // One option: everything that getopt_long, --help and the value checks need.
 // Adding an option is one row here and the code that reads its field.
 struct OptionRow {
-  const char* name;        // the long name, without "--"
-  char letter;             // the short name, or '\0' for a long-only option
+  const char* name;  // the long name, without "--"
+  char letter;       // the short name, or '\0' for a long-only option
   OptionValue value;
   const char* value_name;  // in --help: "N", "COLOUR"
   const char* allowed;     // in a bad-value line: what the value may be

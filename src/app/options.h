@@ -11,11 +11,12 @@ namespace edgecut {
 // Everything the command line says; nothing after parsing reads argv.
 struct Settings {
   CropRules rules;
-  bool auto_background = false;  // rules.background comes from each image
-  bool report = false;           // print the box, write nothing
-  bool in_place = false;         // replace every input by its crop
-  unsigned jobs = 0;             // 0: one per processor online
-  std::string review;            // the review page's name; empty: none
+  bool auto_background = false;     // rules.background comes from each image
+  bool palette_background = false;  // ...from each header's palette
+  bool report = false;              // print the box, write nothing
+  bool in_place = false;            // replace every input by its crop
+  unsigned jobs = 0;                // 0: one per processor online
+  std::string review;               // the review page's name; empty: none
   std::vector<std::string> operands;
 };
 

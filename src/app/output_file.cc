@@ -20,9 +20,9 @@ bool same_file(const struct stat& a, const struct stat& b) {
 
 // Only writing to these can change bytes the input still has to give: other
 // inputs were copied aside before any output existed.
-bool same_storage(const struct stat& output, const struct stat& input) {
+bool same_storage(const struct stat& output, dev_t input_dev, ino_t input_ino) {
   return (S_ISREG(output.st_mode) || S_ISBLK(output.st_mode)) &&
-         same_file(output, input);
+         output.st_dev == input_dev && output.st_ino == input_ino;
 }
 
 bool is_stdout_file(const struct stat& st) {
@@ -85,6 +85,16 @@ bool syncable(int fd) {
   return fstat(fd, &st) == 0 && (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode));
 }
 
+// In a directory with the sticky bit only the owner of a file or of the
+// directory may rename over it; root may anyway.
+bool sticky_refuses_rename(const std::string& dir, const struct stat& old) {
+  struct stat d {};
+  if (::stat(dir.empty() ? "." : dir.c_str(), &d) != 0) return false;
+  const uid_t me = geteuid();
+  return (d.st_mode & S_ISVTX) != 0 && me != 0 && old.st_uid != me &&
+         d.st_uid != me;
+}
+
 // Makes the rename itself durable; it has happened already, so a failure
 // here changes nothing we could report.
 void sync_directory(const std::string& dir) {
@@ -121,36 +131,56 @@ OutputFile::OpenResult OutputFile::open(const char* name,
     if (!exists && errno != ENOENT) return OpenResult::kCannotCreate;
   }
   if (exists && S_ISDIR(named.st_mode)) return OpenResult::kCannotCreate;
+  const bool standard_output = dash || (exists && is_stdout_file(named));
+  if (standard_output || (exists && !S_ISREG(named.st_mode))) {
+    return open_unreplaceable(name, standard_output);
+  }
+  // Another run may rename its file over the name while we look; then we
+  // look again at what stands there now.
+  for (int look = 1;; ++look) {
+    bool moved = false;
+    const OpenResult result = open_regular(name, exists, named, input, &moved);
+    if (!moved || look == kLooks) return result;
+    exists = stat(name, &named) == 0;
+    if (!exists && errno != ENOENT) return OpenResult::kCannotCreate;
+    if (exists && !S_ISREG(named.st_mode)) return OpenResult::kCannotCreate;
+  }
+}
 
+OutputFile::OpenResult OutputFile::open_unreplaceable(const char* name,
+                                                      bool standard_output) {
   // Standard output, by name or by identity, keeps the shell's offset and
   // its choice of truncating or appending.
-  if (dash || (exists && is_stdout_file(named))) {
-    if (options.replacing_input) return OpenResult::kCannotCreate;
-    const int fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
-    if (fd < 0) return OpenResult::kCannotCreate;
-    return open_direct(fd, input, Mode::kDirect);
-  }
+  if (settings.replacing_input) return OpenResult::kCannotCreate;
+  const int fd = standard_output ? fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0)
+                                 : open_for_writing(name);
+  if (fd < 0) return OpenResult::kCannotCreate;
+  return open_direct(fd, Mode::kDirect);
+}
 
-  if (exists && !S_ISREG(named.st_mode)) {
-    if (options.replacing_input) return OpenResult::kCannotCreate;
-    const int fd = open_for_writing(name);
-    if (fd < 0) return OpenResult::kCannotCreate;
-    return open_direct(fd, input, Mode::kDirect);
-  }
-
+OutputFile::OpenResult OutputFile::open_regular(const char* name, bool exists,
+                                                const struct stat& named,
+                                                const struct stat& input,
+                                                bool* moved) {
   // A rename would replace a file we may not write; refuse it as an open for
   // writing always did.
   if (exists && faccessat(AT_FDCWD, name, W_OK, AT_EACCESS) != 0) {
+    *moved = errno == ENOENT;
     return OpenResult::kCannotCreate;
   }
   if (!follow_links(name, &target)) return OpenResult::kCannotCreate;
   if (!exists) return open_temporary(nullptr, input);
   struct stat reached {};
   if (stat(target.c_str(), &reached) != 0 || !same_file(reached, named)) {
+    struct stat now {};
+    if (stat(name, &now) != 0 || !same_file(now, named)) {
+      *moved = true;
+      return OpenResult::kCannotCreate;
+    }
     // A link whose text is no path, such as /proc/self/fd/N for a deleted
     // file: only the name itself leads there.
     target = name;
-    return open_in_place(input);
+    return open_in_place();
   }
   return open_temporary(&named, input);
 }
@@ -170,57 +200,76 @@ OutputFile::OpenResult OutputFile::open_temporary(const struct stat* old,
   const mode_t new_bits = old != nullptr           ? 0600
                           : S_ISREG(input.st_mode) ? input.st_mode & 0777
                                                    : 0666;
-  TemporaryFile t = create_temporary(dir_of(target) + ".edgecut-", new_bits);
+  const std::string dir = dir_of(target);
+  // Where the rename would be refused, the file is written directly, as in a
+  // directory that takes no new file.
+  if (old != nullptr && sticky_refuses_rename(dir, *old)) {
+    replacing = false;
+    return open_in_place();
+  }
+  TemporaryFile t = create_temporary(dir + ".edgecut-", new_bits);
   if (t.fd < 0) {
     const int error = errno;
     // A directory closed to new files may still hold a file we may write.
     if (old != nullptr &&
         (error == EACCES || error == EPERM || error == EROFS)) {
       replacing = false;
-      return open_in_place(input);
+      return open_in_place();
     }
     return OpenResult::kCannotCreate;
   }
+  // Ours from here on, so that nothing below can leave the file behind.
+  temporary = std::move(t.name);
+  slot = t.slot;
   file = fdopen(t.fd, "wb");
   if (file == nullptr) {
     close(t.fd);
-    unlink(t.name.c_str());
-    forget_temporary(t.slot);
+    discard_temporary();
     return OpenResult::kCannotCreate;
   }
-  temporary = t.name;
-  slot = t.slot;
   mode = Mode::kTemporary;
   return OpenResult::kOpened;
 }
 
-OutputFile::OpenResult OutputFile::open_in_place(const struct stat& input) {
+OutputFile::OpenResult OutputFile::open_in_place() {
   // Truncating the input would lose it; without a temporary file, refuse.
   if (settings.replacing_input) return OpenResult::kCannotCreate;
   const int fd = open_for_writing(target.c_str());
   if (fd < 0) return OpenResult::kCannotCreate;
-  return open_direct(fd, input, Mode::kInPlace);
+  return open_direct(fd, Mode::kInPlace);
 }
 
-OutputFile::OpenResult OutputFile::open_direct(int fd, const struct stat& input,
-                                               Mode how) {
+OutputFile::OpenResult OutputFile::open_direct(int fd, Mode how) {
   struct stat st {};
   if (fstat(fd, &st) != 0) {
     close(fd);
     return OpenResult::kCannotCreate;
   }
   // Opened without truncating, so that refusing here changes nothing.
-  if (!settings.replacing_input && same_storage(st, input)) {
+  if (!settings.replacing_input && same_storage(st, input_dev, input_ino)) {
     close(fd);
     return OpenResult::kSameFile;
   }
-  if (how == Mode::kInPlace && ftruncate(fd, 0) != 0) {
-    close(fd);
-    return OpenResult::kCannotCreate;
+  if (how == Mode::kInPlace) {
+    // Recorded by a descriptor of its own, which stays open after the stream
+    // closes, so that an interruption or a failure can empty the file
+    // whatever the stream still held.
+    guard = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    slot = guard < 0 ? -1 : record_direct_output(guard);
+    if (slot < 0 || ftruncate(fd, 0) != 0) {
+      // Nothing was changed: the old file stays as it was.
+      forget_temporary(slot);
+      slot = -1;
+      if (guard >= 0) close(guard);
+      guard = -1;
+      close(fd);
+      return OpenResult::kCannotCreate;
+    }
   }
   file = fdopen(fd, "wb");
   if (file == nullptr) {
     close(fd);
+    if (how == Mode::kInPlace) release_guard(false);
     return OpenResult::kCannotCreate;
   }
   to_stdout = is_stdout_file(st);
@@ -249,9 +298,8 @@ OutputFile::CommitResult OutputFile::commit() {
     return ok ? CommitResult::kDone : CommitResult::kCannotWrite;
   }
   if (how == Mode::kInPlace) {
-    if (ok) return CommitResult::kDone;
-    remove_partial();
-    return CommitResult::kCannotWrite;
+    release_guard(ok);
+    return ok ? CommitResult::kDone : CommitResult::kCannotWrite;
   }
   if (!ok) {
     discard_temporary();
@@ -281,7 +329,7 @@ void OutputFile::abandon() {
   std::fclose(file);
   file = nullptr;
   if (mode == Mode::kTemporary) discard_temporary();
-  if (mode == Mode::kInPlace) remove_partial();
+  if (mode == Mode::kInPlace) release_guard(false);
   mode = Mode::kClosed;
 }
 
@@ -292,10 +340,17 @@ void OutputFile::discard_temporary() {
   temporary.clear();
 }
 
-// The old bytes went when the file was truncated at open: what is left is
-// ours and half-written. Where the directory forbids removing it, empty it.
-void OutputFile::remove_partial() {
-  if (unlink(target.c_str()) != 0) (void)truncate(target.c_str(), 0);
+// The old bytes went when the file was truncated at open: what is left of a
+// file not written whole is ours and half-written. It is emptied while still
+// recorded, then removed where the directory allows.
+void OutputFile::release_guard(bool whole) {
+  if (guard < 0) return;
+  if (!whole) (void)ftruncate(guard, 0);
+  forget_temporary(slot);
+  slot = -1;
+  close(guard);
+  guard = -1;
+  if (!whole) (void)unlink(target.c_str());
 }
 
 }  // namespace edgecut

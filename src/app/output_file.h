@@ -73,12 +73,20 @@ class OutputFile {
     kDirect,     // a device, FIFO or standard output: nothing to remove
   };
 
+  // How often a name replaced while we look at it is looked at again.
+  static constexpr int kLooks = 8;
+
+  OpenResult open_unreplaceable(const char* name, bool standard_output);
+  // Sets *moved, and opens nothing, when the name changed between looks.
+  OpenResult open_regular(const char* name, bool exists,
+                          const struct stat& named, const struct stat& input,
+                          bool* moved);
   OpenResult open_temporary(const struct stat* old, const struct stat& input);
-  OpenResult open_in_place(const struct stat& input);
-  OpenResult open_direct(int fd, const struct stat& input, Mode how);
+  OpenResult open_in_place();
+  OpenResult open_direct(int fd, Mode how);
   void abandon();
   void discard_temporary();
-  void remove_partial();
+  void release_guard(bool whole);
 
   Mode mode = Mode::kClosed;
   Options settings;
@@ -87,6 +95,7 @@ class OutputFile {
   std::string target;  // the name renamed over, links followed
   std::string temporary;
   int slot = -1;
+  int guard = -1;  // kInPlace: a second descriptor, to empty the file by
   dev_t input_dev = 0;
   ino_t input_ino = 0;
   bool replacing = false;  // target existed: its bits are restored

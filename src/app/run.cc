@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/batch.h"
+#include "app/code_path.h"
 #include "app/messages.h"
 #include "app/operands.h"
 #include "app/options.h"
@@ -12,9 +13,17 @@
 #include "app/review.h"
 #include "app/run_one.h"
 #include "app/signals.h"
+#include "app/standard_streams.h"
 
 namespace edgecut {
 namespace {
+
+// For the forms whose output is the text on standard output: a failure to
+// write it all is the run's failure.
+int with_standard_output_closed(int status) {
+  if (close_standard_output()) return status;
+  return std::max(status, report(Outcome::kCannotWriteOutput, stderr));
+}
 
 // Any form with --review: the same runs, each page also given to the
 // review, which is written after the last. A review that fails changes no
@@ -43,22 +52,25 @@ int run_with_review(const JobList& list, const Settings& settings) {
   if (!review.finish(list.jobs)) {
     status = std::max(status, report(Outcome::kCannotWriteReview, messages));
   }
-  return status;
+  const bool text_out = list.form == JobList::Form::kSeveral && settings.report;
+  return text_out ? with_standard_output_closed(status) : status;
 }
 
 }  // namespace
 
 int run_tool(int argc, char** argv) {
+  hold_standard_descriptors();
+  if (!take_code_path_from_environment()) return kBadCodePathStatus;
   install_signal_handlers();
   const Parsed parsed = parse_options(argc, argv);
   const Settings& settings = parsed.settings;
   switch (parsed.request) {
     case Request::kHelp:
       say(help_text(), stdout);
-      return 0;
+      return with_standard_output_closed(0);
     case Request::kVersion:
       say(version_line(), stdout);
-      return 0;
+      return with_standard_output_closed(0);
     case Request::kBadOption:
       say(parsed.error, stdout);
       return kBadOptionStatus;
@@ -70,16 +82,20 @@ int run_tool(int argc, char** argv) {
     case JobList::Form::kUsage:
       return report(Outcome::kUsage, stdout);
     case JobList::Form::kCollision:
-      say(list.collision + ": " + collision_text(), stdout);
+      say(list.named + ": " + collision_text(), stdout);
       return kCollisionStatus;
-    case JobList::Form::kSeveral:
+    case JobList::Form::kNotDirectory:
+      say(list.named + ": " + not_directory_text(), stdout);
+      return kNotDirectoryStatus;
+    case JobList::Form::kSeveral: {
+      if (!settings.review.empty()) return run_with_review(list, settings);
+      const int status = run_batch(list.jobs, settings);
+      return settings.report ? with_standard_output_closed(status) : status;
+    }
     case JobList::Form::kSingle:
       break;
   }
   if (!settings.review.empty()) return run_with_review(list, settings);
-  if (list.form == JobList::Form::kSeveral) {
-    return run_batch(list.jobs, settings);
-  }
   // An image on standard output must not have messages mixed into it.
   const Job& job = list.jobs.front();
   std::FILE* messages = names_standard_output(job.output) ? stderr : stdout;

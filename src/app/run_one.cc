@@ -1,13 +1,16 @@
 #include "app/run_one.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <memory>
+#include <new>
 
 #include "app/input_source.h"
 #include "app/output_file.h"
 #include "app/review_png.h"
+#include "app/standard_streams.h"
 #include "crop/crop_rules.h"
 #include "crop/thumbnail.h"
 #include "pcx/byte_stream.h"
@@ -27,6 +30,8 @@ Outcome opening_outcome(InputResult result) {
       return Outcome::kCannotReadInput;
     case InputResult::kCannotWriteTemporary:
       return Outcome::kCannotWriteTemporary;
+    case InputResult::kNotMonochrome:
+      return Outcome::kNotMonochrome;
     default:
       return Outcome::kCannotOpenInput;
   }
@@ -48,6 +53,10 @@ Outcome write_output(ByteReader& in, const InputSource& input,
                      const PcxHeader& input_header, const CropRules& rules,
                      const CropPlan& plan, const std::string& name,
                      bool in_place) {
+  // Its placeholder would take the image and report success.
+  if (standard_output_closed() && names_standard_output(name)) {
+    return Outcome::kCannotWriteOutput;
+  }
   OutputFile output;
   OutputFile::Options options;
   options.replacing_input = in_place;
@@ -60,6 +69,9 @@ Outcome write_output(ByteReader& in, const InputSource& input,
     case OutputFile::OpenResult::kOpened:
       break;
   }
+  // Nothing is written yet, and a terminal is written directly, so leaving
+  // changes nothing.
+  if (::isatty(fileno(output.stream())) != 0) return Outcome::kTerminalOutput;
   ByteWriter out(output.stream());
   const bool complete = write_crop(in, input_header, rules, plan, out);
   const bool written = out.flush();
@@ -78,11 +90,19 @@ Outcome write_output(ByteReader& in, const InputSource& input,
   return Outcome::kDone;
 }
 
-}  // namespace
-
-FileRun run_one(const std::string& input_name, const std::string* output,
-                const Settings& settings) {
+FileRun run_file(const std::string& input_name, const std::string* output,
+                 const Settings& settings) {
   FileRun run;
+  // Refused before reading a terminal's input to its end.
+  if (output != nullptr && *output == "-" && ::isatty(STDOUT_FILENO) != 0) {
+    run.outcome = Outcome::kTerminalOutput;
+    return run;
+  }
+  // Its placeholder would read as an empty file.
+  if (input_name == "-" && standard_input_closed()) {
+    run.outcome = Outcome::kCannotOpenInput;
+    return run;
+  }
   InputSource input = open_input(input_name.c_str());
   File file(input.file);
   if (input.result != InputResult::kOpened) {
@@ -98,7 +118,7 @@ FileRun run_one(const std::string& input_name, const std::string* output,
     run.outcome = Outcome::kCannotReadInput;
     return run;
   }
-  if (!check_header(input_header)) {
+  if (!crop_accepts(input_header, settings.rules)) {
     run.outcome = Outcome::kNotMonochrome;
     return run;
   }
@@ -111,14 +131,21 @@ FileRun run_one(const std::string& input_name, const std::string* output,
     return run;
   }
 
+  // Pages of bits learn their background here; pages of 8 bits in the scan.
   CropRules rules = settings.rules;
-  if (settings.auto_background &&
+  const bool bits = check_header(input_header);
+  if (settings.palette_background && bits) {
+    rules.background = palette_background(input_header);
+  }
+  if (settings.auto_background && !bits) rules.top_left = true;
+  if (settings.auto_background && bits &&
       !top_left_background(in, input_header, &rules.background)) {
     run.outcome = Outcome::kCannotReadInput;
     return run;
   }
   // A review's thumbnail comes from the first pass's rows; else the pass
-  // never builds a row.
+  // never builds a row. Only the plain pass of a page of bits gives them:
+  // other pages keep their box but show no picture.
   std::unique_ptr<Thumbnail> thumbnail;
   if (!settings.review.empty()) {
     const std::uint32_t rows =
@@ -126,7 +153,9 @@ FileRun run_one(const std::string& input_name, const std::string* output,
             ? input_header.Ymax() - input_header.Ymin() + 1u
             : 0u;
     thumbnail = std::make_unique<Thumbnail>(
-        counted_width(input_header, rules.unit), rows);
+        bits ? counted_width(input_header, rules.unit)
+             : pixel_window(input_header),
+        rows);
   }
   const CropPlan plan = plan_crop(in, input_header, rules, thumbnail.get());
   if (in.failed()) {
@@ -145,8 +174,10 @@ FileRun run_one(const std::string& input_name, const std::string* output,
     view.counted_width = thumbnail->page_width();
     view.thumb_width = thumbnail->width();
     view.thumb_height = thumbnail->height();
-    view.png_base64 = base64(encode_grey_png(
-        thumbnail->grey(), view.thumb_width, view.thumb_height));
+    if (thumbnail->complete()) {
+      view.png_base64 = base64(encode_grey_png(
+          thumbnail->grey(), view.thumb_width, view.thumb_height));
+    }
     thumbnail.reset();
   }
 
@@ -161,6 +192,19 @@ FileRun run_one(const std::string& input_name, const std::string* output,
     run.outcome = Outcome::kCannotCloseInput;
   }
   return run;
+}
+
+}  // namespace
+
+FileRun run_one(const std::string& input, const std::string* output,
+                const Settings& settings) {
+  // Out of memory refuses this file alone: unwinding has closed its files
+  // and removed its temporary one, and the other workers go on.
+  try {
+    return run_file(input, output, settings);
+  } catch (const std::bad_alloc&) {
+    return FileRun{Outcome::kOutOfMemory, {}, {}};
+  }
 }
 
 }  // namespace edgecut

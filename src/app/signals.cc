@@ -15,12 +15,16 @@
 namespace edgecut {
 namespace {
 
-// A slot goes kFree -> kCreating -> kRecorded -> kFree in its owner's hands;
+// A slot goes kFree -> kCreating -> kRecorded (a name) or kWriting (an
+// output written in place, by its descriptor) -> kFree in its owner's hands;
 // the handler takes a recorded slot to kTaken and leaves it there, as the
-// process is ending. Only the owner writes the name, and only in kCreating.
-enum SlotState : int { kFree, kCreating, kRecorded, kTaken };
+// process is ending. Only the owner writes the name or descriptor, and only
+// in kCreating.
+enum SlotState : int { kFree, kCreating, kRecorded, kWriting, kTaken };
 
 static_assert(std::atomic<int>::is_always_lock_free,
+              "the handler may only touch lock-free atomics");
+static_assert(std::atomic<bool>::is_always_lock_free,
               "the handler may only touch lock-free atomics");
 
 // The states apart from the names, and left to static zero (kFree) rather
@@ -29,8 +33,22 @@ static_assert(std::atomic<int>::is_always_lock_free,
 static_assert(kFree == 0, "free slots are the zero state");
 std::atomic<int> g_states[kTemporarySlots];
 char g_names[kTemporarySlots][PATH_MAX];
+int g_descriptors[kTemporarySlots];
 
-constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// Set by the handler before it looks at any slot; a slot claimed after that
+// is given back unused, so no file appears behind the handler's back.
+std::atomic<bool> g_dying{false};
+
+// /dev/null, opened at the start above the standard descriptors: the handler
+// puts it under standard output and error, so that what its cleanup makes
+// fail in other threads is never reported.
+int g_quiet = -1;
+
+// How long the handler waits for other threads to finish creating a file.
+// Creating one takes microseconds; only a hung file system takes this long.
+constexpr long kCreatingWaitNs = 2'000'000'000L;
+
+constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 sigset_t cleanup_signal_set() {
   sigset_t set;
@@ -39,17 +57,38 @@ sigset_t cleanup_signal_set() {
   return set;
 }
 
+long nanoseconds_since(const timespec& start) {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return (now.tv_sec - start.tv_sec) * 1'000'000'000L +
+         (now.tv_nsec - start.tv_nsec);
+}
+
 extern "C" void remove_temporaries_and_die(int signo) {
+  if (g_quiet >= 0) {
+    (void)dup2(g_quiet, STDOUT_FILENO);
+    (void)dup2(g_quiet, STDERR_FILENO);
+  }
+  g_dying.store(true, std::memory_order_seq_cst);
+  timespec start{};
+  clock_gettime(CLOCK_MONOTONIC, &start);
   for (int i = 0; i < kTemporarySlots; ++i) {
-    int state = g_states[i].load(std::memory_order_acquire);
+    int state = g_states[i].load(std::memory_order_seq_cst);
     // Another thread is between creating its file and recording the name,
-    // with these signals held off; it gets there in a moment.
-    while (state == kCreating) {
-      state = g_states[i].load(std::memory_order_acquire);
+    // with these signals held off; it gets there in a moment, unless its
+    // file system hangs.
+    while (state == kCreating && nanoseconds_since(start) < kCreatingWaitNs) {
+      const timespec pause{0, 100'000};
+      nanosleep(&pause, nullptr);
+      state = g_states[i].load(std::memory_order_seq_cst);
     }
-    if (state == kRecorded && g_states[i].compare_exchange_strong(
-                                  state, kTaken, std::memory_order_acq_rel)) {
-      unlink(g_names[i]);
+    if ((state == kRecorded || state == kWriting) &&
+        g_states[i].compare_exchange_strong(state, kTaken,
+                                            std::memory_order_seq_cst)) {
+      // A file written in place has lost its old bytes already; what is
+      // left must not pass for an image.
+      if (state == kRecorded) unlink(g_names[i]);
+      if (state == kWriting) (void)ftruncate(g_descriptors[i], 0);
     }
   }
   struct sigaction default_action {};
@@ -81,15 +120,23 @@ void random_suffix(char* out) {
   }
 }
 
-// Claims a free slot for its owner; -1 when all are taken.
+// Claims a free slot for its owner; -1 with errno when all are taken or the
+// process is ending (EINTR: no new file may appear then).
 int claim_slot() {
   for (int i = 0; i < kTemporarySlots; ++i) {
     int expected = kFree;
     if (g_states[i].compare_exchange_strong(expected, kCreating,
-                                            std::memory_order_acquire)) {
+                                            std::memory_order_seq_cst)) {
+      // After the claim: either the handler sees the slot, or we see it.
+      if (g_dying.load(std::memory_order_seq_cst)) {
+        g_states[i].store(kFree, std::memory_order_seq_cst);
+        errno = EINTR;
+        return -1;
+      }
       return i;
     }
   }
+  errno = EMFILE;
   return -1;
 }
 
@@ -103,10 +150,7 @@ void create_in_slot(const std::string& prefix, mode_t mode,
     return;
   }
   const int slot = claim_slot();
-  if (slot < 0) {
-    errno = EMFILE;
-    return;
-  }
+  if (slot < 0) return;
   char* const name = g_names[slot];
   std::memcpy(name, prefix.data(), prefix.size());
   name[prefix.size() + kSuffix] = '\0';
@@ -115,16 +159,33 @@ void create_in_slot(const std::string& prefix, mode_t mode,
     const int fd =
         open(name, O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, mode);
     if (fd >= 0) {
-      g_states[slot].store(kRecorded, std::memory_order_release);
+      g_states[slot].store(kRecorded, std::memory_order_seq_cst);
       file.fd = fd;
       file.slot = slot;
-      file.name = name;
+      // Sized before the file existed: nothing here may throw.
+      file.name.replace(file.name.size() - kSuffix, kSuffix,
+                        name + prefix.size(), kSuffix);
       return;
     }
     if (errno != EEXIST && errno != EINTR) break;
+    if (g_dying.load(std::memory_order_seq_cst)) break;
   }
   const int saved = errno;
-  g_states[slot].store(kFree, std::memory_order_release);
+  g_states[slot].store(kFree, std::memory_order_seq_cst);
+  errno = saved;
+}
+
+// Runs fn with the cleanup signals blocked on this thread, so that the
+// handler never waits on a slot of its own thread; errno passes through.
+template <typename Fn>
+void with_cleanup_signals_blocked(Fn fn) {
+  const sigset_t block = cleanup_signal_set();
+  sigset_t old;
+  pthread_sigmask(SIG_BLOCK, &block, &old);
+  fn();
+  const int saved = errno;
+  // A signal that came meanwhile is delivered here, and finds the slot.
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
   errno = saved;
 }
 
@@ -139,6 +200,18 @@ bool ignore_sigpipe() {
 
 bool install_signal_handlers() {
   bool ok = ignore_sigpipe();
+  // A file-size limit makes a write fail with EFBIG, like a full disk,
+  // instead of ending the process with our temporary file left behind.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  if (sigaction(SIGXFSZ, &ignore, nullptr) != 0) ok = false;
+  if (g_quiet < 0) {
+    // Above the standard descriptors, which may be closed and are not ours.
+    const int fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    g_quiet = fd > STDERR_FILENO ? fd : fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    if (fd >= 0 && fd <= STDERR_FILENO) close(fd);
+  }
   struct sigaction cleanup {};
   cleanup.sa_handler = remove_temporaries_and_die;
   // One handler at a time per thread: a second signal waits for the first.
@@ -158,23 +231,40 @@ bool install_signal_handlers() {
 
 TemporaryFile create_temporary(const std::string& prefix, mode_t mode) {
   TemporaryFile file;
-  const sigset_t block = cleanup_signal_set();
-  sigset_t old;
-  pthread_sigmask(SIG_BLOCK, &block, &old);
-  create_in_slot(prefix, mode, file);
-  const int saved = errno;
-  // A signal that came meanwhile is delivered here, and finds the name.
-  pthread_sigmask(SIG_SETMASK, &old, nullptr);
-  errno = saved;
+  // The name's room is taken before any file exists, so that running out of
+  // memory cannot leave one unrecorded.
+  file.name = prefix + "XXXXXX";
+  with_cleanup_signals_blocked([&] { create_in_slot(prefix, mode, file); });
+  if (file.fd < 0) {
+    const int saved = errno;
+    file.name.clear();
+    errno = saved;
+  }
   return file;
+}
+
+int record_direct_output(int fd) {
+  int slot = -1;
+  with_cleanup_signals_blocked([&] {
+    slot = claim_slot();
+    if (slot < 0) return;
+    g_descriptors[slot] = fd;
+    g_states[slot].store(kWriting, std::memory_order_seq_cst);
+  });
+  return slot;
 }
 
 void forget_temporary(int slot) {
   if (slot < 0 || slot >= kTemporarySlots) return;
-  int expected = kRecorded;
   // Fails only when the handler has taken the slot; then it stays taken.
+  int expected = kRecorded;
+  if (g_states[slot].compare_exchange_strong(expected, kFree,
+                                             std::memory_order_seq_cst)) {
+    return;
+  }
+  expected = kWriting;
   g_states[slot].compare_exchange_strong(expected, kFree,
-                                         std::memory_order_release);
+                                         std::memory_order_seq_cst);
 }
 
 }  // namespace edgecut

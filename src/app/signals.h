@@ -5,21 +5,30 @@
 
 #include <string>
 
+#include "app/limits.h"
+
 namespace edgecut {
 
 // Sets SIGPIPE to be ignored, so that writing to a closed pipe fails with
 // EPIPE, a write error like any other, instead of ending the process.
 bool ignore_sigpipe();
 
-// Ignores SIGPIPE and, for SIGINT, SIGTERM and SIGHUP, removes every
-// temporary file still recorded below, then ends the process by the same
-// signal, so the caller sees 128 + its number. A signal that was already
+// Ignores SIGPIPE and SIGXFSZ (a closed pipe and a file-size limit become
+// write errors) and, for SIGINT, SIGTERM, SIGHUP and SIGQUIT, removes every
+// temporary file still recorded below and empties every output being written
+// in place, then ends the process by the same signal, so the caller sees
+// 128 + its number. From the signal on, no new temporary file is made and
+// nothing more reaches standard output or error. A signal that was already
 // ignored when we started (nohup, a background job) stays ignored. Call once
 // at program start, before any thread. False if the system refused.
 bool install_signal_handlers();
 
-// How many temporary files may exist at once: one per worker, with room.
+// How many temporary files may exist at once. A worker holds one at a time
+// (an input's copy is unnamed before its output is made), so every worker
+// the command line may ask for has one.
 constexpr int kTemporarySlots = 256;
+static_assert(kMaxJobs <= kTemporarySlots,
+              "every worker needs a temporary-name slot");
 
 // A temporary file this run made, recorded for removal on interruption.
 struct TemporaryFile {
@@ -36,9 +45,15 @@ struct TemporaryFile {
 // long to record.
 TemporaryFile create_temporary(const std::string& prefix, mode_t mode);
 
-// Stops removing the name on interruption. Call after renaming or removing
-// the file, so that it is never on disk unrecorded. Thread-safe and lock-free,
-// like create_temporary.
+// Records an output being written in place through fd, so that an
+// interruption empties it rather than leave a partial image under its name.
+// The slot, for forget_temporary once the file is whole or removed and
+// before fd is closed; -1 with errno set when none is free.
+int record_direct_output(int fd);
+
+// Stops removing the name (or emptying the file) on interruption. Call after
+// renaming or removing the file, so that it is never on disk unrecorded.
+// Thread-safe and lock-free, like create_temporary.
 void forget_temporary(int slot);
 
 }  // namespace edgecut

@@ -42,15 +42,15 @@ class BorderScan {
       // Where the new row starts matters only until the first content; it
       // is found by a walk over the block then, if ever.
       if (moved == Moved::kNextRow && !found) {
-        unsettled = true;
-        unsettled_block = b;
-        unsettled_code = code;
-        unsettled_offset = offset;
-        unsettled_from = before;
+        row_start_pending = true;
+        pending_block = b;
+        pending_code = code;
+        pending_offset = offset;
+        pending_from = before;
       }
       return moved != Moved::kDone;
     }
-    if (b.plain == 0) return advance(b.data, true) != Moved::kDone;
+    if (b.background == 0) return advance(b.data, true) != Moved::kDone;
     if (column + b.data <= bytes_per_line) {
       // Within the row: the content lies between the lead and the trail.
       mark(column + b.lead, std::uint32_t{b.data} - b.lead - b.trail);
@@ -60,7 +60,7 @@ class BorderScan {
   }
 
   // Before the buffer moves on, a row start still to be found is found.
-  void settle() { find_row_start(); }
+  void leave_buffer() { find_row_start(); }
 
   void end() { truncated = true; }
 
@@ -132,7 +132,7 @@ class BorderScan {
     row_start.state.run_value = value;
     row_start.state.run_remaining = static_cast<std::uint16_t>(remaining);
     row_start.row = row;
-    unsettled = false;
+    row_start_pending = false;
   }
 
   // A block across a row end with content and background: the units up to
@@ -183,19 +183,19 @@ class BorderScan {
   // The start of the row that the last background block crossed into, by
   // walking that block a unit at a time.
   void find_row_start() {
-    if (!unsettled) return;
-    unsettled = false;
-    const CodeBlock& b = unsettled_block;
-    std::uint32_t r = unsettled_from.row;
-    std::uint32_t c = unsettled_from.column;
+    if (!row_start_pending) return;
+    row_start_pending = false;
+    const CodeBlock& b = pending_block;
+    std::uint32_t r = pending_from.row;
+    std::uint32_t c = pending_from.column;
     if (b.uniform) {
       // Runs of 63: the last row end falls in the run `unit`.
       const std::uint32_t first_end = bytes_per_line - c;
       const std::uint32_t rows = 1 + (b.data - first_end) / bytes_per_line;
       const std::uint32_t at = first_end + (rows - 1) * bytes_per_line;
       const std::uint32_t unit = (at - 1) / 63;
-      row_start.offset = unsettled_offset + 2 * (unit + 1);
-      row_start.state.run_value = unsettled_code[1];
+      row_start.offset = pending_offset + 2 * (unit + 1);
+      row_start.state.run_value = pending_code[1];
       row_start.state.run_remaining =
           static_cast<std::uint16_t>(63 * (unit + 1) - at);
       row_start.row = r + rows;
@@ -204,14 +204,14 @@ class BorderScan {
     for (std::uint64_t left = b.headers | b.literals; left != 0;
          left &= left - 1) {
       const auto i = static_cast<unsigned>(__builtin_ctzll(left));
-      const std::uint32_t count = unit_count(unsettled_code, b.headers, i);
+      const std::uint32_t count = unit_count(pending_code, b.headers, i);
       c += count;
       if (count == 0 || c < bytes_per_line) continue;
       r += c / bytes_per_line;
       c %= bytes_per_line;
       const unsigned end = i + 1 + (b.headers >> i & 1);
-      row_start.offset = unsettled_offset + end;
-      row_start.state.run_value = unit_value(unsettled_code, b.headers, i);
+      row_start.offset = pending_offset + end;
+      row_start.state.run_value = unit_value(pending_code, b.headers, i);
       row_start.state.run_remaining = static_cast<std::uint16_t>(c);
       row_start.row = r;
     }
@@ -230,12 +230,13 @@ class BorderScan {
   std::uint32_t first_row = 0xFFFF, last_row = 0;
   RowStart first_row_start;
 
-  // A background block that crossed into a new row before any content.
-  bool unsettled = false;
-  CodeBlock unsettled_block;
-  const std::uint8_t* unsettled_code = nullptr;
-  std::uint64_t unsettled_offset = 0;
-  Snapshot unsettled_from{0, 0};
+  // A background block that crossed into a new row before any content:
+  // where that row starts is found from it when needed.
+  bool row_start_pending = false;
+  CodeBlock pending_block;
+  const std::uint8_t* pending_code = nullptr;
+  std::uint64_t pending_offset = 0;
+  Snapshot pending_from{0, 0};
 };
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "crop/group_finder.h"
+#include "crop/group_scan.h"
 #include "crop/row_scan.h"
 #include "pcx/rle_decoder.h"
 
@@ -29,7 +31,84 @@ void widen_rows(std::uint16_t* first_row, std::uint16_t* last_row,
   *last_row = static_cast<std::uint16_t>(last);
 }
 
+// The byte columns that hold a box's pixels.
+CropBox byte_columns(const PixelBox& b) {
+  CropBox c;
+  if (b.empty()) return c;
+  c.first_column = static_cast<std::uint16_t>(b.first_x / 8u);
+  c.last_column = static_cast<std::uint16_t>(b.last_x / 8u);
+  c.first_row = b.first_row;
+  c.last_row = b.last_row;
+  return c;
+}
+
+// The given box clipped to the image's pixels (the window's, or every bit
+// of a row for bytes) and rows; empty when nothing of it is left.
+PixelBox clip_given(const PcxHeader& input_header, const CropRules& rules) {
+  const Geometry& g = rules.given_box;
+  const std::uint32_t width = rules.unit == CropUnit::kPixels
+                                  ? pixel_window(input_header)
+                                  : 8u * input_header.BytesPerLine();
+  const std::uint32_t ymin = input_header.Ymin();
+  const std::uint32_t ymax = input_header.Ymax();
+  PixelBox b;
+  if (g.width == 0 || g.height == 0 || width == 0 || ymin > ymax ||
+      g.left >= width || g.top > ymax - ymin) {
+    return b;
+  }
+  // 64 bits: a box may reach far past the image.
+  const std::uint64_t right = std::uint64_t{g.left} + g.width - 1u;
+  const std::uint64_t bottom = std::uint64_t{ymin} + g.top + g.height - 1u;
+  b.first_x = g.left;
+  b.last_x =
+      static_cast<std::uint32_t>(std::min<std::uint64_t>(right, width - 1u));
+  b.first_row = static_cast<std::uint16_t>(ymin + g.top);
+  b.last_row =
+      static_cast<std::uint16_t>(std::min<std::uint64_t>(bottom, ymax));
+  return b;
+}
+
+// A given box: the first pass finds nothing, but still reads every row, so
+// that data ending early is refused as it is without one.
+CropPlan given_plan(ByteReader& in, const PcxHeader& input_header,
+                    const CropRules& rules) {
+  CropPlan plan;
+  plan.truncated = scan_borders(in, input_header, rules.background).truncated;
+  plan.from = data_start(input_header);
+  const PixelBox b = clip_given(input_header, rules);
+  plan.empty = b.empty();
+  if (rules.unit == CropUnit::kPixels) {
+    plan.pixels = widen_box(b, input_header, rules);
+  } else {
+    plan.bytes = widen_box(byte_columns(b), input_header, rules);
+  }
+  return plan;
+}
+
 }  // namespace
+
+bool crop_accepts(const PcxHeader& input_header, const CropRules& rules) {
+  switch (page_kind(input_header)) {
+    case PageKind::kBits:
+      return true;
+    case PageKind::kIndexes:
+    case PageKind::kColours:
+      return rules.unit == CropUnit::kPixels;
+    case PageKind::kOther:
+      break;
+  }
+  return false;
+}
+
+std::uint8_t palette_background(const PcxHeader& input_header) {
+  // Entry 0 at byte 16, entry 1 at byte 19, three bytes each.
+  const auto& h = input_header.bytes();
+  auto is = [&h](std::size_t at, std::uint8_t v) {
+    return h[at] == v && h[at + 1] == v && h[at + 2] == v;
+  };
+  if (is(16, 0xFF) && is(19, 0x00)) return kBlackByte;  // clear bits white
+  return kWhiteByte;  // set bits white, or a palette that says neither
+}
 
 bool top_left_background(ByteReader& in, const PcxHeader& input_header,
                          std::uint8_t* background) {
@@ -39,9 +118,14 @@ bool top_left_background(ByteReader& in, const PcxHeader& input_header,
     return true;  // no pixel at all
   }
   const std::uint64_t start = in.tell();
-  RleDecoder decoder(in);
-  decoder.reset();
-  const ByteValue first = decoder.next();
+  ByteValue first = -1;
+  if (row_coding(input_header) == RowCoding::kRaw) {
+    first = in.get();
+  } else {
+    RleDecoder decoder(in);
+    decoder.reset();
+    first = decoder.next();
+  }
   if (first >= 0 && (first & 0x80) == 0) *background = kBlackByte;
   return in.seek(start);
 }
@@ -75,10 +159,42 @@ PixelBox widen_box(const PixelBox& found, const PcxHeader& input_header,
 
 CropPlan plan_crop(ByteReader& in, const PcxHeader& input_header,
                    const CropRules& rules, RowSink* rows) {
+  if (rules.box_given) return given_plan(in, input_header, rules);
   CropPlan plan;
   std::uint16_t found_first_row = 0;
   std::uint16_t kept_first_row = 0;
-  if (rules.unit == CropUnit::kBytes) {
+  if (page_kind(input_header) != PageKind::kBits) {
+    const DeepBackground background = rules.top_left ? DeepBackground::kTopLeft
+                                      : rules.background == kBlackByte
+                                          ? DeepBackground::kBlack
+                                          : DeepBackground::kWhite;
+    if (!read_deep_page(in, input_header, background, &plan.deep)) return plan;
+    const PixelScanResult scan = scan_deep(in, input_header, plan.deep);
+    plan.truncated = scan.truncated;
+    plan.empty = scan.box.empty();
+    plan.pixels = widen_box(scan.box, input_header, rules);
+    plan.from = scan.first_row_start;
+    found_first_row = scan.box.first_row;
+    kept_first_row = plan.pixels.first_row;
+  } else if (rules.despeckle != 0 || rules.ignore_edges) {
+    const bool pixels = rules.unit == CropUnit::kPixels;
+    const std::uint32_t width =
+        pixels ? pixel_window(input_header) : 8u * input_header.BytesPerLine();
+    const PixelScanResult scan =
+        scan_groups(in, input_header, rules.background, width,
+                    GroupRules{rules.despeckle, rules.ignore_edges});
+    plan.truncated = scan.truncated;
+    plan.empty = scan.box.empty();
+    if (pixels) {
+      plan.pixels = widen_box(scan.box, input_header, rules);
+      kept_first_row = plan.pixels.first_row;
+    } else {
+      plan.bytes = widen_box(byte_columns(scan.box), input_header, rules);
+      kept_first_row = plan.bytes.first_row;
+    }
+    plan.from = scan.first_row_start;
+    found_first_row = scan.box.first_row;
+  } else if (rules.unit == CropUnit::kBytes) {
     const ScanResult scan =
         rows != nullptr
             ? scan_borders_by_rows(in, input_header, rules.background, *rows)
@@ -135,6 +251,9 @@ Geometry crop_geometry(const PcxHeader& input_header, const CropRules& rules,
 
 bool write_crop(ByteReader& in, const PcxHeader& input_header,
                 const CropRules& rules, const CropPlan& plan, ByteWriter& out) {
+  if (page_kind(input_header) != PageKind::kBits) {
+    return copy_deep(in, input_header, plan.deep, plan.pixels, plan.from, out);
+  }
   if (rules.unit == CropUnit::kBytes) {
     return copy_cropped(in, input_header, plan.bytes, plan.from, out);
   }

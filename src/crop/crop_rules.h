@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "crop/crop.h"
+#include "crop/deep_crop.h"
 #include "crop/pixel_crop.h"
 #include "crop/row_sink.h"
 #include "pcx/byte_stream.h"
@@ -22,13 +23,44 @@ struct CropSides {
   bool bottom = true;
 };
 
+// The box that would be written, in pixels from the input's top-left pixel,
+// without 16-bit wrap; all zero for an image without content.
+struct Geometry {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::uint32_t left = 0;
+  std::uint32_t top = 0;
+};
+
 // How one image is cropped. The defaults are the plain byte crop of white.
 struct CropRules {
   CropUnit unit = CropUnit::kBytes;
   std::uint8_t background = kWhiteByte;  // or kBlackByte
   std::uint16_t margin = 0;  // background pixels kept on each cropped side
   CropSides sides;
+  // Pages of 8 bits: the background is the top-left pixel's value, not the
+  // colour `background` names (pages of bits have it in `background`).
+  bool top_left = false;
+  // Groups of content pixels that the box leaves out (see GroupFinder):
+  // those of at most `despeckle` pixels, and those on the image's edge.
+  std::uint16_t despeckle = 0;
+  bool ignore_edges = false;
+  // Nothing is looked for: the box is this one, in the geometry that
+  // crop_geometry gives, clipped to the image and, for bytes, rounded out to
+  // whole byte columns. A width or height of 0, or a box wholly outside the
+  // image, is an image without content.
+  bool box_given = false;
+  Geometry given_box;
 };
+
+// Whether these rules crop this page: pages of bits always, pages of 8 bits
+// (1 or 3 planes) only in pixels.
+bool crop_accepts(const PcxHeader& input_header, const CropRules& rules);
+
+// The background byte the header's 16-colour palette gives a page of bits:
+// with entries 0 and 1 pure black and pure white, in either order, the bit
+// whose entry is white is background; with any other palette, white.
+std::uint8_t palette_background(const PcxHeader& input_header);
 
 // The background byte of the image's top-left pixel: bit 7 of the first
 // data byte; white when the image has no pixel or no data. Leaves the stream
@@ -44,18 +76,22 @@ PixelBox widen_box(const PixelBox& found, const PcxHeader& input_header,
                    const CropRules& rules);
 
 // What the first pass found under the rules: the box to keep, in the unit's
-// terms, and where the second pass starts decoding.
+// terms, and where the second pass starts decoding. With a given box the
+// first pass only makes sure that the data holds every row.
 struct CropPlan {
   bool truncated = false;
   bool empty = true;  // no content: the image is written unchanged
   CropBox bytes;      // kBytes
   PixelBox pixels;    // kPixels
   RowStart from;
+  DeepPage deep;  // pages of 8 bits: their shape, background and palette
 };
 
-// Scans from the stream's position (the first code byte), then widens.
-// With `rows`, the scan goes a row at a time and hands each row there too
-// (see scan_borders_by_rows); the plan is the same.
+// Scans from the stream's position (the first code byte), then widens. A page
+// of 8 bits also has its palette and background read first.
+// With `rows`, a page of bits without despeckling goes a row at a time and
+// hands each row there too (see scan_borders_by_rows); the plan is the same.
+// Other pages give `rows` nothing.
 CropPlan plan_crop(ByteReader& in, const PcxHeader& input_header,
                    const CropRules& rules, RowSink* rows);
 inline CropPlan plan_crop(ByteReader& in, const PcxHeader& input_header,
@@ -67,14 +103,6 @@ inline CropPlan plan_crop(ByteReader& in, const PcxHeader& input_header,
 // bytes, the window's in pixels.
 std::uint32_t counted_width(const PcxHeader& input_header, CropUnit unit);
 
-// The box that would be written, in pixels from the input's top-left pixel,
-// without 16-bit wrap; all zero for an image without content.
-struct Geometry {
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  std::uint32_t left = 0;
-  std::uint32_t top = 0;
-};
 Geometry crop_geometry(const PcxHeader& input_header, const CropRules& rules,
                        const CropPlan& plan);
 

@@ -5,6 +5,7 @@
 #include "crop/kept_rows.h"
 #include "crop/pixel_crop.h"
 #include "pcx/code_scan.h"
+#include "pcx/raw_decoder.h"
 #include "pcx/rle_decoder.h"
 #include "pcx/rle_encoder.h"
 
@@ -54,7 +55,7 @@ class CroppedCopy {
     return split(b, code);
   }
 
-  void settle() {}
+  void leave_buffer() {}
   void end() {}  // the scan saw it all: the file shrank
 
   bool complete() const { return done; }
@@ -125,15 +126,16 @@ class CroppedCopy {
     return true;
   }
 
-  // Units of a block whose data is all kept, in one row: fresh units go out
-  // as they stand, a stretch of them at a time; a unit that is not fresh
-  // goes through the encoder, and so does one whose value the encoder holds.
+  // Units of a block whose data is all kept, in one row: verbatim units go
+  // out as they stand, a stretch of them at a time; a unit that is not
+  // verbatim goes through the encoder, and so does one whose value the
+  // encoder holds.
   void keep(const CodeBlock& b, const std::uint8_t* code, std::uint64_t units) {
     if (b.uniform) {
       encoder.put_run(code[1], b.data);
       return;
     }
-    std::uint64_t starts = (units & ~b.fresh) | (units & (0 - units));
+    std::uint64_t starts = (units & ~b.verbatim) | (units & (0 - units));
     while (starts != 0) {
       const auto s = static_cast<unsigned>(__builtin_ctzll(starts));
       starts &= starts - 1;
@@ -291,7 +293,7 @@ bool copy_kept_rows(ByteReader& in, const PcxHeader& input_header,
                     const KeptRows& kept, const RowStart& from,
                     ByteWriter& out) {
   if (!in.seek(from.offset)) return false;
-  RleEncoder encoder(out);
+  RleEncoder encoder(out, row_coding(input_header));
   std::uint32_t row = from.row;
   const std::uint32_t bytes_per_line = input_header.BytesPerLine();
   if (bytes_per_line == 0) {  // rows without bytes: nothing to decode
@@ -301,9 +303,18 @@ bool copy_kept_rows(ByteReader& in, const PcxHeader& input_header,
   if (row > kept.last_row) return true;
 
   CroppedCopy copy(encoder, bytes_per_line, kept, row);
-  RleDecoder decoder(in);
-  decoder.set_state(from.state);
-  if (code_path() != CodePath::kScalar) {
+  auto by_runs = [&copy](ByteValue value, std::uint32_t count,
+                         std::uint64_t) -> RleDecoder::Step {
+    if (value < 0) return {0, false};  // the scan saw it all: the file shrank
+    return {count, copy.run(value, count)};
+  };
+  if (row_coding(input_header) == RowCoding::kRaw) {
+    RawDecoder raw(in);
+    raw.set_state(from.state);
+    raw.for_each_run(by_runs);
+    return copy.complete();
+  }
+  if (code_path() != CodePath::kPlain) {
     // What is left of the run the row starts in, then blocks.
     const RleDecoder::State& s = from.state;
     if (s.run_remaining != 0) {
@@ -313,11 +324,9 @@ bool copy_kept_rows(ByteReader& in, const PcxHeader& input_header,
     for_each_block(in, kWhiteByte, CodeUse::kCopy, copy);
     return copy.complete();
   }
-  decoder.for_each_run([&copy](ByteValue value, std::uint32_t count,
-                               std::uint64_t) -> RleDecoder::Step {
-    if (value < 0) return {0, false};  // the scan saw it all: the file shrank
-    return {count, copy.run(value, count)};
-  });
+  RleDecoder decoder(in);
+  decoder.set_state(from.state);
+  decoder.for_each_run(by_runs);
   return copy.complete();
 }
 

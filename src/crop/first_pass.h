@@ -7,16 +7,18 @@
 #include "pcx/byte_stream.h"
 #include "pcx/code_scan.h"
 #include "pcx/pcx_header.h"
+#include "pcx/raw_decoder.h"
 #include "pcx/rle_decoder.h"
 
 namespace edgecut {
 
 // Runs a first pass over all the data from the stream's position (the first
 // code byte) and returns its result(): a block at a time on the SIMD paths,
-// a run at a time on the plain one. make(start) builds the pass's visitor
-// (run, block, settle, end, as for_each_block calls them) from the data's
-// start, with the stream's offset and a fresh decoder's state filled in.
-// Rows without bytes, or no rows, have no data: then the result is empty.
+// a run at a time on the plain one and for rows stored without code.
+// make(start) builds the pass's visitor (run, block, leave_buffer, end, as
+// for_each_block calls them) from the data's start, with the stream's offset
+// filled in. Rows without bytes, or no rows, have no data: then the result is
+// empty.
 template <typename Make>
 auto first_pass(ByteReader& in, const PcxHeader& input_header,
                 std::uint8_t background, Make make) {
@@ -27,17 +29,12 @@ auto first_pass(ByteReader& in, const PcxHeader& input_header,
     none.first_row_start = start;
     return none;
   }
-  RleDecoder decoder(in);
-  decoder.reset();
+  // The data starts at a code byte, with no run under way.
   start.offset = in.tell();
-  start.state = decoder.state();
+  start.state = RleDecoder::State{};
   auto scan = make(start);
-  if (code_path() != CodePath::kScalar) {
-    for_each_block(in, background, CodeUse::kScan, scan);
-    return scan.result();
-  }
-  decoder.for_each_run([&scan](ByteValue value, std::uint32_t count,
-                               std::uint64_t next_offset) -> RleDecoder::Step {
+  auto by_runs = [&scan](ByteValue value, std::uint32_t count,
+                         std::uint64_t next_offset) -> RleDecoder::Step {
     if (value < 0) {
       // Stopping here refuses at once a header that names billions of bytes
       // over a file that holds none of them.
@@ -45,7 +42,19 @@ auto first_pass(ByteReader& in, const PcxHeader& input_header,
       return {0, false};
     }
     return {count, scan.run(value, count, next_offset)};
-  });
+  };
+  if (row_coding(input_header) == RowCoding::kRaw) {
+    // Rows without code have no blocks to classify: runs of equal bytes.
+    RawDecoder raw(in);
+    raw.for_each_run(by_runs);
+    return scan.result();
+  }
+  if (code_path() != CodePath::kPlain) {
+    for_each_block(in, background, CodeUse::kScan, scan);
+    return scan.result();
+  }
+  RleDecoder decoder(in);
+  decoder.for_each_run(by_runs);
   return scan.result();
 }
 

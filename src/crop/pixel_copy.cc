@@ -3,6 +3,7 @@
 
 #include "crop/kept_rows.h"
 #include "crop/pixel_crop.h"
+#include "pcx/raw_decoder.h"
 #include "pcx/rle_decoder.h"
 #include "pcx/rle_encoder.h"
 
@@ -34,12 +35,13 @@ struct RowShape {
 // it.
 struct ShiftedRows {
   ShiftedRows(const RowShape& shape, std::uint32_t first_x,
-              std::uint8_t background_byte, ByteWriter& output)
+              std::uint8_t background_byte, ByteWriter& output,
+              RowCoding coding)
       : row(shape),
         shift(first_x % 8u),
         last_pair(shape.first_column + shape.bytes - 1u),
         background(background_byte),
-        encoder(output) {}
+        encoder(output, coding) {}
 
   std::uint32_t pair(std::uint32_t high, std::uint32_t low) const {
     return (high << shift | low >> (8u - shift)) & 0xFFu;
@@ -93,7 +95,8 @@ struct ShiftedRows {
 // Runs are cut at row ends; dropped rows and columns are decoded too, since
 // only counting them finds where the kept ones start. True once the last
 // row has ended.
-bool copy_rows(RleDecoder& decoder, std::uint32_t bytes_per_line,
+template <typename Decoder>
+bool copy_rows(Decoder& decoder, std::uint32_t bytes_per_line,
                std::uint32_t row, std::uint32_t first_row,
                std::uint32_t last_row, ShiftedRows& rows) {
   const std::uint32_t first_column = rows.row.first_column;
@@ -138,9 +141,16 @@ PcxHeader pixel_crop_header(const PcxHeader& input_header,
                             const PixelBox& box) {
   if (box.empty()) return input_header;
   PcxHeader out = input_header;
+  // A window from Xmax < Xmin may reach past 65535; a box there starts at 0
+  // so that reading the output back gives exactly its width.
   const std::uint32_t xmin = input_header.Xmin();
-  out.set_Xmin(static_cast<std::uint16_t>(xmin + box.first_x));
-  out.set_Xmax(static_cast<std::uint16_t>(xmin + box.last_x));
+  if (xmin + box.last_x > 0xFFFFu) {
+    out.set_Xmin(0);
+    out.set_Xmax(static_cast<std::uint16_t>(box.last_x - box.first_x));
+  } else {
+    out.set_Xmin(static_cast<std::uint16_t>(xmin + box.first_x));
+    out.set_Xmax(static_cast<std::uint16_t>(xmin + box.last_x));
+  }
   out.set_Ymin(box.first_row);
   out.set_Ymax(box.last_row);
   std::uint32_t bytes = (box.last_x - box.first_x + 8u) / 8u;
@@ -175,9 +185,16 @@ bool copy_pixels(ByteReader& in, const PcxHeader& input_header,
     return copy_kept_rows(in, input_header, kept, from, out);
   }
   if (!in.seek(from.offset)) return false;
+  ShiftedRows rows(shape, box.first_x, background, out,
+                   row_coding(input_header));
+  if (row_coding(input_header) == RowCoding::kRaw) {
+    RawDecoder raw(in);
+    raw.set_state(from.state);
+    return copy_rows(raw, input_header.BytesPerLine(), from.row, box.first_row,
+                     box.last_row, rows);
+  }
   RleDecoder decoder(in);
   decoder.set_state(from.state);
-  ShiftedRows rows(shape, box.first_x, background, out);
   return copy_rows(decoder, input_header.BytesPerLine(), from.row,
                    box.first_row, box.last_row, rows);
 }

@@ -42,7 +42,9 @@ struct PixelBox {
 };
 
 // The window's width W in pixels: Xmax - Xmin + 1, cut to the row's
-// 8 x BytesPerLine; the whole row when Xmax < Xmin.
+// 8 x BytesPerLine pixels (BytesPerLine with 8 bits a pixel); when Xmax <
+// Xmin the row's first min(that, kWidestWindow) pixels.
+constexpr std::uint32_t kWidestWindow = 65536;
 std::uint32_t pixel_window(const PcxHeader& input_header);
 
 struct PixelScanResult {
@@ -58,9 +60,10 @@ struct PixelScanResult {
 PixelScanResult scan_pixels(ByteReader& in, const PcxHeader& input_header,
                             std::uint8_t background);
 
-// The header of the pixel crop: Xmin and Xmax moved to the box (16-bit wrap),
-// the box's rows, BytesPerLine the box's bytes rounded up to an even number
-// (65535 stays odd). Every other byte is the input's.
+// The header of the pixel crop: Xmin and Xmax moved to the box, or 0 and
+// width - 1 where the box's last pixel would pass Xmax 65535; the box's rows,
+// BytesPerLine the box's bytes rounded up to an even number (65535 stays odd).
+// Every other byte is the input's.
 PcxHeader pixel_crop_header(const PcxHeader& input_header, const PixelBox& box);
 
 // Second pass in pixels: writes the header and, for each of the box's rows,

@@ -134,7 +134,7 @@ class PixelScan {
       // Inside the whole window bytes of one row: only the first and the
       // last content unit can widen the box.
       if (b.content != 0) {
-        const bool mixed = b.plain != 0;
+        const bool mixed = b.background != 0;
         const std::uint32_t lead = mixed ? b.lead : 0u;
         const std::uint32_t trail = mixed ? b.trail : 0u;
         const auto i = static_cast<unsigned>(__builtin_ctzll(b.content));
@@ -180,7 +180,7 @@ class PixelScan {
     return true;
   }
 
-  void settle() {}
+  void leave_buffer() {}
   void end() { truncated = true; }
 
   PixelScanResult result() const {
@@ -229,8 +229,13 @@ class PixelScan {
 }  // namespace
 
 std::uint32_t pixel_window(const PcxHeader& input_header) {
-  const std::uint32_t row = 8u * input_header.BytesPerLine();
-  if (input_header.Xmax() < input_header.Xmin()) return row;
+  const std::uint32_t per_byte = input_header.BitsPerPixel() == 8 ? 1u : 8u;
+  const std::uint32_t row = per_byte * input_header.BytesPerLine();
+  // No wider than a 16-bit Xmin..Xmax can say, so that every output header
+  // describes its box.
+  if (input_header.Xmax() < input_header.Xmin()) {
+    return row < kWidestWindow ? row : kWidestWindow;
+  }
   const std::uint32_t w = input_header.Xmax() - input_header.Xmin() + 1u;
   return w < row ? w : row;
 }

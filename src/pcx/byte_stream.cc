@@ -81,6 +81,27 @@ bool ByteReader::seek(std::uint64_t offset) {
   return true;
 }
 
+bool ByteReader::size(std::uint64_t* bytes) {
+  if (error) return false;
+  if (file == nullptr) {
+    *bytes = memory_size;
+    return true;
+  }
+  // The file stands just past the window: back there once the end is known.
+  const long here = std::ftell(file);
+  if (here < 0 || std::fseek(file, 0, SEEK_END) != 0) {
+    error = true;
+    return false;
+  }
+  const long last = std::ftell(file);
+  if (last < 0 || std::fseek(file, here, SEEK_SET) != 0) {
+    error = true;
+    return false;
+  }
+  *bytes = static_cast<std::uint64_t>(last);
+  return true;
+}
+
 ByteWriter::ByteWriter(std::FILE* target) : file(target), buffer(kBufferSize) {
   // Unbuffered stdio, so that a failing write shows in our fwrite's result.
   std::setvbuf(target, nullptr, _IONBF, 0);

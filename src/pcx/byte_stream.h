@@ -56,6 +56,10 @@ class ByteReader {
   // Moves to an absolute offset; false when the source cannot seek there.
   bool seek(std::uint64_t offset);
 
+  // The offset just past the source's last byte, leaving the position as it
+  // is; false, and failed(), when a file cannot tell it.
+  bool size(std::uint64_t* bytes);
+
   // The offset of the next byte get() returns.
   std::uint64_t tell() const {
     return buffer_offset + static_cast<std::uint64_t>(cur - begin);

@@ -1,8 +1,8 @@
 #ifndef EDGECUT_PCX_CODE_KERNELS_H_
 #define EDGECUT_PCX_CODE_KERNELS_H_
 
-// What the classifier's kernels share: the bit logic that turns the masks of
-// a block's bytes into its units, and each kernel's entry points. Only
+// What the classifier's paths share: the bit logic that turns the masks of
+// a block's bytes into its units, and each path's entry point. Only
 // code_scan*.cc include this.
 
 #include <cstddef>
@@ -67,21 +67,24 @@ __attribute__((always_inline)) inline void classify_bits(const ByteMasks& m,
     const std::uint64_t runs = headers & ~m.empty;
     const std::uint64_t background_value = m.background >> 1;
     b->content = (literals & ~m.background) | (runs & ~background_value);
-    b->plain = (literals & m.background) | (runs & background_value);
-    b->fresh = 0;
+    b->background = (literals & m.background) | (runs & background_value);
+    b->verbatim = 0;
     return;
   }
   b->content = 0;
-  b->plain = 0;
+  b->background = 0;
   // The unit before a unit at bit i always has its value in byte i-1.
   const std::uint64_t same = (literals & m.same1) | (headers & (m.same2 >> 1));
   const std::uint64_t after_full = (headers & m.full) << 2;
-  const std::uint64_t pair = literals & (literals << 1) & m.same1 &
-                             ~(m.same1 << 1) & ~std::uint64_t{3};
-  const std::uint64_t foreign =
+  // The second of exactly two equal literals: the encoder writes them so.
+  const std::uint64_t second_of_two = literals & (literals << 1) & m.same1 &
+                                      ~(m.same1 << 1) & ~std::uint64_t{3};
+  // Headers the encoder never writes: empty runs, and runs of one or two of
+  // a value below 0xC0.
+  const std::uint64_t recoded =
       headers & (m.empty | (m.short_run & ~(high >> 1)));
-  b->fresh = (headers | literals) & ~foreign & (~same | after_full | pair) &
-             ~std::uint64_t{1};
+  b->verbatim = (headers | literals) & ~recoded &
+                (~same | after_full | second_of_two) & ~std::uint64_t{1};
 }
 
 // A uniform block of `blocks` times 64 bytes, each 32 runs of 63 of value.
@@ -95,10 +98,10 @@ inline void classify_uniform(std::uint8_t value, std::uint8_t background,
   b->lead = 0;
   b->trail = 0;
   b->uniform = true;
-  const bool plain = use == CodeUse::kScan && value == background;
-  b->content = use == CodeUse::kScan && !plain ? kEven : 0;
-  b->plain = plain ? kEven : 0;
-  b->fresh = use == CodeUse::kCopy ? kEven & ~std::uint64_t{1} : 0;
+  const bool blank = use == CodeUse::kScan && value == background;
+  b->content = use == CodeUse::kScan && !blank ? kEven : 0;
+  b->background = blank ? kEven : 0;
+  b->verbatim = use == CodeUse::kCopy ? kEven & ~std::uint64_t{1} : 0;
 }
 
 // Bits needed for lead and trail: the units before the first content unit
@@ -111,17 +114,24 @@ inline std::uint64_t after_last(std::uint64_t content) {
   return ~((std::uint64_t{2} << last) - 1);
 }
 
-std::size_t classify_code_scalar(const std::uint8_t* code, std::size_t size,
-                                 std::uint8_t background, CodeUse use,
-                                 CodeBlock* blocks, std::size_t max_blocks);
+// Each path's classify_code, made from code_scan_generic.h.
+namespace plain {
+std::size_t classify_code(const std::uint8_t* code, std::size_t size,
+                          std::uint8_t background, CodeUse use,
+                          CodeBlock* blocks, std::size_t max_blocks);
+}  // namespace plain
 
 #if defined(__x86_64__)
-std::size_t classify_code_sse2(const std::uint8_t* code, std::size_t size,
-                               std::uint8_t background, CodeUse use,
-                               CodeBlock* blocks, std::size_t max_blocks);
-std::size_t classify_code_avx2(const std::uint8_t* code, std::size_t size,
-                               std::uint8_t background, CodeUse use,
-                               CodeBlock* blocks, std::size_t max_blocks);
+namespace sse2 {
+std::size_t classify_code(const std::uint8_t* code, std::size_t size,
+                          std::uint8_t background, CodeUse use,
+                          CodeBlock* blocks, std::size_t max_blocks);
+}  // namespace sse2
+namespace avx2 {
+std::size_t classify_code(const std::uint8_t* code, std::size_t size,
+                          std::uint8_t background, CodeUse use,
+                          CodeBlock* blocks, std::size_t max_blocks);
+}  // namespace avx2
 #endif
 
 }  // namespace edgecut

@@ -8,12 +8,15 @@
 
 namespace edgecut {
 
-// How the code is read: a run at a time in plain C++ (every machine, and the
-// reference for the others), or 64 code bytes at a time with SSE2 or AVX2 on
-// x86-64.
-enum class CodePath { kScalar, kSse2, kAvx2 };
+// How the passes read the code: a run at a time in plain C++ (every machine,
+// and the reference for the others), or 64 code bytes at a time with SSE2 or
+// AVX2 on x86-64.
+enum class CodePath { kPlain, kSse2, kAvx2 };
 
 bool code_path_available(CodePath path);
+
+// "plain", "sse2" or "avx2".
+const char* code_path_name(CodePath path);
 
 // The path the passes and the encoder take: the fastest this processor has,
 // unless set_code_path chose another.
@@ -35,21 +38,21 @@ bool set_code_path(CodePath path);
 struct CodeBlock {
   std::uint64_t headers = 0;   // run headers, empty runs (0xC0) too
   std::uint64_t literals = 0;  // literals
-  // Units whose data bytes are not the background, and units with data
-  // bytes that are; empty runs are in neither.
+  // Units whose data bytes are not the background, and units whose data
+  // bytes are; empty runs are in neither.
   std::uint64_t content = 0;
-  std::uint64_t plain = 0;
+  std::uint64_t background = 0;
   // Units that the encoder writes as they stand once the unit before is
-  // written (only with CodeUse::kCopy). A unit is not fresh if its code is
-  // not the encoder's (an empty run; a run of one or two of a value below
+  // written (only with CodeUse::kCopy). A unit is not verbatim if its code
+  // is not the encoder's (an empty run; a run of one or two of a value below
   // 0xC0) or if the encoder would add it to the run before; a full run of
   // 63 may be followed by more of its value, and two equal literals may
-  // stand for a run of two. The first unit is never fresh.
-  std::uint64_t fresh = 0;
+  // stand for a run of two. The first unit is never verbatim.
+  std::uint64_t verbatim = 0;
   std::uint32_t start = 0;  // offset from the code handed to classify_code
   std::uint16_t data = 0;   // data bytes the block decodes to
   // Data bytes before the first content unit and after the last (only
-  // with CodeUse::kScan, and only when the block has content and plain
+  // with CodeUse::kScan, and only when the block has content and background
   // units).
   std::uint16_t lead = 0;
   std::uint16_t trail = 0;
@@ -60,8 +63,8 @@ struct CodeBlock {
   bool uniform = false;
 };
 
-// What classify_code is asked for: the scan wants content and plain units
-// and lead and trail, the copy wants fresh units.
+// What classify_code is asked for: the scan wants content and background
+// units and lead and trail, the copy wants verbatim units.
 enum class CodeUse { kScan, kCopy };
 
 // The largest block count one call fills, and the most blocks of 64 bytes a
@@ -95,7 +98,8 @@ inline std::uint8_t unit_value(const std::uint8_t* code, std::uint64_t headers,
 //   visit.block(b, code, offset)      a block, with where it starts
 //   visit.run(value, count, next)     a run whose value byte opened the next
 //                                     buffer (count 1 or more)
-//   visit.settle()                    the buffer is about to move on
+//   visit.leave_buffer()              the buffer is about to move on: the
+//                                     code of the blocks so far goes away
 //   visit.end()                       the input has no more bytes
 //
 // block and run return false to stop. It reads no code byte before a block
@@ -123,7 +127,7 @@ void for_each_block(ByteReader& in, std::uint8_t background, CodeUse use,
       }
       p += blocks[n - 1].start + blocks[n - 1].size;
     }
-    visit.settle();
+    visit.leave_buffer();
     in.consume_to(p);
     if (p == e) continue;
     // The buffer ends with a header; its value opens the next one.

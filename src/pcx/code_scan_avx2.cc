@@ -1,7 +1,7 @@
-// The classifier with AVX2: a block is two vectors of 32 bytes. Only these
-// functions are built for AVX2 (with POPCNT and TZCNT), and code_scan.cc
-// calls them only on a processor that has it, so the program still runs on
-// any x86-64.
+// The classifier's primitives with AVX2: a block is two vectors of 32 bytes.
+// Only these functions are built for AVX2 (with POPCNT and TZCNT), and
+// code_scan.cc calls them only on a processor that has it, so the program
+// still runs on any x86-64.
 #if defined(__x86_64__)
 
 #include <immintrin.h>
@@ -10,80 +10,64 @@
 
 #include "pcx/code_kernels.h"
 
-#define EDGECUT_AVX2 __attribute__((target("avx2,popcnt,bmi")))
+#define EDGECUT_TARGET __attribute__((target("avx2,popcnt,bmi")))
 
 namespace edgecut {
+namespace avx2 {
 namespace {
 
-EDGECUT_AVX2 std::uint64_t mask_of(__m256i lo, __m256i hi) {
+struct Block {
+  __m256i lo, hi;
+};
+using Broadcast = __m256i;
+using Pattern = __m256i;
+
+EDGECUT_TARGET Block load(const std::uint8_t* p) {
+  return Block{_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)),
+               _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32))};
+}
+
+EDGECUT_TARGET Broadcast broadcast(std::uint8_t byte) {
+  return _mm256_set1_epi8(static_cast<char>(byte));
+}
+
+// The first two bytes over and over, the first 0xFF.
+EDGECUT_TARGET Pattern full_runs(const Block& b) {
+  return _mm256_or_si256(_mm256_broadcastw_epi16(_mm256_castsi256_si128(b.lo)),
+                         _mm256_set1_epi16(0x00FF));
+}
+
+// True when the 64 bytes repeat the 32 of pattern.
+EDGECUT_TARGET bool repeats(const Block& b, Pattern pattern) {
+  return _mm256_movemask_epi8(
+             _mm256_and_si256(_mm256_cmpeq_epi8(b.lo, pattern),
+                              _mm256_cmpeq_epi8(b.hi, pattern))) == -1;
+}
+
+EDGECUT_TARGET std::uint64_t mask_of(__m256i lo, __m256i hi) {
   const auto a = static_cast<std::uint32_t>(_mm256_movemask_epi8(lo));
   const auto b = static_cast<std::uint32_t>(_mm256_movemask_epi8(hi));
   return std::uint64_t{a} | std::uint64_t{b} << 32;
 }
 
-EDGECUT_AVX2 __m256i flip(__m256i v) {
+// Bytes 0x80..0xFF as signed bytes in order: x ^ 0x80 compares unsigned x.
+EDGECUT_TARGET __m256i flip(__m256i v) {
   return _mm256_xor_si256(v, _mm256_set1_epi8(static_cast<char>(0x80)));
-}
-
-// The 32 bits of `bits` as 32 bytes of 0xFF or 0.
-EDGECUT_AVX2 __m256i spread(std::uint32_t bits) {
-  const __m256i bytes = _mm256_shuffle_epi8(
-      _mm256_set1_epi32(static_cast<int>(bits)),
-      _mm256_setr_epi64x(0, 0x0101010101010101, 0x0202020202020202,
-                         0x0303030303030303));
-  const __m256i select =
-      _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201u));
-  return _mm256_cmpeq_epi8(_mm256_and_si256(bytes, select), select);
-}
-
-// The run counts (low six bits) of the bytes whose bit is set.
-EDGECUT_AVX2 std::uint32_t sum_counts(__m256i lo, __m256i hi,
-                                      std::uint64_t bits) {
-  const __m256i low6 = _mm256_set1_epi8(0x3F);
-  const __m256i a = _mm256_and_si256(_mm256_and_si256(lo, low6),
-                                     spread(static_cast<std::uint32_t>(bits)));
-  const __m256i b =
-      _mm256_and_si256(_mm256_and_si256(hi, low6),
-                       spread(static_cast<std::uint32_t>(bits >> 32)));
-  const __m256i sums =
-      _mm256_add_epi64(_mm256_sad_epu8(a, _mm256_setzero_si256()),
-                       _mm256_sad_epu8(b, _mm256_setzero_si256()));
-  const __m128i half = _mm_add_epi64(_mm256_castsi256_si128(sums),
-                                     _mm256_extracti128_si256(sums, 1));
-  return static_cast<std::uint32_t>(
-      _mm_cvtsi128_si32(_mm_add_epi64(half, _mm_unpackhi_epi64(half, half))));
-}
-
-// True when the 64 bytes at p repeat the 32 of pattern.
-EDGECUT_AVX2 bool is_pattern(const std::uint8_t* p, __m256i pattern) {
-  const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-  const __m256i hi =
-      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
-  return _mm256_movemask_epi8(_mm256_and_si256(
-             _mm256_cmpeq_epi8(lo, pattern), _mm256_cmpeq_epi8(hi, pattern))) ==
-         -1;
-}
-
-EDGECUT_AVX2 std::uint32_t count_bits(std::uint64_t x) {
-  return static_cast<std::uint32_t>(_mm_popcnt_u64(x));
 }
 
 // The vector of the bytes k places before each byte of v, the earlier ones
 // from `before`.
 template <int k>
-EDGECUT_AVX2 __m256i back(__m256i v, __m256i before) {
+EDGECUT_TARGET __m256i back(__m256i v, __m256i before) {
   return _mm256_alignr_epi8(v, _mm256_permute2x128_si256(before, v, 0x21),
                             16 - k);
 }
 
-}  // namespace
-
-namespace {
-
-// Classifies the first n bytes of lo, hi into *b (all but start).
 template <CodeUse kUse>
-__attribute__((always_inline)) EDGECUT_AVX2 inline void classify_vectors(
-    __m256i lo, __m256i hi, __m256i background, unsigned n, CodeBlock* b) {
+__attribute__((always_inline)) EDGECUT_TARGET inline ByteMasks byte_masks(
+    const Block& b, Broadcast background) {
+  const __m256i lo = b.lo;
+  const __m256i hi = b.hi;
   const __m256i above_bf = _mm256_set1_epi8(0x3F);  // 0xBF, flipped
   const __m256i c0 = _mm256_set1_epi8(static_cast<char>(0xC0));
   ByteMasks m;
@@ -95,97 +79,67 @@ __attribute__((always_inline)) EDGECUT_AVX2 inline void classify_vectors(
   if (kUse == CodeUse::kScan) {
     m.background = mask_of(_mm256_cmpeq_epi8(lo, background),
                            _mm256_cmpeq_epi8(hi, background));
-  } else {
-    const __m256i below_c3 = _mm256_set1_epi8(0x43);  // 0xC3, flipped
-    const __m256i ff = _mm256_set1_epi8(static_cast<char>(0xFF));
-    m.short_run = mask_of(_mm256_and_si256(_mm256_cmpgt_epi8(xl, above_bf),
-                                           _mm256_cmpgt_epi8(below_c3, xl)),
-                          _mm256_and_si256(_mm256_cmpgt_epi8(xh, above_bf),
-                                           _mm256_cmpgt_epi8(below_c3, xh)));
-    m.full = mask_of(_mm256_cmpeq_epi8(lo, ff), _mm256_cmpeq_epi8(hi, ff));
-    const __m256i none = _mm256_setzero_si256();
-    m.same1 = mask_of(_mm256_cmpeq_epi8(lo, back<1>(lo, none)),
-                      _mm256_cmpeq_epi8(hi, back<1>(hi, lo)));
-    m.same2 = mask_of(_mm256_cmpeq_epi8(lo, back<2>(lo, none)),
-                      _mm256_cmpeq_epi8(hi, back<2>(hi, lo)));
+    return m;
   }
-  classify_bits(m, n, kUse, b);
-  b->data = static_cast<std::uint16_t>(sum_counts(lo, hi, b->headers) +
-                                       count_bits(b->literals));
-  if (kUse == CodeUse::kScan && b->content != 0 && b->plain != 0) {
-    const std::uint64_t lead = before_first(b->content);
-    const std::uint64_t trail = after_last(b->content);
-    b->lead = static_cast<std::uint16_t>(sum_counts(lo, hi, b->headers & lead) +
-                                         count_bits(b->literals & lead));
-    b->trail =
-        static_cast<std::uint16_t>(sum_counts(lo, hi, b->headers & trail) +
-                                   count_bits(b->literals & trail));
-  }
+  const __m256i below_c3 = _mm256_set1_epi8(0x43);  // 0xC3, flipped
+  const __m256i ff = _mm256_set1_epi8(static_cast<char>(0xFF));
+  m.short_run = mask_of(_mm256_and_si256(_mm256_cmpgt_epi8(xl, above_bf),
+                                         _mm256_cmpgt_epi8(below_c3, xl)),
+                        _mm256_and_si256(_mm256_cmpgt_epi8(xh, above_bf),
+                                         _mm256_cmpgt_epi8(below_c3, xh)));
+  m.full = mask_of(_mm256_cmpeq_epi8(lo, ff), _mm256_cmpeq_epi8(hi, ff));
+  const __m256i none = _mm256_setzero_si256();
+  m.same1 = mask_of(_mm256_cmpeq_epi8(lo, back<1>(lo, none)),
+                    _mm256_cmpeq_epi8(hi, back<1>(hi, lo)));
+  m.same2 = mask_of(_mm256_cmpeq_epi8(lo, back<2>(lo, none)),
+                    _mm256_cmpeq_epi8(hi, back<2>(hi, lo)));
+  return m;
 }
 
-template <CodeUse kUse>
-EDGECUT_AVX2 std::size_t classify(const std::uint8_t* code, std::size_t size,
-                                  std::uint8_t background, CodeBlock* blocks,
-                                  std::size_t max_blocks) {
-  const __m256i bg = _mm256_set1_epi8(static_cast<char>(background));
-  const __m256i even_ff = _mm256_set1_epi16(0x00FF);
-  std::size_t at = 0;
-  std::size_t count = 0;
-  while (count < max_blocks && size - at >= 64) {
-    const std::uint8_t* p = code + at;
-    const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    const __m256i hi =
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
-    CodeBlock& b = blocks[count++];
-    b.start = static_cast<std::uint32_t>(at);
-    // "FF v" 32 times: the first two bytes over and over, the first 0xFF.
-    const __m256i pattern = _mm256_or_si256(
-        _mm256_broadcastw_epi16(_mm256_castsi256_si128(lo)), even_ff);
-    if (_mm256_movemask_epi8(_mm256_and_si256(
-            _mm256_cmpeq_epi8(lo, pattern), _mm256_cmpeq_epi8(hi, pattern))) ==
-        -1) {
-      unsigned equal = 1;
-      while (equal < kMaxUniformBlocks && size - at >= 64 * (equal + 1) &&
-             is_pattern(p + 64 * equal, pattern)) {
-        ++equal;
-      }
-      classify_uniform(p[1], background, kUse, equal, &b);
-    } else {
-      classify_vectors<kUse>(lo, hi, bg, 64, &b);
-    }
-    at += b.size;
-  }
-  if (count < max_blocks && at < size) {
-    // The last bytes, copied so that no load reads past the code.
-    alignas(32) std::uint8_t tail[64] = {};
-    const auto n = static_cast<unsigned>(size - at);
-    std::memcpy(tail, code + at, n);
-    const __m256i lo =
-        _mm256_load_si256(reinterpret_cast<const __m256i*>(tail));
-    const __m256i hi =
-        _mm256_load_si256(reinterpret_cast<const __m256i*>(tail + 32));
-    CodeBlock& b = blocks[count];
-    b.start = static_cast<std::uint32_t>(at);
-    classify_vectors<kUse>(lo, hi, bg, n, &b);
-    if (b.size != 0) ++count;  // else only a header, its value still to come
-  }
-  return count;
+// The 32 bits of `bits` as 32 bytes of 0xFF or 0.
+EDGECUT_TARGET __m256i spread(std::uint32_t bits) {
+  const __m256i bytes = _mm256_shuffle_epi8(
+      _mm256_set1_epi32(static_cast<int>(bits)),
+      _mm256_setr_epi64x(0, 0x0101010101010101, 0x0202020202020202,
+                         0x0303030303030303));
+  const __m256i select =
+      _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201u));
+  return _mm256_cmpeq_epi8(_mm256_and_si256(bytes, select), select);
 }
+
+EDGECUT_TARGET std::uint32_t sum_counts(const Block& v, std::uint64_t bits) {
+  const __m256i low6 = _mm256_set1_epi8(0x3F);
+  const __m256i a = _mm256_and_si256(_mm256_and_si256(v.lo, low6),
+                                     spread(static_cast<std::uint32_t>(bits)));
+  const __m256i b =
+      _mm256_and_si256(_mm256_and_si256(v.hi, low6),
+                       spread(static_cast<std::uint32_t>(bits >> 32)));
+  const __m256i sums =
+      _mm256_add_epi64(_mm256_sad_epu8(a, _mm256_setzero_si256()),
+                       _mm256_sad_epu8(b, _mm256_setzero_si256()));
+  const __m128i half = _mm_add_epi64(_mm256_castsi256_si128(sums),
+                                     _mm256_extracti128_si256(sums, 1));
+  return static_cast<std::uint32_t>(
+      _mm_cvtsi128_si32(_mm_add_epi64(half, _mm_unpackhi_epi64(half, half))));
+}
+
+EDGECUT_TARGET std::uint32_t count_bits(std::uint64_t x) {
+  return static_cast<std::uint32_t>(_mm_popcnt_u64(x));
+}
+
+#include "pcx/code_scan_generic.h"
 
 }  // namespace
 
-EDGECUT_AVX2 std::size_t classify_code_avx2(const std::uint8_t* code,
-                                            std::size_t size,
-                                            std::uint8_t background,
-                                            CodeUse use, CodeBlock* blocks,
-                                            std::size_t max_blocks) {
-  return use == CodeUse::kScan
-             ? classify<CodeUse::kScan>(code, size, background, blocks,
-                                        max_blocks)
-             : classify<CodeUse::kCopy>(code, size, background, blocks,
-                                        max_blocks);
+EDGECUT_TARGET std::size_t classify_code(const std::uint8_t* code,
+                                         std::size_t size,
+                                         std::uint8_t background, CodeUse use,
+                                         CodeBlock* blocks,
+                                         std::size_t max_blocks) {
+  return classify_for(code, size, background, use, blocks, max_blocks);
 }
 
+}  // namespace avx2
 }  // namespace edgecut
 
 #endif  // defined(__x86_64__)

@@ -1,5 +1,5 @@
-// The classifier with SSE2, which every x86-64 processor has: a block is
-// four vectors of 16 bytes.
+// The classifier's primitives with SSE2, which every x86-64 processor has: a
+// block is four vectors of 16 bytes.
 #if defined(__x86_64__)
 
 #include <emmintrin.h>
@@ -8,8 +8,44 @@
 
 #include "pcx/code_kernels.h"
 
+#define EDGECUT_TARGET
+
 namespace edgecut {
+namespace sse2 {
 namespace {
+
+struct Block {
+  __m128i v[4];
+};
+using Broadcast = __m128i;
+using Pattern = __m128i;
+
+Block load(const std::uint8_t* p) {
+  Block b;
+  for (int k = 0; k < 4; ++k) {
+    b.v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+  }
+  return b;
+}
+
+Broadcast broadcast(std::uint8_t byte) {
+  return _mm_set1_epi8(static_cast<char>(byte));
+}
+
+// The first two bytes over and over, the first 0xFF.
+Pattern full_runs(const Block& b) {
+  return _mm_or_si128(_mm_shuffle_epi32(_mm_shufflelo_epi16(b.v[0], 0), 0),
+                      _mm_set1_epi16(0x00FF));
+}
+
+// True when the 64 bytes repeat the 16 of pattern.
+bool repeats(const Block& b, Pattern pattern) {
+  __m128i same = _mm_cmpeq_epi8(b.v[0], pattern);
+  for (int k = 1; k < 4; ++k) {
+    same = _mm_and_si128(same, _mm_cmpeq_epi8(b.v[k], pattern));
+  }
+  return _mm_movemask_epi8(same) == 0xFFFF;
+}
 
 std::uint64_t mask_of(const __m128i (&v)[4]) {
   std::uint64_t bits = 0;
@@ -25,58 +61,10 @@ __m128i flip(__m128i v) {
   return _mm_xor_si128(v, _mm_set1_epi8(static_cast<char>(0x80)));
 }
 
-// The 16 bits of `bits` as 16 bytes of 0xFF or 0.
-__m128i spread(std::uint32_t bits) {
-  __m128i m = _mm_cvtsi32_si128(static_cast<int>(bits & 0xFFFF));
-  m = _mm_unpacklo_epi8(m, m);
-  m = _mm_unpacklo_epi16(m, m);
-  m = _mm_unpacklo_epi32(m, m);
-  const __m128i select =
-      _mm_set1_epi64x(static_cast<long long>(0x8040201008040201u));
-  return _mm_cmpeq_epi8(_mm_and_si128(m, select), select);
-}
-
-// The run counts (low six bits) of the bytes whose bit is set.
-std::uint32_t sum_counts(const __m128i (&v)[4], std::uint64_t bits) {
-  const __m128i low6 = _mm_set1_epi8(0x3F);
-  __m128i total = _mm_setzero_si128();
-  for (int k = 0; k < 4; ++k) {
-    const auto part = static_cast<std::uint32_t>(bits >> (16 * k));
-    const __m128i counts =
-        _mm_and_si128(_mm_and_si128(v[k], low6), spread(part));
-    total = _mm_add_epi64(total, _mm_sad_epu8(counts, _mm_setzero_si128()));
-  }
-  total = _mm_add_epi64(total, _mm_unpackhi_epi64(total, total));
-  return static_cast<std::uint32_t>(_mm_cvtsi128_si32(total));
-}
-
-// True when the 64 bytes at p repeat the 16 of pattern.
-bool is_pattern(const std::uint8_t* p, __m128i pattern) {
-  __m128i same = _mm_set1_epi8(static_cast<char>(0xFF));
-  for (int k = 0; k < 4; ++k) {
-    const __m128i v =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-    same = _mm_and_si128(same, _mm_cmpeq_epi8(v, pattern));
-  }
-  return _mm_movemask_epi8(same) == 0xFFFF;
-}
-
-// No POPCNT instruction on every x86-64: the usual bit-slice sum.
-std::uint32_t count_bits(std::uint64_t x) {
-  x -= (x >> 1) & 0x5555555555555555u;
-  x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
-  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
-  return static_cast<std::uint32_t>((x * 0x0101010101010101u) >> 56);
-}
-
-}  // namespace
-
-namespace {
-
-// Classifies the first n bytes of v into *b (all but start).
 template <CodeUse kUse>
-__attribute__((always_inline)) inline void classify_vectors(
-    const __m128i (&v)[4], __m128i background, unsigned n, CodeBlock* b) {
+__attribute__((always_inline)) inline ByteMasks byte_masks(
+    const Block& b, Broadcast background) {
+  const __m128i(&v)[4] = b.v;
   const __m128i above_bf = _mm_set1_epi8(0x3F);  // 0xBF, flipped
   const __m128i c0 = _mm_set1_epi8(static_cast<char>(0xC0));
   ByteMasks m;
@@ -90,108 +78,75 @@ __attribute__((always_inline)) inline void classify_vectors(
   if (kUse == CodeUse::kScan) {
     for (int k = 0; k < 4; ++k) r[k] = _mm_cmpeq_epi8(v[k], background);
     m.background = mask_of(r);
-  } else {
-    const __m128i below_c3 = _mm_set1_epi8(0x43);  // 0xC3, flipped
-    const __m128i ff = _mm_set1_epi8(static_cast<char>(0xFF));
-    for (int k = 0; k < 4; ++k) {
-      r[k] = _mm_and_si128(_mm_cmpgt_epi8(x[k], above_bf),
-                           _mm_cmpgt_epi8(below_c3, x[k]));
-    }
-    m.short_run = mask_of(r);
-    for (int k = 0; k < 4; ++k) r[k] = _mm_cmpeq_epi8(v[k], ff);
-    m.full = mask_of(r);
-    __m128i s2[4];
-    for (int k = 0; k < 4; ++k) {
-      const __m128i before = k == 0 ? _mm_setzero_si128() : v[k - 1];
-      const __m128i back1 =
-          _mm_or_si128(_mm_slli_si128(v[k], 1), _mm_srli_si128(before, 15));
-      const __m128i back2 =
-          _mm_or_si128(_mm_slli_si128(v[k], 2), _mm_srli_si128(before, 14));
-      r[k] = _mm_cmpeq_epi8(v[k], back1);
-      s2[k] = _mm_cmpeq_epi8(v[k], back2);
-    }
-    m.same1 = mask_of(r);
-    m.same2 = mask_of(s2);
+    return m;
   }
-  classify_bits(m, n, kUse, b);
-  b->data = static_cast<std::uint16_t>(sum_counts(v, b->headers) +
-                                       count_bits(b->literals));
-  if (kUse == CodeUse::kScan && b->content != 0 && b->plain != 0) {
-    const std::uint64_t lead = before_first(b->content);
-    const std::uint64_t trail = after_last(b->content);
-    b->lead = static_cast<std::uint16_t>(sum_counts(v, b->headers & lead) +
-                                         count_bits(b->literals & lead));
-    b->trail = static_cast<std::uint16_t>(sum_counts(v, b->headers & trail) +
-                                          count_bits(b->literals & trail));
-  }
-}
-
-void load(const std::uint8_t* p, __m128i (&v)[4]) {
+  const __m128i below_c3 = _mm_set1_epi8(0x43);  // 0xC3, flipped
+  const __m128i ff = _mm_set1_epi8(static_cast<char>(0xFF));
   for (int k = 0; k < 4; ++k) {
-    v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+    r[k] = _mm_and_si128(_mm_cmpgt_epi8(x[k], above_bf),
+                         _mm_cmpgt_epi8(below_c3, x[k]));
   }
+  m.short_run = mask_of(r);
+  for (int k = 0; k < 4; ++k) r[k] = _mm_cmpeq_epi8(v[k], ff);
+  m.full = mask_of(r);
+  __m128i s2[4];
+  for (int k = 0; k < 4; ++k) {
+    const __m128i before = k == 0 ? _mm_setzero_si128() : v[k - 1];
+    const __m128i back1 =
+        _mm_or_si128(_mm_slli_si128(v[k], 1), _mm_srli_si128(before, 15));
+    const __m128i back2 =
+        _mm_or_si128(_mm_slli_si128(v[k], 2), _mm_srli_si128(before, 14));
+    r[k] = _mm_cmpeq_epi8(v[k], back1);
+    s2[k] = _mm_cmpeq_epi8(v[k], back2);
+  }
+  m.same1 = mask_of(r);
+  m.same2 = mask_of(s2);
+  return m;
 }
 
-template <CodeUse kUse>
-std::size_t classify(const std::uint8_t* code, std::size_t size,
-                     std::uint8_t background, CodeBlock* blocks,
-                     std::size_t max_blocks) {
-  const __m128i bg = _mm_set1_epi8(static_cast<char>(background));
-  const __m128i even_ff = _mm_set1_epi16(0x00FF);
-  std::size_t at = 0;
-  std::size_t count = 0;
-  while (count < max_blocks && size - at >= 64) {
-    const std::uint8_t* p = code + at;
-    __m128i v[4];
-    load(p, v);
-    CodeBlock& b = blocks[count++];
-    b.start = static_cast<std::uint32_t>(at);
-    // "FF v" 32 times: the first two bytes over and over, the first 0xFF.
-    const __m128i pattern = _mm_or_si128(
-        _mm_shuffle_epi32(_mm_shufflelo_epi16(v[0], 0), 0), even_ff);
-    __m128i same = _mm_cmpeq_epi8(v[0], pattern);
-    for (int k = 1; k < 4; ++k) {
-      same = _mm_and_si128(same, _mm_cmpeq_epi8(v[k], pattern));
-    }
-    if (_mm_movemask_epi8(same) == 0xFFFF) {
-      unsigned equal = 1;
-      while (equal < kMaxUniformBlocks && size - at >= 64 * (equal + 1) &&
-             is_pattern(p + 64 * equal, pattern)) {
-        ++equal;
-      }
-      classify_uniform(p[1], background, kUse, equal, &b);
-    } else {
-      classify_vectors<kUse>(v, bg, 64, &b);
-    }
-    at += b.size;
-  }
-  if (count < max_blocks && at < size) {
-    // The last bytes, copied so that no load reads past the code.
-    alignas(16) std::uint8_t tail[64] = {};
-    const auto n = static_cast<unsigned>(size - at);
-    std::memcpy(tail, code + at, n);
-    __m128i v[4];
-    load(tail, v);
-    CodeBlock& b = blocks[count];
-    b.start = static_cast<std::uint32_t>(at);
-    classify_vectors<kUse>(v, bg, n, &b);
-    if (b.size != 0) ++count;  // else only a header, its value still to come
-  }
-  return count;
+// The 16 bits of `bits` as 16 bytes of 0xFF or 0.
+__m128i spread(std::uint32_t bits) {
+  __m128i m = _mm_cvtsi32_si128(static_cast<int>(bits & 0xFFFF));
+  m = _mm_unpacklo_epi8(m, m);
+  m = _mm_unpacklo_epi16(m, m);
+  m = _mm_unpacklo_epi32(m, m);
+  const __m128i select =
+      _mm_set1_epi64x(static_cast<long long>(0x8040201008040201u));
+  return _mm_cmpeq_epi8(_mm_and_si128(m, select), select);
 }
+
+std::uint32_t sum_counts(const Block& b, std::uint64_t bits) {
+  const __m128i low6 = _mm_set1_epi8(0x3F);
+  __m128i total = _mm_setzero_si128();
+  for (int k = 0; k < 4; ++k) {
+    const auto part = static_cast<std::uint32_t>(bits >> (16 * k));
+    const __m128i counts =
+        _mm_and_si128(_mm_and_si128(b.v[k], low6), spread(part));
+    total = _mm_add_epi64(total, _mm_sad_epu8(counts, _mm_setzero_si128()));
+  }
+  total = _mm_add_epi64(total, _mm_unpackhi_epi64(total, total));
+  return static_cast<std::uint32_t>(_mm_cvtsi128_si32(total));
+}
+
+// No POPCNT instruction on every x86-64: the usual bit-slice sum.
+std::uint32_t count_bits(std::uint64_t x) {
+  x -= (x >> 1) & 0x5555555555555555u;
+  x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+  return static_cast<std::uint32_t>((x * 0x0101010101010101u) >> 56);
+}
+
+#include "pcx/code_scan_generic.h"
 
 }  // namespace
 
-std::size_t classify_code_sse2(const std::uint8_t* code, std::size_t size,
-                               std::uint8_t background, CodeUse use,
-                               CodeBlock* blocks, std::size_t max_blocks) {
-  return use == CodeUse::kScan
-             ? classify<CodeUse::kScan>(code, size, background, blocks,
-                                        max_blocks)
-             : classify<CodeUse::kCopy>(code, size, background, blocks,
-                                        max_blocks);
+std::size_t classify_code(const std::uint8_t* code, std::size_t size,
+                          std::uint8_t background, CodeUse use,
+                          CodeBlock* blocks, std::size_t max_blocks) {
+  return classify_for(code, size, background, use, blocks, max_blocks);
 }
 
+}  // namespace sse2
 }  // namespace edgecut
 
 #endif  // defined(__x86_64__)

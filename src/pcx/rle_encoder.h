@@ -1,10 +1,12 @@
 #ifndef EDGECUT_PCX_RLE_ENCODER_H_
 #define EDGECUT_PCX_RLE_ENCODER_H_
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 
 #include "pcx/byte_stream.h"
+#include "pcx/pcx_header.h"
 #include "pcx/rle_decoder.h"
 
 namespace edgecut {
@@ -17,9 +19,14 @@ namespace edgecut {
 // put() takes one byte, put_run() many equal ones; put_run(v, n) writes
 // exactly what n calls of put(v) would. put_coded() takes code that needs no
 // coding.
+//
+// For rows stored without code (RowCoding::kRaw) it writes the data bytes as
+// they are; the runs it holds back are only ever written out whole then.
 class RleEncoder {
  public:
-  explicit RleEncoder(ByteWriter& output) : out(output) {}
+  explicit RleEncoder(ByteWriter& output,
+                      RowCoding coding = RowCoding::kRunLength)
+      : out(output), raw(coding == RowCoding::kRaw) {}
 
   void put(ByteValue value) {
     if (value == pending_value && pending_count < 63) {
@@ -47,7 +54,9 @@ class RleEncoder {
     // written once a byte follows, and the last (1 to 63) is held back.
     const std::uint32_t after = n - (63 - count);
     const std::uint32_t written = 1 + (after - 1) / 63;
-    if (written == 1) {
+    if (raw) {
+      put_copies(static_cast<std::uint8_t>(value), 63 * written);
+    } else if (written == 1) {
       out.put_pair(0xFF, static_cast<std::uint8_t>(value));
     } else {
       out.put_pairs(0xFF, static_cast<std::uint8_t>(value), written);
@@ -60,11 +69,12 @@ class RleEncoder {
 
   // Writes the run held back, then `size` bytes of code that this encoder
   // would write as they stand (whole units, none of the first's value
-  // held back, each fresh after the one before, as CodeBlock says), then
+  // held back, each verbatim after the one before, as CodeBlock says), then
   // holds back count (1 to 63) copies of value: the same bytes as putting the
   // data that code and that run stand for.
   void put_coded(const std::uint8_t* code, std::size_t size, ByteValue value,
                  std::uint32_t count) {
+    assert(!raw);
     write_pending();
     out.write(code, size);
     pending_value = value;
@@ -75,7 +85,9 @@ class RleEncoder {
   void write_pending() {
     if (pending_value == -1) return;
     const auto byte = static_cast<std::uint8_t>(pending_value);
-    if (pending_count > 2 || pending_value >= 0xC0) {
+    if (raw) {
+      put_copies(byte, static_cast<std::uint32_t>(pending_count));
+    } else if (pending_count > 2 || pending_value >= 0xC0) {
       out.put_pair(static_cast<std::uint8_t>(0xC0 + pending_count), byte);
     } else if (pending_count == 2) {
       out.put_pair(byte, byte);
@@ -84,7 +96,13 @@ class RleEncoder {
     }
   }
 
+  void put_copies(std::uint8_t byte, std::uint32_t n) {
+    if (n / 2 != 0) out.put_pairs(byte, byte, n / 2);
+    if (n % 2 != 0) out.put(byte);
+  }
+
   ByteWriter& out;
+  const bool raw;
   ByteValue pending_value = -1;  // -1: nothing pending
   std::int16_t pending_count = 0;
 };

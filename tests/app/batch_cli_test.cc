@@ -1,9 +1,6 @@
 // Many files through the built binary: a target directory, jobs on threads,
 // and the progress line on a terminal.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <map>
@@ -124,6 +121,154 @@ TEST_F(Batch, AnInputAlreadyInTheTargetDirectoryIsLeftAlone) {
   EXPECT_EQ(crop_of(page(2)), read_bytes(dir / "out" / "b.pcx"));
 }
 
+TEST_F(Batch, AMissingTargetFolderWritesNothing) {
+  const Bytes a = page(1), b = page(2), c = page(3);
+  const std::map<std::string, Bytes> untouched = {
+      {"a.pcx", a}, {"b.pcx", b}, {"c.pcx", c}};
+  struct Case {
+    const char* name;
+    const char* args;
+    int status;
+    const char* out;
+    std::map<std::string, Bytes> changes;  // to the files, afterwards
+  };
+  const Case kCases[] = {
+      {"no such folder",
+       "a.pcx b.pcx c.pcx cropped",
+       255,
+       "cropped: Not a directory; nothing was written.\n",
+       {}},
+      {"with a slash, in pixels",
+       "-p a.pcx b.pcx c.pcx cropped/",
+       255,
+       "cropped/: Not a directory; nothing was written.\n",
+       {}},
+      {"the last is a file",
+       "a.pcx b.pcx c.pcx",
+       255,
+       "c.pcx: Not a directory; nothing was written.\n",
+       {}},
+      {"a missing file and more",
+       "a.pcx new.pcx extra more",
+       255,
+       "more: Not a directory; nothing was written.\n",
+       {}},
+      {"two operands are still IN OUT",
+       "a.pcx new.pcx",
+       0,
+       "",
+       {{"new.pcx", crop_of(a)}}},
+      {"an option after them makes every one an input",
+       "a.pcx b.pcx c.pcx -i",
+       0,
+       "",
+       {{"a.pcx", crop_of(a)}, {"b.pcx", crop_of(b)}, {"c.pcx", crop_of(c)}}},
+  };
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.name);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    for (const auto& f : untouched) write_bytes(dir / f.first, f.second);
+    const Result r = run(k.args);
+    EXPECT_EQ(k.status, r.status);
+    EXPECT_EQ(k.out, r.out);
+    EXPECT_EQ("", r.err);
+    std::map<std::string, Bytes> want = untouched;
+    for (const auto& f : k.changes) want[f.first] = f.second;
+    EXPECT_EQ(want, contents(dir));  // and no other file
+  }
+}
+
+// A name in the target folder that leads to another input, through a
+// symbolic or a hard link, would replace that input, perhaps before it is
+// read: it is refused before any file is written, whatever the order.
+TEST_F(Batch, AnOutputThatIsAnotherInputIsRefused) {
+  const Bytes a = page(1), b = page(2);
+  struct Case {
+    const char* name;
+    const char* link;  // in out/, to src/b.pcx
+    bool hard;
+    const char* args;
+    const char* out;
+    std::map<std::string, Bytes> want;  // in out/, afterwards
+  };
+  const Case kCases[] = {
+      {"a symbolic link, the earlier output",
+       "a.pcx",
+       false,
+       "-j 1 src/a.pcx src/b.pcx out",
+       "src/a.pcx: Input and output are the same file.\n",
+       {{"b.pcx", crop_of(b)}}},
+      {"a symbolic link, the later output",
+       "c.pcx",
+       false,
+       "-j 1 src/b.pcx src/c.pcx out",
+       "src/c.pcx: Input and output are the same file.\n",
+       {{"b.pcx", crop_of(b)}}},
+      {"a hard link, on threads",
+       "a.pcx",
+       true,
+       "-j 4 src/a.pcx src/b.pcx out",
+       "src/a.pcx: Input and output are the same file.\n",
+       {{"a.pcx", b}, {"b.pcx", crop_of(b)}}},
+  };
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.name);
+    fs::remove_all(dir);
+    fs::create_directories(dir / "out");
+    fs::create_directories(dir / "src");
+    write_bytes(dir / "src" / "a.pcx", a);
+    write_bytes(dir / "src" / "b.pcx", b);
+    write_bytes(dir / "src" / "c.pcx", page(3));
+    if (k.hard) {
+      fs::create_hard_link(dir / "src" / "b.pcx", dir / "out" / k.link);
+    } else {
+      fs::create_symlink("../src/b.pcx", dir / "out" / k.link);
+    }
+    const Result r = run(k.args);
+    EXPECT_EQ(255, r.status);
+    EXPECT_EQ(k.out, r.out);
+    EXPECT_EQ("", r.err);
+    EXPECT_EQ(b, read_bytes(dir / "src" / "b.pcx"));
+    EXPECT_EQ(a, read_bytes(dir / "src" / "a.pcx"));
+    EXPECT_EQ(k.want, contents(dir / "out"));
+  }
+}
+
+// In place every operand is its own output; two operands that are one file
+// would both replace it, so both are refused.
+TEST_F(Batch, InPlaceTwoNamesForOneFileAreRefused) {
+  const Bytes a = page(1), b = page(2);
+  write_bytes(dir / "a.pcx", a);
+  write_bytes(dir / "b.pcx", b);
+  fs::create_symlink("a.pcx", dir / "link.pcx");
+  const Result r = run("-i a.pcx b.pcx link.pcx");
+  EXPECT_EQ(255, r.status);
+  EXPECT_EQ(
+      "a.pcx: Input and output are the same file.\n"
+      "link.pcx: Input and output are the same file.\n",
+      r.out);
+  EXPECT_EQ(a, read_bytes(dir / "a.pcx"));
+  EXPECT_EQ(crop_of(b), read_bytes(dir / "b.pcx"));
+  EXPECT_TRUE(fs::is_symlink(dir / "link.pcx"));
+}
+
+// Standard input has no name to write under or to replace.
+TEST_F(Batch, StandardInputIsRefusedWhereAnInputIsNamedForItsOutput) {
+  const Bytes a = page(1);
+  write_bytes(dir / "a.pcx", a);
+  fs::create_directory(dir / "out");
+  const Result folder = run("a.pcx - out <a.pcx");
+  EXPECT_EQ(255, folder.status);
+  EXPECT_EQ("-: Cannot open input file.\n", folder.out);
+  EXPECT_EQ((std::map<std::string, Bytes>{{"a.pcx", crop_of(a)}}),
+            contents(dir / "out"));
+  const Result in_place = run("-i - a.pcx <a.pcx");
+  EXPECT_EQ(255, in_place.status);
+  EXPECT_EQ("-: Cannot open input file.\n", in_place.out);
+  EXPECT_EQ(crop_of(a), read_bytes(dir / "a.pcx"));
+}
+
 TEST_F(Batch, ManyJobsGiveWhatOneGives) {
   std::string names;
   for (int i = 0; i < 60; ++i) {
@@ -221,40 +366,6 @@ TEST_F(Batch, InPlaceReplacesEachInputOrLeavesItAsItWas) {
   }
 }
 
-// Runs the binary with standard error on a pseudo-terminal and returns
-// what the terminal received.
-std::string run_on_terminal(const fs::path& cwd, const std::string& args) {
-  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
-    return "no terminal";
-  }
-  const std::string slave_name = ::ptsname(master);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::setsid();
-    const int slave = ::open(slave_name.c_str(), O_RDWR);
-    const int null = ::open("/dev/null", O_WRONLY);
-    if (slave < 0 || null < 0 || ::chdir(cwd.c_str()) != 0) ::_exit(126);
-    ::dup2(null, 1);
-    ::dup2(slave, 2);
-    const std::string cmd =
-        std::string("exec '") + EDGECUT_BINARY + "' " + args;
-    ::execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  std::string seen;
-  char buf[4096];
-  for (;;) {
-    const ssize_t n = ::read(master, buf, sizeof buf);
-    if (n <= 0) break;  // EIO once the child's side is closed
-    seen.append(buf, static_cast<std::size_t>(n));
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  ::close(master);
-  return seen;
-}
-
 TEST_F(Batch, ShowsProgressOnATerminalOnly) {
   fs::create_directory(dir / "out");
   std::string names;
@@ -262,15 +373,15 @@ TEST_F(Batch, ShowsProgressOnATerminalOnly) {
     write_bytes(dir / ("p" + std::to_string(i) + ".pcx"), page(i));
     names += "p" + std::to_string(i) + ".pcx ";
   }
-  const std::string seen = run_on_terminal(dir, "-j 2 " + names + "out");
+  const std::string seen = run_on_terminal(dir, "-j 2 " + names + "out").seen;
   EXPECT_NE(std::string::npos, seen.find("\redgecut: ")) << seen;
   EXPECT_NE(std::string::npos, seen.find("/30 files")) << seen;
   // Erased at the end: the last thing on the line is the clearing.
   EXPECT_EQ("\r\033[K", seen.substr(seen.size() - 4)) << seen;
 
   // One file, or standard error not a terminal: never.
-  EXPECT_EQ("", run_on_terminal(dir, "p0.pcx out"));
-  EXPECT_EQ("", run_on_terminal(dir, "p0.pcx p0-out.pcx"));
+  EXPECT_EQ("", run_on_terminal(dir, "p0.pcx out").seen);
+  EXPECT_EQ("", run_on_terminal(dir, "p0.pcx p0-out.pcx").seen);
   const Result r = run(names + "out");
   EXPECT_EQ(0, r.status);
   EXPECT_EQ("", r.err);

@@ -3,6 +3,7 @@
 #ifndef EDGECUT_TESTS_APP_CLI_FIXTURE_H_
 #define EDGECUT_TESTS_APP_CLI_FIXTURE_H_
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -81,6 +82,51 @@ class Cli : public ::testing::Test {
 
   std::filesystem::path dir;
 };
+
+// What a run on a pseudo-terminal showed there, and its exit status.
+struct TerminalRun {
+  std::string seen;
+  int status = -1;
+};
+
+// Runs `edgecut args` through sh in cwd with standard error, and standard
+// output too when asked, on a pseudo-terminal (the other one on /dev/null),
+// the terminal the session's own.
+inline TerminalRun run_on_terminal(const std::filesystem::path& cwd,
+                                   const std::string& args,
+                                   bool stdout_too = false) {
+  TerminalRun r;
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+    r.seen = "no terminal";
+    return r;
+  }
+  const std::string slave_name = ::ptsname(master);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setsid();
+    const int slave = ::open(slave_name.c_str(), O_RDWR);
+    const int null = ::open("/dev/null", O_WRONLY);
+    if (slave < 0 || null < 0 || ::chdir(cwd.c_str()) != 0) ::_exit(126);
+    ::dup2(stdout_too ? slave : null, 1);
+    ::dup2(slave, 2);
+    const std::string cmd =
+        std::string("exec '") + EDGECUT_BINARY + "' " + args;
+    ::execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  char buf[4096];
+  for (;;) {
+    const ssize_t n = ::read(master, buf, sizeof buf);
+    if (n <= 0) break;  // EIO once the child's side is closed
+    r.seen.append(buf, static_cast<std::size_t>(n));
+  }
+  int raw = 0;
+  ::waitpid(pid, &raw, 0);
+  ::close(master);
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return r;
+}
 
 }  // namespace edgecut
 

@@ -84,6 +84,23 @@ TEST_F(Cli, EachOptionWritesItsCrop) {
                                         {0xFF, 0xFF}})},
       {"-p -s tb white.pcx out.pcx",
        pixel_crop(pixels(0, 23, 2, 2), {{0xFF, 0xE7, 0xFF, 0xFF}})},
+      // The two pixels are one group of two, away from the edges.
+      {"-p -d 1 white.pcx out.pcx",
+       pixel_crop(pixels(11, 12, 2, 2), {{0x3F, 0xFF}})},
+      {"-p --despeckle=2 white.pcx out.pcx", white_page()},
+      {"-d 2 white.pcx out.pcx", white_page()},
+      {"-e -p white.pcx out.pcx",
+       pixel_crop(pixels(11, 12, 2, 2), {{0x3F, 0xFF}})},
+      {"--ignore-edges white.pcx out.pcx", byte_crop(white, box(1, 1, 2, 2))},
+      {"-p -b black -d 1 -e black.pcx out.pcx",
+       pixel_crop(pixels(11, 12, 2, 2), {{0xC0, 0x00}})},
+      {"-p --box=5x1+10+2 white.pcx out.pcx",
+       pixel_crop(pixels(10, 14, 2, 2), {{0x9F, 0xFF}})},
+      {"--box=1x1+15+2 white.pcx out.pcx", byte_crop(white, box(1, 1, 2, 2))},
+      {"-p -m 1 --box 1x1+0+0 white.pcx out.pcx",
+       pixel_crop(pixels(0, 1, 0, 1), {{0xFF, 0xFF}, {0xFF, 0xFF}})},
+      {"--box=0x0+0+0 white.pcx out.pcx", white_page()},
+      {"-p --box=1x1+24+0 white.pcx out.pcx", white_page()},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.args);
@@ -101,6 +118,10 @@ TEST_F(Cli, ReportsTheBoxOfEveryFileAndTheLargestRefusal) {
               make_file(kHeader, encode_rows(white_rows(3, 5))));
   write_bytes(dir / "short.pcx", make_file(kHeader, {0xC7, 0xFF}));
   write_bytes(dir / "colour.pcx", Bytes(200, 0));
+  // A scanner's line along the top row, the two pixels below it.
+  std::vector<Bytes> framed = marked_rows(0xFF, 0xE7);
+  framed[0] = Bytes(3, 0x00);
+  write_bytes(dir / "framed.pcx", make_file(kHeader, encode_rows(framed)));
   struct Case {
     const char* args;
     int status;
@@ -117,6 +138,15 @@ TEST_F(Cli, ReportsTheBoxOfEveryFileAndTheLargestRefusal) {
        "short.pcx: Input file is truncated.\n"
        "colour.pcx: Invalid file format (monochrome PCX only).\n"
        "0x0+0+0 blank.pcx\n"},
+      {"-r -p -d 2 white.pcx", 0, "0x0+0+0 white.pcx\n"},
+      {"-r -p framed.pcx", 0, "24x3+0+0 framed.pcx\n"},
+      {"-r -p -e framed.pcx", 0, "2x1+11+2 framed.pcx\n"},
+      {"-r -e framed.pcx", 0, "8x1+8+2 framed.pcx\n"},
+      {"-r -p -d 24 framed.pcx", 0, "0x0+0+0 framed.pcx\n"},
+      {"-r -p --box=100x100+20+3 white.pcx", 0, "4x2+20+3 white.pcx\n"},
+      {"-r --box=100x100+20+3 white.pcx", 0, "8x2+16+3 white.pcx\n"},
+      {"-r --box=1x1+0+0 short.pcx", 3,
+       "short.pcx: Input file is truncated.\n"},
       {"-r colour.pcx missing.pcx", 255,
        "colour.pcx: Invalid file format (monochrome PCX only).\n"
        "missing.pcx: Cannot open input file.\n"},
@@ -129,7 +159,7 @@ TEST_F(Cli, ReportsTheBoxOfEveryFileAndTheLargestRefusal) {
     EXPECT_EQ("", r.err);
   }
   EXPECT_EQ(white_page(), read_bytes(dir / "white.pcx"));
-  EXPECT_EQ(4u, static_cast<std::size_t>(std::distance(
+  EXPECT_EQ(5u, static_cast<std::size_t>(std::distance(
                     fs::directory_iterator(dir), fs::directory_iterator())));
 }
 
@@ -151,8 +181,8 @@ TEST_F(Cli, HelpVersionAndBadCommandLines) {
        "Bad value \"x\" for option --margin (-m): a number from 0 to 65535. "
        "Try \"edgecut --help\".\n"},
       {"in.pcx out.pcx -b grey", 255,
-       "Bad value \"grey\" for option --background (-b): white, black or "
-       "auto. Try \"edgecut --help\".\n"},
+       "Bad value \"grey\" for option --background (-b): white, black, auto or "
+       "palette. Try \"edgecut --help\".\n"},
       {"--nope in.pcx out.pcx", 255,
        "Unknown option \"--nope\". Try \"edgecut --help\".\n"},
       {"-p", 255, kUsage},

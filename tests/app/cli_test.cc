@@ -18,18 +18,15 @@ Bytes sample_page() {
 
 TEST_F(Cli, CropsAndSaysNothing) {
   write_bytes(dir / "in.pcx", sample_page());
-  for (const char* args : {"in.pcx out.pcx", "in.pcx out.pcx extra more"}) {
-    SCOPED_TRACE(args);
-    const Result r = run(args);
-    EXPECT_EQ(0, r.status);
-    EXPECT_EQ("", r.out);
-    EXPECT_EQ("", r.err);
-    const Bytes want = make_file(
-        crop_header(make_header(6, 0, 4), box(2, 4, 1, 3)),
-        encode_rows(
-            {{0x0F, 0xFF, 0xFF}, {0xFF, 0xFF, 0xFF}, {0xFF, 0xFF, 0xC3}}));
-    EXPECT_EQ(want, read_bytes(dir / "out.pcx"));
-  }
+  const Result r = run("in.pcx out.pcx");
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ("", r.out);
+  EXPECT_EQ("", r.err);
+  const Bytes want = make_file(
+      crop_header(make_header(6, 0, 4), box(2, 4, 1, 3)),
+      encode_rows(
+          {{0x0F, 0xFF, 0xFF}, {0xFF, 0xFF, 0xFF}, {0xFF, 0xFF, 0xC3}}));
+  EXPECT_EQ(want, read_bytes(dir / "out.pcx"));
 }
 
 TEST_F(Cli, ABlankPageIsCopiedWhole) {

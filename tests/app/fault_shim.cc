@@ -6,24 +6,53 @@
 //   shrink:PATH   PATH loses its second half
 //   link:FROM:TO  TO is replaced by a hard link to FROM
 //   signal:N      signal N arrives in the middle of writing the output
+//   oom           the next allocation in that thread fails (once a run)
+//   hang:MARKER   MARKER is created and that thread never goes on
+// and at other moments:
+//   replace:PATH  PATH is replaced by a copy of itself (a new file) when
+//                 the tool first asks whether it may write it
+//   cpus:N        the machine has N processors, all usable
+// Beside any fault, EDGECUT_THREADS=PATH writes to PATH at exit how many
+// threads the run started.
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 namespace {
 
-bool broken = false;  // read-error has struck
-int signal_due = 0;   // signal:N has struck, and N is due
-int writes = 0;       // since then
+bool broken = false;               // read-error has struck
+int signal_due = 0;                // signal:N has struck, and N is due
+int writes = 0;                    // since then
+std::atomic<bool> starved{false};  // oom has struck in this run
+thread_local bool allocation_fails = false;  // and is due in this thread
+std::atomic<bool> replaced{false};
+std::atomic<int> threads_started{0};
+
+std::string fault_value() {
+  const char* fault = std::getenv("EDGECUT_FAULT");
+  return fault == nullptr ? std::string() : std::string(fault);
+}
+
+// The N of "name:N", or 0 when the fault is another.
+long fault_number(const char* name) {
+  const char* fault = std::getenv("EDGECUT_FAULT");
+  const std::size_t n = std::strlen(name);
+  if (fault == nullptr || std::strncmp(fault, name, n) != 0) return 0;
+  return std::strtol(fault + n, nullptr, 10);
+}
 
 void strike() {
   const char* fault = std::getenv("EDGECUT_FAULT");
@@ -39,6 +68,12 @@ void strike() {
     }
   } else if (f.rfind("signal:", 0) == 0) {
     signal_due = static_cast<int>(std::strtol(f.c_str() + 7, nullptr, 10));
+  } else if (f == "oom") {
+    if (!starved.exchange(true)) allocation_fails = true;
+  } else if (f.rfind("hang:", 0) == 0) {
+    const int fd = ::creat(f.c_str() + 5, 0644);
+    if (fd >= 0) ::close(fd);
+    for (;;) ::pause();
   } else if (f.rfind("link:", 0) == 0) {
     const std::string rest = f.substr(5);
     const std::string from = rest.substr(0, rest.find(':'));
@@ -110,4 +145,78 @@ int ferror(FILE* stream) {
   return real<Error>("ferror")(stream);
 }
 
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
+int faccessat(int dirfd, const char* path, int mode, int flags) {
+  const std::string f = fault_value();
+  if (f.rfind("replace:", 0) == 0 && f.substr(8) == path &&
+      !replaced.exchange(true)) {
+    const std::string copy = f.substr(8) + ".copy";
+    const std::string cmd = "cp -p '" + f.substr(8) + "' '" + copy + "'";
+    if (std::system(cmd.c_str()) == 0) {  // NOLINT(cert-env33-c)
+      (void)::rename(copy.c_str(), f.substr(8).c_str());
+    }
+  }
+  using Access = int (*)(int, const char*, int, int);
+  return real<Access>("faccessat")(dirfd, path, mode, flags);
+}
+
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
+int sched_getaffinity(pid_t pid, size_t size, cpu_set_t* set) {
+  const long cpus = fault_number("cpus:");
+  if (cpus > 0) {
+    CPU_ZERO_S(size, set);
+    for (long i = 0; i < cpus; ++i) CPU_SET_S(static_cast<int>(i), size, set);
+    return 0;
+  }
+  using Affinity = int (*)(pid_t, size_t, cpu_set_t*);
+  return real<Affinity>("sched_getaffinity")(pid, size, set);
+}
+
+long sysconf(int name) {
+  const long cpus = fault_number("cpus:");
+  if (cpus > 0 &&
+      (name == _SC_NPROCESSORS_ONLN || name == _SC_NPROCESSORS_CONF)) {
+    return cpus;
+  }
+  using Conf = long (*)(int);
+  return real<Conf>("sysconf")(name);
+}
+
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
+int pthread_create(pthread_t* thread, const pthread_attr_t* attr,
+                   void* (*start)(void*), void* arg) {
+  ++threads_started;
+  using Create =
+      int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+  return real<Create>("pthread_create")(thread, attr, start, arg);
+}
+
 }  // extern "C"
+
+// The allocation oom makes fail; every other goes where it always went, so
+// the usual operator delete frees it.
+// NOLINTNEXTLINE(cert-dcl54-cpp,misc-new-delete-overloads)
+void* operator new(std::size_t size) {
+  if (allocation_fails) {
+    allocation_fails = false;
+    throw std::bad_alloc();
+  }
+  using New = void* (*)(std::size_t);
+  static const New next = real<New>("_Znwm");
+  return next(size);
+}
+
+namespace {
+
+struct ThreadReport {
+  ~ThreadReport() {
+    const char* path = std::getenv("EDGECUT_THREADS");
+    if (path == nullptr) return;
+    std::FILE* out = std::fopen(path, "w");
+    if (out == nullptr) return;
+    std::fprintf(out, "%d\n", threads_started.load());
+    std::fclose(out);
+  }
+} report_threads;
+
+}  // namespace

@@ -94,7 +94,11 @@ class Pipe {
       close(fds[1]);
     });
   }
+  // Reads what the tool left unread, so that the writer can finish.
   ~Pipe() {
+    std::uint8_t rest[4096];
+    while (read(fds[0], rest, sizeof rest) > 0) {
+    }
     writer.join();
     close(fds[0]);
   }
@@ -108,6 +112,20 @@ class Pipe {
   std::thread writer;
 };
 
+// An image of rows rows of bpl bytes, each byte its own code: 128 + rows *
+// bpl bytes in all.
+Bytes image(std::uint16_t bpl, std::uint16_t rows, unsigned seed) {
+  Bytes code = pattern(std::size_t{bpl} * rows, seed);
+  for (std::uint8_t& b : code) b = static_cast<std::uint8_t>(b % 0xC0);
+  return make_file(make_header(bpl, 0, static_cast<std::uint16_t>(rows - 1)),
+                   code);
+}
+
+Bytes joined(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
 using InputSourceTest = FileTest;
 
 TEST_F(InputSourceTest, APipeIsCopiedAsideAndReadsTheSameTwice) {
@@ -115,20 +133,23 @@ TEST_F(InputSourceTest, APipeIsCopiedAsideAndReadsTheSameTwice) {
   const TmpDir tmp(spool.string());
   struct Case {
     const char* name;
-    std::size_t size;
+    Bytes image;
+    std::size_t trailing;  // bytes after the image, not copied
     bool by_dash;
   };
   const Case kCases[] = {
-      {"empty", 0, false},
-      {"one byte", 1, true},
-      {"more than a pipe holds, by name", 64 * 1024 + 1, false},
-      {"more than a pipe holds, by dash", 64 * 1024 + 1, true},
-      {"several copy blocks", 700 * 1024 + 3, false},
+      {"a row", image(10, 1, 3), 0, true},
+      {"more than a pipe holds, by name", image(65409, 1, 3), 0, false},
+      {"more than a pipe holds, by dash", image(65409, 1, 3), 0, true},
+      {"several copy blocks", image(65535, 11, 3), 0, false},
+      {"bytes after the image", image(1000, 3, 3), 1000, false},
+      {"many bytes after the image", image(1000, 3, 3), 900 * 1024, true},
+      {"no rows", image(0, 1, 3), 10, true},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    const Bytes bytes = pattern(c.size, 3);
-    const Pipe p(bytes);
+    const Bytes& bytes = c.image;
+    const Pipe p(joined(bytes, pattern(c.trailing, 4)));
     struct stat pipe_stat {};
     ASSERT_EQ(0, fstat(p.read_end(), &pipe_stat));
     InputSource in;
@@ -146,6 +167,27 @@ TEST_F(InputSourceTest, APipeIsCopiedAsideAndReadsTheSameTwice) {
     expect_twice(in.file, bytes);
     EXPECT_TRUE(entries(spool).empty());
     std::fclose(in.file);
+  }
+}
+
+TEST_F(InputSourceTest, ASourceWithoutAHeaderWeTakeIsRefusedBeforeAnyCopy) {
+  const fs::path spool = fresh("spool");
+  const TmpDir tmp(spool.string());
+  PcxHeader planes = make_header(10, 0, 0);
+  planes.set_NPlanes(4);
+  const Bytes planar = make_file(planes, pattern(40, 6));
+  for (const Bytes& bytes : {Bytes(), Bytes(1, 10), Bytes(64 * 1024, 0),
+                             Bytes(planar.begin(), planar.end())}) {
+    SCOPED_TRACE(bytes.size());
+    const Pipe p(bytes);
+    InputSource in;
+    {
+      const StdinFrom redirect(p.read_end());
+      in = open_input("-");
+    }
+    EXPECT_EQ(InputResult::kNotMonochrome, in.result);
+    EXPECT_EQ(nullptr, in.file);
+    EXPECT_TRUE(entries(spool).empty());
   }
 }
 
@@ -178,8 +220,8 @@ TEST_F(InputSourceTest, AFileIsReadAsItIs) {
 TEST_F(InputSourceTest, StandardInputPartWayThroughAFileIsCopiedFromThere) {
   const fs::path spool = fresh("spool");
   const TmpDir tmp(spool.string());
-  const Bytes bytes = pattern(5000, 5);
-  write_bytes(dir / "in.pcx", bytes);
+  const Bytes bytes = image(50, 20, 5);
+  write_bytes(dir / "in.pcx", joined(joined(pattern(1000, 5), bytes), {1, 2}));
   const int fd = ::open((dir / "in.pcx").c_str(), O_RDONLY);
   ASSERT_EQ(1000, lseek(fd, 1000, SEEK_SET));
   InputSource in;
@@ -190,7 +232,7 @@ TEST_F(InputSourceTest, StandardInputPartWayThroughAFileIsCopiedFromThere) {
   close(fd);
   ASSERT_EQ(InputResult::kOpened, in.result);
   EXPECT_TRUE(in.copied);
-  expect_twice(in.file, Bytes(bytes.begin() + 1000, bytes.end()));
+  expect_twice(in.file, bytes);
   std::fclose(in.file);
 }
 
@@ -252,7 +294,7 @@ TEST_F(InputSourceTest, NoRoomForTheCopy) {
       // Within what a pipe holds, so no writer is needed.
       int fds[2];
       if (pipe(fds) != 0) return 10;
-      const Bytes bytes = pattern(60 * 1024);
+      const Bytes bytes = image(60 * 1024, 1, 1);
       if (write(fds[1], bytes.data(), bytes.size()) !=
           static_cast<ssize_t>(bytes.size())) {
         return 11;

@@ -59,6 +59,25 @@ TEST(ParseOptions, FillsTheSettings) {
   EXPECT_FALSE(s.rules.sides.right || s.rules.sides.bottom);
   EXPECT_TRUE(s.report);
 
+  EXPECT_EQ(0, none.settings.rules.despeckle);
+  EXPECT_FALSE(none.settings.rules.ignore_edges ||
+               none.settings.rules.box_given);
+  const Parsed scans =
+      parse({"-d", "65535", "-e", "--box=10x20+3+4294967295", "a"});
+  ASSERT_EQ(Request::kRun, scans.request) << scans.error;
+  const CropRules& rules = scans.settings.rules;
+  EXPECT_EQ(65535, rules.despeckle);
+  EXPECT_TRUE(rules.ignore_edges);
+  EXPECT_TRUE(rules.box_given);
+  EXPECT_EQ(10u, rules.given_box.width);
+  EXPECT_EQ(20u, rules.given_box.height);
+  EXPECT_EQ(3u, rules.given_box.left);
+  EXPECT_EQ(4294967295u, rules.given_box.top);
+  EXPECT_EQ(8, parse({"--despeckle=8", "a"}).settings.rules.despeckle);
+  EXPECT_TRUE(parse({"--ignore-edges", "a"}).settings.rules.ignore_edges);
+  EXPECT_EQ(0u,
+            parse({"--box", "0x0+0+0", "a"}).settings.rules.given_box.width);
+
   const Parsed batch = parse({"-i", "--jobs", "256", "a"});
   EXPECT_TRUE(batch.settings.in_place);
   EXPECT_EQ(256u, batch.settings.jobs);
@@ -66,6 +85,12 @@ TEST(ParseOptions, FillsTheSettings) {
   const Parsed automatic = parse({"-b", "auto", "--background=white", "a"});
   EXPECT_FALSE(automatic.settings.auto_background);  // the last one holds
   EXPECT_TRUE(parse({"--back=auto", "a"}).settings.auto_background);
+  const Parsed palette = parse({"-b", "auto", "-b", "palette", "a"});
+  EXPECT_TRUE(palette.settings.palette_background);
+  EXPECT_FALSE(palette.settings.auto_background);
+  EXPECT_EQ(kWhiteByte, palette.settings.rules.background);
+  EXPECT_FALSE(
+      parse({"-b", "palette", "-b", "black", "a"}).settings.palette_background);
 }
 
 TEST(ParseOptions, HelpAndVersion) {
@@ -94,8 +119,8 @@ TEST(ParseOptions, RefusesWhatItCannotRunWithOneLine) {
        "Bad value \" 1\" for option --margin (-m): a number from 0 to 65535. "
        "Try \"edgecut --help\"."},
       {{"-b", "grey"},
-       "Bad value \"grey\" for option --background (-b): white, black or "
-       "auto. Try \"edgecut --help\"."},
+       "Bad value \"grey\" for option --background (-b): white, black, auto or "
+       "palette. Try \"edgecut --help\"."},
       {{"-s", "q"},
        "Bad value \"q\" for option --sides (-s): one or more of the letters "
        "l, r, t, b. Try \"edgecut --help\"."},
@@ -121,6 +146,19 @@ TEST(ParseOptions, RefusesWhatItCannotRunWithOneLine) {
        "\"edgecut --help\"."},
       {{"--pixels=3"},
        "Option --pixels (-p) takes no value. Try \"edgecut --help\"."},
+      {{"-d", "65536", "a"},
+       "Bad value \"65536\" for option --despeckle (-d): a number from 0 to "
+       "65535. Try \"edgecut --help\"."},
+      {{"--despeckle=", "a"},
+       "Bad value \"\" for option --despeckle (-d): a number from 0 to "
+       "65535. Try \"edgecut --help\"."},
+      {{"-e3", "a"}, "Unknown option \"-3\". Try \"edgecut --help\"."},
+      {{"--ignore-edges=yes", "a"},
+       "Option --ignore-edges (-e) takes no value. Try \"edgecut --help\"."},
+      {{"--box", "a"},
+       "Bad value \"a\" for option --box: WIDTHxHEIGHT+LEFT+TOP, four "
+       "numbers of pixels. Try \"edgecut --help\"."},
+      {{"a", "--box"}, "Option --box needs a value. Try \"edgecut --help\"."},
       {{"-r"}, "No input files. Try \"edgecut --help\"."},
       {{"--in-place", "--"}, "No input files. Try \"edgecut --help\"."},
   };
@@ -128,6 +166,18 @@ TEST(ParseOptions, RefusesWhatItCannotRunWithOneLine) {
     const Parsed p = parse(c.args);
     EXPECT_EQ(Request::kBadOption, p.request) << c.error;
     EXPECT_EQ(c.error, p.error);
+  }
+  // Every malformed box, the same line.
+  for (const char* box :
+       {"", "1x2", "1x2+3", "1x2+3+", "x2+3+4", "1x+3+4", "1x2++4", "1x2+3+4+5",
+        "1x2+3+4x", "1X2+3+4", "-1x2+3+4", "1x2-3+4", "1x2+3+-4", " 1x2+3+4",
+        "1x2+3+4 ", "1x2+3+4294967296", "0x1x2+3+4"}) {
+    const Parsed p = parse({std::string("--box=") + box, "a"});
+    EXPECT_EQ(Request::kBadOption, p.request) << box;
+    EXPECT_EQ("Bad value \"" + std::string(box) +
+                  "\" for option --box: WIDTHxHEIGHT+LEFT+TOP, four numbers "
+                  "of pixels. Try \"edgecut --help\".",
+              p.error);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <set>
 
 #include "app/cli_fixture.h"
@@ -61,6 +62,9 @@ TEST_F(Cli, ALateFailureLeavesTheOldOutputExactlyAsItWas) {
       {"disk full through a symbolic link", "in.pcx link.pcx", full, 255,
        "Cannot write output file.\n"},
       {"disk full through a hard link", "in.pcx hard.pcx", full, 255,
+       "Cannot write output file.\n"},
+      // SIGXFSZ left as the shell gives it: the write fails all the same.
+      {"file-size limit", "in.pcx out.pcx", "ulimit -f 64;", 255,
        "Cannot write output file.\n"},
       {"read error in the second pass", "in.pcx out.pcx", fault("read-error"),
        255, "Cannot read input file.\n"},
@@ -169,6 +173,128 @@ TEST_F(Cli, MessagesGoToStandardErrorWhenTheImageIsOnStandardOutput) {
   EXPECT_EQ("Cannot write output file.\n", read_file(dir / "err.txt"));
 }
 
+// The fixture's own redirections come after the arguments; these cases
+// end the shell first to keep theirs.
+std::string alone(const std::string& args) {
+  return args + " 2>err.txt; exit \\$?; :";
+}
+
+// Once closed, a standard descriptor is never a file the run opens: no
+// message lands in an image, and an image for standard output fails.
+TEST_F(Cli, AClosedStandardOutputTakesNoFileAndNoImage) {
+  write_bytes(dir / "in.pcx", noise_page(100, 20));
+  ASSERT_EQ(0, run("in.pcx want.pcx").status);
+  const Bytes want = read_bytes(dir / "want.pcx");
+  struct Case {
+    const char* args;
+    int status;
+    const char* err;
+  };
+  const Case kCases[] = {
+      {"in.pcx - >&-", 255, "Cannot write output file.\n"},
+      {"in.pcx /dev/stdout >&-", 255, "Cannot write output file.\n"},
+      {"in.pcx out.pcx >&-", 0, ""},
+      {"- out.pcx <&-", 255, ""},  // the message went to standard output
+      {"- out.pcx <&- >&-", 255, ""},
+      {"in.pcx out.pcx >&- 2>&-", 0, ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.args);
+    fs::remove(dir / "out.pcx");
+    const Result r = run(alone(c.args));
+    EXPECT_EQ(c.status, r.status);
+    EXPECT_EQ(c.err, read_file(dir / "err.txt"));
+    if (c.status == 0) {
+      EXPECT_EQ(want, read_bytes(dir / "out.pcx"));
+    } else {
+      EXPECT_FALSE(fs::exists(dir / "out.pcx"));
+    }
+  }
+  EXPECT_EQ("Cannot open input file.\n", run("- out.pcx <&-").out);
+
+  // A batch whose messages once went into whichever file had descriptor 1.
+  std::string names;
+  for (int i = 0; i < 40; ++i) {
+    const std::string name = "p" + std::to_string(i) + ".pcx";
+    write_bytes(dir / name, noise_page(60 + static_cast<std::size_t>(i), 9));
+    names += name + " ";
+  }
+  for (const char* d : {"closed", "open"}) {
+    fs::create_directories(dir / d);
+    for (const int i : {3, 17, 30}) {
+      fs::create_directories(dir / d / ("p" + std::to_string(i) + ".pcx"));
+    }
+  }
+  const Result closed = run(alone("-j 3 " + names + "closed >&-"));
+  EXPECT_EQ(255, closed.status);
+  EXPECT_EQ("", read_file(dir / "err.txt"));
+  const Result open = run("-j 3 " + names + "open");
+  EXPECT_EQ(255, open.status);
+  EXPECT_EQ(3, std::count(open.out.begin(), open.out.end(), '\n'));
+  for (int i = 0; i < 40; ++i) {
+    if (i == 3 || i == 17 || i == 30) continue;
+    const std::string name = "p" + std::to_string(i) + ".pcx";
+    SCOPED_TRACE(name);
+    EXPECT_EQ(read_bytes(dir / "open" / name),
+              read_bytes(dir / "closed" / name));
+  }
+}
+
+TEST_F(Cli, AFailingStandardOutputFailsReportHelpAndVersion) {
+  write_bytes(dir / "in.pcx", noise_page(10, 10));
+  write_bytes(dir / "bad.pcx", Bytes(200, 1));
+  struct Case {
+    const char* args;
+    int status;
+    const char* err;
+  };
+  const Case kCases[] = {
+      {"-r in.pcx in.pcx >/dev/full", 255, "Cannot write output file.\n"},
+      {"-r bad.pcx in.pcx >/dev/full", 255, "Cannot write output file.\n"},
+      {"-r in.pcx >&-", 255, "Cannot write output file.\n"},
+      {"-h >/dev/full", 255, "Cannot write output file.\n"},
+      {"--help >&-", 255, "Cannot write output file.\n"},
+      {"-V >/dev/full", 255, "Cannot write output file.\n"},
+      {"--version >&-", 255, "Cannot write output file.\n"},
+      {"-r in.pcx >/dev/null", 0, ""},
+      {"-V >/dev/null", 0, ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.args);
+    const Result r = run(alone(c.args));
+    EXPECT_EQ(c.status, r.status);
+    EXPECT_EQ(c.err, read_file(dir / "err.txt"));
+  }
+}
+
+TEST_F(Cli, NeverWritesAnImageToATerminal) {
+  write_bytes(dir / "in.pcx", noise_page(10, 10));
+  const char kText[] = "Will not write an image to a terminal.";
+  struct Case {
+    const char* args;
+    bool stdout_too;  // on the terminal, with standard error
+    std::string seen;
+    const char* file;  // where the message went instead, if not there
+  };
+  const std::string line = std::string(kText) + "\r\n";
+  const Case kCases[] = {
+      {"in.pcx -", true, line, nullptr},
+      {"- - <in.pcx", true, line, nullptr},
+      {"in.pcx /dev/stdout", true, line, nullptr},
+      {"in.pcx - 2>err.txt", true, "", "err.txt"},
+      {"in.pcx /dev/tty >msg.txt", false, "", "msg.txt"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.args);
+    const TerminalRun r = run_on_terminal(dir, c.args, c.stdout_too);
+    EXPECT_EQ(255, r.status);
+    EXPECT_EQ(c.seen, r.seen);
+    if (c.file != nullptr) {
+      EXPECT_EQ(std::string(kText) + "\n", read_file(dir / c.file));
+    }
+  }
+}
+
 TEST_F(Cli, PermissionBitsOfANewAndOfAReplacedOutput) {
   write_bytes(dir / "in.pcx", noise_page(10, 10));
   fs::permissions(dir / "in.pcx", fs::perms(0640));
@@ -216,6 +342,121 @@ TEST_F(Cli, WithoutATemporaryFileTheOutputIsWrittenInPlace) {
   EXPECT_TRUE(WIFEXITED(refused) && WEXITSTATUS(refused) == 255);
   EXPECT_EQ("Cannot create output file.\n", read_file(dir / "new.txt"));
   EXPECT_FALSE(fs::exists(dir / "new.pcx"));
+}
+
+// As another user: setpriv is util-linux's; the tests need nothing else.
+std::string as_nobody(const std::string& env = "") {
+  return "setpriv --reuid=65534 --regid=65534 --clear-groups env " + env;
+}
+
+// Written in place, an output has lost its old bytes at the start; a
+// failure or a signal then leaves it empty (or removed), never a partial
+// image under its name.
+TEST_F(Cli, WrittenInPlaceAFailureOrASignalLeavesNoPartialImage) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
+  struct Case {
+    const char* name;
+    std::string prefix;
+    std::string env;
+    int status;
+    const char* out;
+  };
+  const Case kCases[] = {
+      {"full disk", "ulimit -f 64;", "", 255, "Cannot write output file.\n"},
+      {"read error", "", fault("read-error"), 255, "Cannot read input file.\n"},
+      {"SIGINT", "", fault("signal:2"), 128 + 2, ""},
+      {"SIGTERM", "", fault("signal:15"), 128 + 15, ""},
+      {"SIGHUP", "", fault("signal:1"), 128 + 1, ""},
+      {"SIGQUIT", "ulimit -c 0;", fault("signal:3"), 128 + 3, ""},
+  };
+  const Bytes input = noise_page(1000, 600);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir);
+    fs::create_directory(dir);
+    write_bytes(dir / "in.pcx", input);
+    write_bytes(dir / "out.pcx", kOld);
+    fs::permissions(dir, fs::perms(0755));
+    fs::permissions(dir / "in.pcx", fs::perms(0644));
+    ASSERT_EQ(0, ::chown((dir / "out.pcx").c_str(), 65534, 65534));
+    const std::set<std::string> before = names_in(dir);
+    const Result r = run("in.pcx out.pcx", c.prefix + as_nobody(c.env));
+    EXPECT_EQ(c.status, r.status);
+    EXPECT_EQ(c.out, r.out);
+    EXPECT_EQ(before, names_in(dir));
+    EXPECT_EQ(Bytes(), read_bytes(dir / "out.pcx"));
+  }
+}
+
+// Where the directory has the sticky bit, a file of a third user may be
+// written but not renamed over: it is written in place.
+TEST_F(Cli, InASharedDirectoryAnotherUsersFileIsWrittenInPlace) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
+  write_bytes(dir / "in.pcx", noise_page(10, 10));
+  ASSERT_EQ(0, run("in.pcx want.pcx").status);
+  fs::create_directory(dir / "shared");
+  fs::permissions(dir, fs::perms(0755));
+  fs::permissions(dir / "shared", fs::perms(01777));
+  fs::permissions(dir / "in.pcx", fs::perms(0644));
+  write_bytes(dir / "shared" / "out.pcx", kOld);
+  fs::permissions(dir / "shared" / "out.pcx", fs::perms(0666));
+  ASSERT_EQ(0, ::chown((dir / "shared" / "out.pcx").c_str(), 65533, 65533));
+  struct stat before {};
+  ASSERT_EQ(0, ::stat((dir / "shared" / "out.pcx").c_str(), &before));
+
+  const Result r = run("in.pcx shared/out.pcx", as_nobody());
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ("", r.out + r.err);
+  EXPECT_EQ(read_bytes(dir / "want.pcx"), read_bytes(dir / "shared/out.pcx"));
+  struct stat after {};
+  ASSERT_EQ(0, ::stat((dir / "shared" / "out.pcx").c_str(), &after));
+  EXPECT_EQ(before.st_ino, after.st_ino);
+  EXPECT_EQ(65533u, after.st_uid);
+  EXPECT_EQ(std::set<std::string>({"out.pcx"}), names_in(dir / "shared"));
+}
+
+// Another run renames its result over the name while this one looks at it:
+// the name is looked at again, not refused.
+TEST_F(Cli, ANameReplacedWhileLookedAtIsLookedAtAgain) {
+  write_bytes(dir / "in.pcx", noise_page(40, 30));
+  ASSERT_EQ(0, run("in.pcx want.pcx").status);
+  const Result r = run("-i in.pcx", fault("replace:in.pcx"));
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ("", r.out + r.err);
+  EXPECT_EQ(read_bytes(dir / "want.pcx"), read_bytes(dir / "in.pcx"));
+  EXPECT_EQ(std::set<std::string>({"in.pcx", "want.pcx"}), names_in(dir));
+}
+
+TEST_F(Cli, OutOfMemoryRefusesTheFileAndKeepsTheOldOutput) {
+  write_bytes(dir / "in.pcx", noise_page(40, 30));
+  write_bytes(dir / "out.pcx", kOld);
+  const std::set<std::string> before = names_in(dir);
+  const Result r = run("in.pcx out.pcx", fault("oom"));
+  EXPECT_EQ(255, r.status);
+  EXPECT_EQ("Out of memory.\n", r.out);
+  EXPECT_EQ("", r.err);
+  EXPECT_EQ(kOld, read_bytes(dir / "out.pcx"));
+  EXPECT_EQ(before, names_in(dir));
+}
+
+// Standard input that never ends: what is no image is refused before
+// anything is copied, and an image is copied only as far as its rows go.
+// The file-size limit only keeps a failure from filling the disk.
+TEST_F(Cli, AnEndlessStandardInputIsReadOnlyAsFarAsTheImage) {
+  write_bytes(dir / "in.pcx", noise_page(1000, 120));
+  ASSERT_EQ(0, run("in.pcx want.pcx").status);
+  fs::create_directory(dir / "spool");
+  const std::string limits = "export TMPDIR=spool; ulimit -f 1000;";
+  const Result zero = run("- out.pcx </dev/zero", limits);
+  EXPECT_EQ(2, zero.status);
+  EXPECT_EQ("Invalid file format (monochrome PCX only).\n", zero.out);
+  EXPECT_FALSE(fs::exists(dir / "out.pcx"));
+
+  const Result image = run("- out.pcx", limits + "cat in.pcx /dev/zero |");
+  EXPECT_EQ(0, image.status);
+  EXPECT_EQ("", image.out + image.err);
+  EXPECT_EQ(read_bytes(dir / "want.pcx"), read_bytes(dir / "out.pcx"));
+  EXPECT_TRUE(names_in(dir / "spool").empty());
 }
 
 }  // namespace

@@ -140,6 +140,15 @@ TEST(TopLeftBackground, IsTheFirstPixelsColour) {
       {"no data", make_header(2, 0, 0), {}, kWhiteByte},
       {"no bytes in a row", make_header(0, 0, 3), {0x00}, kWhiteByte},
       {"Ymin after Ymax", make_header(1, 4, 3), {0x00}, kWhiteByte},
+      // Without code, 0xC1 is a data byte, not a run of one 0x7F.
+      {"raw rows: a high byte is data",
+       raw_header(make_header(2, 0, 0)),
+       {0xC1, 0x7F},
+       kWhiteByte},
+      {"raw rows: black",
+       raw_header(make_header(2, 0, 0)),
+       {0x7F, 0xFF},
+       kBlackByte},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -218,6 +227,101 @@ TEST(PlanCrop, ATopMarginStartsTheCopyAtTheDataStart) {
     ASSERT_TRUE(read_rows(output, &rows));
     EXPECT_EQ(c.want_rows, rows);
   }
+}
+
+CropRules given(CropUnit unit, Geometry g, std::uint16_t margin = 0,
+                const char* sides = "lrtb") {
+  CropRules r = rules_of(unit, margin, sides);
+  r.box_given = true;
+  r.given_box = g;
+  return r;
+}
+
+TEST(PlanCrop, AGivenBoxIsClippedAndRounded) {
+  // Four bytes a row, a window of 27 pixels, rows 10..19; one black pixel,
+  // which a given box does not look at.
+  PcxHeader h = make_header(4, 10, 19);
+  h.set_Xmax(26);
+  const Bytes file = make_file(
+      h,
+      encode_rows(draw_rows({"", "", "", "", "...#", "", "", "", "", ""}, 4)));
+  const CropBox no_bytes;
+  const PixelBox no_pixels;
+  struct Case {
+    const char* name;
+    CropRules rules;
+    CropBox bytes;
+    PixelBox pixels;
+  };
+  const std::uint32_t kFar = 0xFFFFFFFF;
+  const Case kCases[] = {
+      {"inside", given(CropUnit::kPixels, {5, 3, 2, 1}), no_bytes,
+       pixel_box(2, 6, 11, 13)},
+      {"clipped at the window and the last row",
+       given(CropUnit::kPixels, {30, 20, 20, 5}), no_bytes,
+       pixel_box(20, 26, 15, 19)},
+      {"the largest", given(CropUnit::kPixels, {kFar, kFar, 0, 0}), no_bytes,
+       pixel_box(0, 26, 10, 19)},
+      {"the last pixel", given(CropUnit::kPixels, {1, 1, 26, 9}), no_bytes,
+       pixel_box(26, 26, 19, 19)},
+      {"no width", given(CropUnit::kPixels, {0, 3, 1, 1}), no_bytes, no_pixels},
+      {"no height", given(CropUnit::kPixels, {3, 0, 1, 1}), no_bytes,
+       no_pixels},
+      {"0x0+0+0", given(CropUnit::kPixels, {0, 0, 0, 0}), no_bytes, no_pixels},
+      {"right of the window", given(CropUnit::kPixels, {1, 1, 27, 0}), no_bytes,
+       no_pixels},
+      {"below the last row", given(CropUnit::kPixels, {1, 1, 0, 10}), no_bytes,
+       no_pixels},
+      {"far out", given(CropUnit::kPixels, {kFar, kFar, kFar, kFar}), no_bytes,
+       no_pixels},
+      {"a margin widens it", given(CropUnit::kPixels, {5, 3, 2, 1}, 1),
+       no_bytes, pixel_box(1, 7, 10, 14)},
+      {"sides left out go to the edge",
+       given(CropUnit::kPixels, {5, 3, 2, 1}, 0, "lt"), no_bytes,
+       pixel_box(2, 26, 11, 19)},
+      {"bytes round out", given(CropUnit::kBytes, {5, 3, 2, 1}),
+       box(0, 0, 11, 13), no_pixels},
+      {"across a byte's end", given(CropUnit::kBytes, {3, 1, 7, 0}),
+       box(0, 1, 10, 10), no_pixels},
+      {"a byte's first pixel", given(CropUnit::kBytes, {1, 1, 8, 0}),
+       box(1, 1, 10, 10), no_pixels},
+      {"bytes clip at the row, not the window",
+       given(CropUnit::kBytes, {9, 1, 28, 0}), box(3, 3, 10, 10), no_pixels},
+      {"right of the row", given(CropUnit::kBytes, {1, 1, 32, 0}), no_bytes,
+       no_pixels},
+      {"a margin in whole bytes", given(CropUnit::kBytes, {1, 1, 8, 0}, 1),
+       box(0, 2, 10, 11), no_pixels},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const MemoryRun run = run_on_memory(file, c.rules);
+    ASSERT_EQ(Outcome::kDone, run.outcome);
+    const bool empty =
+        c.rules.unit == CropUnit::kPixels ? c.pixels.empty() : c.bytes.empty();
+    EXPECT_EQ(empty, run.plan.empty);
+    if (empty) {
+      EXPECT_EQ(file, run.output);  // unchanged, as without content
+    } else if (c.rules.unit == CropUnit::kPixels) {
+      EXPECT_EQ(c.pixels, run.plan.pixels);
+    } else {
+      EXPECT_EQ(c.bytes, run.plan.bytes);
+    }
+  }
+}
+
+TEST(PlanCrop, AGivenBoxStillRefusesDataThatEndsEarly) {
+  const PcxHeader h = make_header(2, 0, 9);
+  const Bytes file = make_file(h, {0xC5, 0xFF});  // rows 0..1 and a half
+  for (CropUnit unit : {CropUnit::kBytes, CropUnit::kPixels}) {
+    EXPECT_EQ(Outcome::kTruncated,
+              run_on_memory(file, given(unit, {1, 1, 0, 0})).outcome);
+  }
+  // No rows at all hold no pixel, as an image without content.
+  const Bytes none = make_file(make_header(0, 0, 9), {});
+  const MemoryRun run =
+      run_on_memory(none, given(CropUnit::kPixels, {1, 1, 0, 0}));
+  EXPECT_EQ(Outcome::kDone, run.outcome);
+  EXPECT_TRUE(run.plan.empty);
 }
 
 }  // namespace

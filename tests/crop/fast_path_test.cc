@@ -1,5 +1,5 @@
 // Every code path of the passes against the per-byte reference: the same
-// outcome, box and output bytes, and the scalar path's first row start, for
+// outcome, box and output bytes, and the plain path's first row start, for
 // generated files and their prefixes, buffer ends anywhere (between a header
 // and its value byte, inside a block of 64), and both backgrounds.
 #include <gtest/gtest.h>
@@ -41,8 +41,8 @@ void expect_same(const Bytes& file, std::size_t chunk,
   SCOPED_TRACE(::testing::Message()
                << "chunk " << chunk << ", background " << int{background});
   const MemoryRun reference = reference_run(file, background);
-  const ScanResult scalar = [&] {
-    const ScopedCodePath use(CodePath::kScalar);
+  const ScanResult plain = [&] {
+    const ScopedCodePath use(CodePath::kPlain);
     return scan_only(file, chunk, background);
   }();
   for (CodePath path : available_code_paths()) {
@@ -57,8 +57,8 @@ void expect_same(const Bytes& file, std::size_t chunk,
     }
     ASSERT_EQ(reference.output, fast.output);
     const ScanResult scan = scan_only(file, chunk, background);
-    EXPECT_EQ(scalar.truncated, scan.truncated);
-    expect_same_start(scalar.first_row_start, scan.first_row_start);
+    EXPECT_EQ(plain.truncated, scan.truncated);
+    expect_same_start(plain.first_row_start, scan.first_row_start);
   }
 }
 

@@ -24,7 +24,8 @@ TEST(PixelCropHeader, MovesTheWindowToThePixelBox) {
       {"seventeen pixels: three bytes, made four", 0, 4, pixel_box(7, 23, 0, 0),
        7, 23, 4},
       {"window offset", 100, 10, pixel_box(30, 61, 2, 5), 130, 161, 4},
-      {"wraps at 16 bits", 65530, 4, pixel_box(10, 20, 0, 0), 4, 14, 2},
+      {"past Xmax 65535: from 0", 65530, 4, pixel_box(10, 20, 0, 0), 0, 10, 2},
+      {"ends at Xmax 65535", 65500, 8, pixel_box(3, 35, 0, 0), 65503, 65535, 6},
       {"65535 bytes stay odd", 0, 65535, pixel_box(0, 524279, 0, 0), 0, 65527,
        65535},
   };
@@ -143,12 +144,57 @@ TEST(CopyPixels, EveryWidthAtEveryOffsetCropsBack) {
   }
 }
 
-TEST(CopyPixels, KeepsTheWidestRow) {
-  // 65535 bytes a row, all but the first three pixels and the last kept:
-  // only Xmax before Xmin makes a window this wide.
-  std::string line(8 * 65535 - 4, '.');
+TEST(CopyPixels, KeepsTheWidestWindow) {
+  // Xmax before Xmin: the first 65536 pixels of a row of 65535 bytes, whose
+  // black fill bytes beyond are not content. All but the window's first
+  // three pixels and its last are kept; from Xmin 2 the box's end would pass
+  // Xmax 65535.
+  std::string line(65536 - 4, '.');
   line.front() = line.back() = '#';
-  expect_page_back({line}, {3, 1, 0, 0, 0, kWhiteByte, kBlackByte, 1, 0, true});
+  const std::size_t fill_bytes = 65535 - 65536 / 8;
+  for (const std::uint16_t xmin : {std::uint16_t{1}, std::uint16_t{2}}) {
+    SCOPED_TRACE(xmin);
+    expect_page_back({line}, {3, 1, 0, 0, fill_bytes, kWhiteByte, kBlackByte,
+                              xmin, 0, true});
+  }
+}
+
+// Content at both ends of a window wider than a 16-bit Xmax can reach from
+// Xmin, and in the row's last byte, past the window.
+TEST(CopyPixels, AWindowPastXmax65535ReadsBackAsItsBox) {
+  struct Case {
+    const char* name;
+    std::uint32_t last_x;  // the second content pixel
+    std::uint16_t want_xmin, want_xmax, want_bytes_per_line;
+  };
+  const Case kCases[] = {
+      {"the whole window: from 0", 65535, 0, 65535, 8192},
+      {"ends at Xmax 65535", 65534, 1, 65535, 8192},
+      {"a box that fits", 99, 1, 100, 14},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    PcxHeader h = make_header(8742, 0, 0, 1);
+    h.set_Xmax(0);
+    Bytes row(8742, kWhiteByte);
+    row[0] = 0x7F;
+    row[c.last_x / 8] &= static_cast<std::uint8_t>(~(0x80u >> (c.last_x % 8)));
+    row.back() = 0x00;
+    CropRules rules;
+    rules.unit = CropUnit::kPixels;
+    const MemoryRun run =
+        run_on_memory(make_file(h, encode_rows({row})), rules);
+    ASSERT_EQ(Outcome::kDone, run.outcome);
+    EXPECT_EQ(pixel_box(0, c.last_x, 0, 0), run.plan.pixels);
+    const PcxHeader out = header_of(run.output);
+    EXPECT_EQ(c.want_xmin, out.Xmin());
+    EXPECT_EQ(c.want_xmax, out.Xmax());
+    EXPECT_EQ(c.want_bytes_per_line, out.BytesPerLine());
+    EXPECT_EQ(c.last_x + 1, pixel_window(out));
+    const MemoryRun again = run_on_memory(run.output, rules);
+    ASSERT_EQ(Outcome::kDone, again.outcome);
+    EXPECT_EQ(run.output, again.output);
+  }
 }
 
 TEST(CopyPixels, RunsCrossingRowsAreWrittenRowByRow) {

@@ -33,10 +33,16 @@ TEST(PixelWindow, IsXmaxToXminCutToTheRow) {
     std::uint32_t want;
   };
   const Case kCases[] = {
-      {"as wide as the row", 2, 0, 15, 16},  {"fill bits", 2, 4, 4 + 11, 12},
-      {"a fill byte", 3, 0, 15, 16},         {"one pixel", 1, 7, 7, 1},
-      {"wider than the row", 2, 0, 100, 16}, {"Xmax before Xmin", 3, 10, 9, 24},
-      {"widest", 65535, 0, 65535, 65536},    {"no bytes", 0, 0, 7, 0},
+      {"as wide as the row", 2, 0, 15, 16},
+      {"fill bits", 2, 4, 4 + 11, 12},
+      {"a fill byte", 3, 0, 15, 16},
+      {"one pixel", 1, 7, 7, 1},
+      {"wider than the row", 2, 0, 100, 16},
+      {"Xmax before Xmin", 3, 10, 9, 24},
+      {"widest", 65535, 0, 65535, 65536},
+      {"no bytes", 0, 0, 7, 0},
+      {"Xmax before Xmin, no wider than 65536", 8742, 1, 0, 65536},
+      {"Xmax before Xmin, the widest row", 65535, 10, 9, 65536},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);

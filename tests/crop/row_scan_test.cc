@@ -1,5 +1,5 @@
 // The first pass a row at a time against the tool's own scans: the same
-// box, truncation and first row start (as the run-at-a-time path gives it)
+// box, truncation and first row start (as the plain path gives it)
 // in bytes and in pixels, on generated files, their prefixes and pages of
 // many blocks, read through buffers that end anywhere; and a crop planned
 // this way writes the same bytes. Every row reaches the row sink.
@@ -76,7 +76,7 @@ void expect_same_scans(const Bytes& file, std::size_t chunk,
     if (bytes.truncated) continue;
     ASSERT_EQ(bytes.box, by_rows.box);
     ASSERT_EQ(pixels.box, pixels_by_rows.box);
-    if (path == CodePath::kScalar) {
+    if (path == CodePath::kPlain) {
       expect_same_start(bytes.first_row_start, by_rows.first_row_start);
       expect_same_start(pixels.first_row_start, pixels_by_rows.first_row_start);
     }

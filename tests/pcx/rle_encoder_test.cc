@@ -71,5 +71,29 @@ TEST(RleEncoder, WhatItWritesDecodesBack) {
   EXPECT_EQ(want, decode(code, want.size()));
 }
 
+TEST(RleEncoder, RawRowsAreWrittenAsTheyStand) {
+  const std::vector<Bytes> rows = {
+      {0xC5, 0xC5, 0x01}, {}, run(200, 0x00), {0xFF}, run(64, 0xD0)};
+  Bytes data;
+  ByteWriter out(&data);
+  RleEncoder encoder(out, RowCoding::kRaw);
+  for (const Bytes& row : rows) {
+    for (std::size_t i = 0; i < row.size();) {
+      // Half the bytes one at a time, the rest as runs.
+      std::size_t n = 1;
+      while (i + n < row.size() && row[i + n] == row[i]) ++n;
+      if (i % 2 == 0) {
+        for (std::size_t k = 0; k < n; ++k) encoder.put(row[i]);
+      } else {
+        encoder.put_run(row[i], static_cast<std::uint32_t>(n));
+      }
+      i += n;
+    }
+    encoder.put(-1);
+  }
+  out.flush();
+  EXPECT_EQ(raw_rows(rows), data);
+}
+
 }  // namespace
 }  // namespace edgecut

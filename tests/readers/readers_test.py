@@ -5,9 +5,16 @@ pixels inside the box: the box's byte columns times eight, clipped to what
 the input's window shows, and its rows. A blank page must come back whole.
 
 Then files written by other programs: netpbm's ppmtopcx and Pillow at widths
-800, 803 and 2550 and blank, where -p must give what pnmcrop -white gives, and
+800, 803 and 2550 and blank, where -p must give what pnmcrop -white gives;
+the same with dust, where -p -d 8 must give the box of pbmclean -black
+-extended -minneighbors=8 | pnmcrop -white and the input's pixels in it; and
 ImageMagick's (white stored as clear bits, where it is installed), where
 -p -b black and -p -b auto must give the box of its ink.
+
+Then pages of 8 bits, in 1 plane and in 3, by ImageMagick, Pillow and
+netpbm, and the same pages with Encoding 0: -p and -p -b auto must give
+pnmcrop's box, and pcxtoppm, Pillow and ImageMagick must read the output as
+the input's pixels there.
 
     readers_test.py EDGECUT SAMPLE.pcx
 """
@@ -173,10 +180,10 @@ def writers(tmp):
     return made
 
 
-def check_pixels(edgecut, src, tmp):
+def check_pixels(edgecut, src, tmp, options=()):
     """Problems with edgecut -p against pnmcrop -white on the same file."""
     dst = os.path.join(tmp, "pixels-out.pcx")
-    run = subprocess.run([edgecut, "-p", src, dst], capture_output=True)
+    run = subprocess.run([edgecut, "-p", *options, src, dst], capture_output=True)
     if run.returncode != 0:
         return [f"edgecut -p exited {run.returncode}: {run.stdout!r}"]
     ppm = subprocess.run(["pcxtoppm", src], capture_output=True, check=True).stdout
@@ -198,6 +205,65 @@ def check_pixels(edgecut, src, tmp):
         if got != want:
             problems.append(f"{reader_name}: {len(got[0]) if got else 0}x{len(got)}, "
                             f"pnmcrop gives {len(want[0]) if want else 0}x{len(want)}")
+    return problems
+
+
+def speckled_writers(tmp):
+    """(name, path) of pages with dust, by ppmtopcx and Pillow: specks of 1
+    to 8 pixels (a dot, a diagonal, a square, a bar) around the text and one
+    inside its box, and on some pages a group of 9 pixels, which stays."""
+    made = []
+    for width in (803, 2550):
+        height = 200
+        text = [(100, 60, 100 + width // 3, 64), (120, 80, 140, 130)]
+        specks = [(3, 3, 3, 3), (width - 2, 1, width - 1, 1), (width - 9, 190, width - 8, 193),
+                  (50, 150, 51, 151), (110, 100, 110, 100), (width - 60, 20, width - 53, 20)]
+        diagonal = [(20 + i, 170 + i, 20 + i, 170 + i) for i in range(3)]
+        for nine in (False, True):
+            marks = text + specks + diagonal + ([(width - 30, 150, width - 28, 152)] if nine else [])
+            image = drawn_page(width, height, marks)
+            label = f"{width}{' and nine' if nine else ''}"
+            pbm = os.path.join(tmp, f"dust{label}.pbm".replace(" ", "-"))
+            image.save(pbm)
+            netpbm = pbm[:-4] + "-netpbm.pcx"
+            with open(netpbm, "wb") as f:
+                subprocess.run(["ppmtopcx", pbm], stdout=f, stderr=subprocess.DEVNULL,
+                               check=True)
+            made.append((f"ppmtopcx dust {label}", netpbm))
+            pillow = pbm[:-4] + "-pillow.pcx"
+            image.save(pillow)
+            made.append((f"Pillow dust {label}", pillow))
+    return made
+
+
+def check_despeckle(edgecut, src, tmp):
+    """Problems with edgecut -p -d 8 against netpbm's recipe: the box that
+    pnmcrop -white finds after pbmclean -black -extended -minneighbors=8,
+    and the original's pixels in that box, specks inside it kept."""
+    ppm = subprocess.run(["pcxtoppm", src], capture_output=True, check=True).stdout
+    pbm = subprocess.run(["ppmtopgm"], input=ppm, capture_output=True, check=True).stdout
+    pbm = subprocess.run(["pgmtopbm", "-threshold"], input=pbm, capture_output=True,
+                         check=True).stdout
+    cleaned = subprocess.run(["pbmclean", "-black", "-extended", "-minneighbors=8"],
+                             input=pbm, capture_output=True, check=True).stdout
+    report = subprocess.run(["pnmcrop", "-white", "-blank-image=pass", "-reportfull"],
+                            input=cleaned, capture_output=True, check=True).stdout.split()
+    left, right, top, bottom = (-int(v) for v in report[:4])
+    width, height = int(report[4]), int(report[5])
+    full = read_ppm(ppm)
+    problems = []
+    geometry = f"{width}x{height}+{left}+{top}"
+    run = subprocess.run([edgecut, "-r", "-p", "-d", "8", src], capture_output=True, text=True)
+    got = run.stdout.split(" ")[0] if run.returncode == 0 else f"exit {run.returncode}"
+    if got != geometry:
+        problems.append(f"edgecut -r -p -d 8 gives {got}, netpbm {geometry}")
+    dst = os.path.join(tmp, "despeckled.pcx")
+    run = subprocess.run([edgecut, "-p", "-d", "8", src, dst], capture_output=True)
+    if run.returncode != 0:
+        return problems + [f"edgecut -p -d 8 exited {run.returncode}"]
+    want = [row[left:left + width] for row in full[top:top + height]]
+    if read_pcxtoppm(dst) != want:
+        problems.append("pcxtoppm: the output is not the input's pixels in the box")
     return problems
 
 
@@ -240,6 +306,110 @@ def imagemagick_cases(edgecut, tmp):
     return results
 
 
+def read_rgb(tool, path):
+    """The pixels of a PCX file as (width, height, RGB bytes), read by one of
+    three readers."""
+    if tool == "pcxtoppm":
+        ppm = subprocess.run(["pcxtoppm", path], capture_output=True,
+                             check=True).stdout
+    elif tool == "ImageMagick":
+        ppm = subprocess.run(["/usr/bin/convert-im6.q16", path, "ppm:-"],
+                             capture_output=True, check=True).stdout
+    else:
+        image = Image.open(path).convert("RGB")
+        return image.size[0], image.size[1], image.tobytes()
+    image = Image.open(io.BytesIO(ppm)).convert("RGB")
+    return image.size[0], image.size[1], image.tobytes()
+
+
+def deep_writers(tmp):
+    """(name, path) of pages of 8 bits by other programs: ImageMagick
+    (-monochrome, -type bilevel, a grey page), Pillow (L, P, RGB) and netpbm
+    (ppmtopcx -8bit, -24bit), all of one drawing, 203 pixels wide."""
+    from PIL import ImageDraw
+    image = Image.new("L", (203, 61), 255)
+    draw = ImageDraw.Draw(image)
+    draw.rectangle((20, 7, 150, 9), fill=0)
+    draw.rectangle((180, 50, 182, 52), fill=90)
+    grey = os.path.join(tmp, "deep.pgm")
+    colour = os.path.join(tmp, "deep.ppm")
+    image.save(grey)
+    image.convert("RGB").save(colour)
+    made = []
+    convert = "/usr/bin/convert-im6.q16"
+    if os.path.exists(convert):
+        for name, args in (("-monochrome", ["-monochrome"]),
+                           ("-type bilevel", ["-type", "bilevel"]),
+                           ("a grey page", [])):
+            path = os.path.join(tmp, f"magick{len(made)}.pcx")
+            subprocess.run([convert, grey] + args + [path], check=True)
+            made.append((f"ImageMagick {name}", path))
+    for mode in ("L", "P", "RGB"):
+        path = os.path.join(tmp, f"pillow-{mode}.pcx")
+        image.convert(mode).save(path)
+        made.append((f"Pillow {mode}", path))
+    for depth in ("-8bit", "-24bit"):
+        path = os.path.join(tmp, f"netpbm{depth}.pcx")
+        with open(path, "wb") as f:
+            subprocess.run(["ppmtopcx", depth, colour], stdout=f,
+                           stderr=subprocess.DEVNULL, check=True)
+        made.append((f"ppmtopcx {depth}", path))
+    return made
+
+
+def deep_raw(src, tmp):
+    """The same page with Encoding 0: its rows decoded and stored as they
+    stand (ImageMagick reads such files)."""
+    with open(src, "rb") as f:
+        data = f.read()
+    _, ymin, _, ymax, bpl = fields(data)
+    need = (ymax - ymin + 1) * bpl * data[65]
+    out, i = bytearray(), 128
+    while len(out) < need:
+        c = data[i]
+        i += 1
+        if c >= 0xC0:
+            out += bytes([data[i]]) * (c - 0xC0)
+            i += 1
+        else:
+            out.append(c)
+    path = src[:-4] + "-raw.pcx"
+    with open(path, "wb") as f:
+        f.write(data[:2] + b"\0" + data[3:128] + bytes(out[:need]) + data[i:])
+    return path
+
+
+def check_deep(edgecut, src, options, tmp, readers):
+    """Problems with edgecut -p (and options) on a page of 8 bits: the box
+    must be pnmcrop's, and every reader must read the output as the input's
+    pixels in that box."""
+    dst = os.path.join(tmp, "deep-out.pcx")
+    run = subprocess.run([edgecut, "-p"] + options + [src, dst],
+                         capture_output=True)
+    if run.returncode != 0:
+        return [f"edgecut exited {run.returncode}: {run.stdout!r}"]
+    problems = []
+    # pnmcrop on what the first reader sees; the others must agree with it.
+    width, height, rgb = read_rgb(readers[0], src)
+    ppm = b"P6 %d %d 255\n" % (width, height) + rgb
+    crop = ["-white"] if not options else ["-bg-corner=topleft"]
+    cropped = subprocess.run(["pnmcrop", "-blank-image=pass"] + crop,
+                             input=ppm, capture_output=True, check=True).stdout
+    want = Image.open(io.BytesIO(cropped)).convert("RGB")
+    for reader in readers:
+        try:
+            got = read_rgb(reader, dst)
+        except Exception as e:
+            problems.append(f"{reader} refuses the output: {e}")
+            continue
+        if reader != readers[0] and read_rgb(reader, src) != (width, height, rgb):
+            problems.append(f"{reader} reads the input otherwise")
+        if got != (want.size[0], want.size[1], want.tobytes()):
+            problems.append(f"{reader}: {got[0]}x{got[1]}, pnmcrop gives "
+                            f"{want.size[0]}x{want.size[1]}")
+    return problems
+
+
 def main():
     edgecut, sample = sys.argv[1], sys.argv[2]
     passed = failed = 0
@@ -263,8 +433,31 @@ def main():
             tell(name, problems, notes)
         for name, path in writers(tmp):
             tell(f"-p on {name}", check_pixels(edgecut, path, tmp))
+            # netpbm stores a blank page's white as clear bits and says so
+            # in the palette, as pcxtoppm reads it.
+            tell(f"-p -b palette on {name}",
+                 check_pixels(edgecut, path, tmp, ("-b", "palette")))
+            if name.endswith("blank"):
+                said = subprocess.run([edgecut, "-r", "-p", "-b", "palette", path],
+                                      capture_output=True, text=True).stdout
+                tell(f"-r -p -b palette on {name}",
+                     [] if said.startswith("0x0+0+0 ") else [f"says {said!r}"])
+        for name, path in speckled_writers(tmp):
+            tell(f"-p -d 8 on {name}", check_despeckle(edgecut, path, tmp))
         for name, problems in imagemagick_cases(edgecut, tmp):
             tell(name, problems)
+        magick = os.path.exists("/usr/bin/convert-im6.q16")
+        readers = ["pcxtoppm", "Pillow"] + (["ImageMagick"] if magick else [])
+        for name, path in deep_writers(tmp):
+            for options in ([], ["-b", "auto"]):
+                label = " ".join(["-p"] + options)
+                tell(f"{label} on {name}",
+                     check_deep(edgecut, path, options, tmp, readers))
+            if magick:
+                # Of the three, only ImageMagick reads rows without code.
+                tell(f"-p on {name}, Encoding 0",
+                     check_deep(edgecut, deep_raw(path, tmp), [], tmp,
+                                ["ImageMagick"]))
     print(f"{passed} passed, {failed} failed")
     return 1 if failed else 0
 

@@ -6,22 +6,10 @@ namespace edgecut {
 
 std::vector<CodePath> available_code_paths() {
   std::vector<CodePath> paths;
-  for (CodePath p : {CodePath::kScalar, CodePath::kSse2, CodePath::kAvx2}) {
+  for (CodePath p : {CodePath::kPlain, CodePath::kSse2, CodePath::kAvx2}) {
     if (code_path_available(p)) paths.push_back(p);
   }
   return paths;
-}
-
-const char* code_path_name(CodePath path) {
-  switch (path) {
-    case CodePath::kScalar:
-      return "scalar";
-    case CodePath::kSse2:
-      return "SSE2";
-    case CodePath::kAvx2:
-      return "AVX2";
-  }
-  return "?";
 }
 
 ScopedCodePath::ScopedCodePath(CodePath path) : before(code_path()) {

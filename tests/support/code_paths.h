@@ -7,11 +7,9 @@
 
 namespace edgecut {
 
-// The code paths this processor has, the scalar one first; AVX2 is left out
+// The code paths this processor has, the plain one first; AVX2 is left out
 // where the processor lacks it.
 std::vector<CodePath> available_code_paths();
-
-const char* code_path_name(CodePath path);
 
 // Takes a code path for as long as it lives, then goes back to the one
 // before.

@@ -83,6 +83,17 @@ Bytes encode_rows(const std::vector<Bytes>& rows) {
   return code;
 }
 
+Bytes raw_rows(const std::vector<Bytes>& rows) {
+  Bytes data;
+  for (const Bytes& row : rows) data.insert(data.end(), row.begin(), row.end());
+  return data;
+}
+
+PcxHeader raw_header(PcxHeader h) {
+  h.set_Encoding(0);
+  return h;
+}
+
 std::vector<int> decode(const Bytes& code, std::size_t n) {
   ByteReader in(code.data(), code.size());
   RleDecoder decoder(in);
@@ -142,7 +153,8 @@ namespace {
 // whether the copy completed.
 template <typename Scan, typename Copy>
 MemoryRun run_passes(const Bytes& file, std::size_t chunk, std::size_t fail_at,
-                     std::size_t write_fail_at, Scan scan, Copy copy) {
+                     std::size_t write_fail_at, const CropRules* rules,
+                     Scan scan, Copy copy) {
   MemoryRun run;
   ByteReader in(file.data(), file.size(), chunk, fail_at);
   PcxHeader header;
@@ -151,7 +163,8 @@ MemoryRun run_passes(const Bytes& file, std::size_t chunk, std::size_t fail_at,
     run.outcome = Outcome::kCannotReadInput;
     return run;
   }
-  if (!check_header(header)) {
+  if (rules != nullptr ? !crop_accepts(header, *rules)
+                       : !check_header(header)) {
     run.outcome = Outcome::kNotMonochrome;
     return run;
   }
@@ -183,7 +196,7 @@ MemoryRun run_on_memory(const Bytes& file, std::size_t chunk,
                         const Passes& passes, std::uint8_t background) {
   ScanResult scan;
   return run_passes(
-      file, chunk, fail_at, write_fail_at,
+      file, chunk, fail_at, write_fail_at, nullptr,
       [&](ByteReader& in, const PcxHeader& header, MemoryRun* run) {
         scan = passes.scan(in, header, background);
         run->box = scan.box;
@@ -201,7 +214,7 @@ MemoryRun run_on_memory(const Bytes& file, const CropRules& rules,
                         std::size_t write_fail_at, const RulesPasses& passes) {
   CropPlan plan;
   return run_passes(
-      file, chunk, fail_at, write_fail_at,
+      file, chunk, fail_at, write_fail_at, &rules,
       [&](ByteReader& in, const PcxHeader& header, MemoryRun* run) {
         plan = passes.plan(in, header, rules);
         run->plan = plan;
@@ -218,8 +231,7 @@ bool read_rows(const Bytes& file, std::vector<Bytes>* rows) {
   const PcxHeader h = header_of(file);
   const std::size_t head = std::min(file.size(), PcxHeader::kSize);
   ByteReader in(file.data() + head, file.size() - head);
-  RleDecoder decoder(in);
-  decoder.reset();
+  DataBytes decoder(in, h);
   for (std::uint32_t r = h.Ymin(); r <= h.Ymax(); ++r) {
     Bytes row;
     for (std::uint32_t c = 0; c < h.BytesPerLine(); ++c) {

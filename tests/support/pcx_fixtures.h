@@ -11,6 +11,8 @@
 #include "crop/crop_rules.h"
 #include "crop/pixel_crop.h"
 #include "pcx/pcx_header.h"
+#include "pcx/raw_decoder.h"
+#include "pcx/rle_decoder.h"
 
 namespace edgecut {
 
@@ -40,6 +42,26 @@ Bytes make_file(const PcxHeader& header, const Bytes& code);
 
 // Codes each row by itself, as the tool writes them.
 Bytes encode_rows(const std::vector<Bytes>& rows);
+
+// The rows one after the other, as Encoding 0 stores them.
+Bytes raw_rows(const std::vector<Bytes>& rows);
+
+// h with Encoding 0.
+PcxHeader raw_header(PcxHeader h);
+
+// Data bytes one at a time, read the way the header's Encoding says.
+class DataBytes {
+ public:
+  DataBytes(ByteReader& in, const PcxHeader& header)
+      : rle(in), raw(in), is_raw(row_coding(header) == RowCoding::kRaw) {}
+  ByteValue next() { return is_raw ? raw.next() : rle.next(); }
+  RleDecoder::State state() const { return is_raw ? raw.state() : rle.state(); }
+
+ private:
+  RleDecoder rle;
+  RawDecoder raw;
+  bool is_raw;
+};
 
 // n data bytes decoded from code (-1 past the end, shown as 0x100).
 std::vector<int> decode(const Bytes& code, std::size_t n);

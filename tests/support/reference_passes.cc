@@ -9,8 +9,7 @@ ScanResult reference_scan(ByteReader& in, const PcxHeader& input_header,
                           std::uint8_t background) {
   ScanResult result;
   CropBox& found = result.box;
-  RleDecoder decoder(in);
-  decoder.reset();
+  DataBytes decoder(in, input_header);
   const std::uint32_t bytes_per_line = input_header.BytesPerLine();
   const std::uint32_t last = input_header.Ymax();
   for (std::uint32_t row = input_header.Ymin(); row <= last; ++row) {
@@ -45,9 +44,8 @@ bool reference_copy(ByteReader& in, const PcxHeader& input_header,
   }
   out.write(output_header.bytes().data(), PcxHeader::kSize);
   if (!in.seek(PcxHeader::kSize)) return false;
-  RleDecoder decoder(in);
-  decoder.reset();
-  RleEncoder encoder(out);
+  DataBytes decoder(in, input_header);
+  RleEncoder encoder(out, row_coding(input_header));
   const std::uint32_t bytes_per_line = input_header.BytesPerLine();
   const std::uint32_t last = input_header.Ymax();
   for (std::uint32_t row = input_header.Ymin(); row <= last; ++row) {

@@ -2,6 +2,7 @@
 
 #include "pcx/rle_decoder.h"
 #include "pcx/rle_encoder.h"
+#include "support/reference_groups.h"
 #include "support/reference_passes.h"
 
 namespace edgecut {
@@ -9,6 +10,15 @@ namespace {
 
 bool pixel_of(const Bytes& row, std::uint32_t x) {
   return ((static_cast<std::uint32_t>(row[x / 8u]) >> (7u - x % 8u)) & 1u) != 0;
+}
+
+// The header and the code from the stream's position on, as one file.
+Bytes whole_file(ByteReader& in, const PcxHeader& input_header) {
+  Bytes file(input_header.bytes().begin(), input_header.bytes().end());
+  for (int b = in.get(); b >= 0; b = in.get()) {
+    file.push_back(static_cast<std::uint8_t>(b));
+  }
+  return file;
 }
 
 }  // namespace
@@ -19,8 +29,7 @@ PixelScanResult reference_pixel_scan(ByteReader& in,
   PixelScanResult result;
   result.first_row_start = data_start(input_header);
   PixelBox& found = result.box;
-  RleDecoder decoder(in);
-  decoder.reset();
+  DataBytes decoder(in, input_header);
   const bool background_bit = background == kWhiteByte;
   const std::uint32_t window = pixel_window(input_header);
   const std::uint32_t bytes_per_line = input_header.BytesPerLine();
@@ -58,9 +67,8 @@ bool reference_pixel_copy(ByteReader& in, const PcxHeader& input_header,
   const PcxHeader output_header = pixel_crop_header(input_header, box);
   out.write(output_header.bytes().data(), PcxHeader::kSize);
   if (!in.seek(PcxHeader::kSize)) return false;
-  RleDecoder decoder(in);
-  decoder.reset();
-  RleEncoder encoder(out);
+  DataBytes decoder(in, input_header);
+  RleEncoder encoder(out, row_coding(input_header));
   const std::uint32_t bytes_per_line = input_header.BytesPerLine();
   const std::uint32_t out_bytes = output_header.BytesPerLine();
   const std::uint32_t last = input_header.Ymax();
@@ -98,7 +106,22 @@ MemoryRun reference_run(const Bytes& file, const CropRules& rules) {
          const CropRules& crop_rules) {
         CropPlan plan;
         plan.from = data_start(input_header);
-        if (crop_rules.unit == CropUnit::kBytes) {
+        if (crop_rules.despeckle != 0 || crop_rules.ignore_edges) {
+          const ReferenceGroups groups =
+              reference_groups(whole_file(in, input_header), crop_rules);
+          const PixelBox& b = groups.box;
+          plan.truncated = groups.truncated;
+          plan.empty = b.empty();
+          if (crop_rules.unit == CropUnit::kPixels) {
+            plan.pixels = widen_box(b, input_header, crop_rules);
+          } else if (!b.empty()) {
+            plan.bytes =
+                widen_box(box(static_cast<std::uint16_t>(b.first_x / 8),
+                              static_cast<std::uint16_t>(b.last_x / 8),
+                              b.first_row, b.last_row),
+                          input_header, crop_rules);
+          }
+        } else if (crop_rules.unit == CropUnit::kBytes) {
           const ScanResult scan =
               reference_scan(in, input_header, crop_rules.background);
           plan.truncated = scan.truncated;

@@ -1,0 +1,12 @@
+#ifndef EDGECUT_APP_LIMITS_H_
+#define EDGECUT_APP_LIMITS_H_
+
+namespace edgecut {
+
+// The most files cropped at once, for --jobs and for the default of one per
+// processor; signals.h checks that each of them has a temporary-name slot.
+constexpr unsigned kMaxJobs = 256;
+
+}  // namespace edgecut
+
+#endif  // EDGECUT_APP_LIMITS_H_

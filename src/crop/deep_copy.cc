@@ -1,0 +1,94 @@
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "crop/deep_crop.h"
+#include "crop/deep_rows.h"
+#include "pcx/rle_encoder.h"
+
+namespace edgecut {
+namespace {
+
+// The length of the stretch of bytes equal to p[0] in p[0..n), n >= 1.
+std::uint32_t equal_run(const std::uint8_t* p, std::uint32_t n) {
+  const std::uint64_t v = p[0] * 0x0101010101010101u;
+  std::uint32_t i = 1;
+  while (i + 8 <= n) {
+    std::uint64_t w = 0;
+    std::memcpy(&w, p + i, 8);
+    if (w != v) break;
+    i += 8;
+  }
+  while (i < n && p[i] == p[0]) ++i;
+  return i;
+}
+
+void put_bytes(RleEncoder& encoder, const std::uint8_t* p, std::uint32_t n) {
+  while (n != 0) {
+    const std::uint32_t k = equal_run(p, n);
+    encoder.put_run(p[0], k);
+    p += k;
+    n -= k;
+  }
+}
+
+}  // namespace
+
+PcxHeader deep_crop_header(const PcxHeader& input_header, const PixelBox& box) {
+  if (box.empty()) return input_header;
+  PcxHeader out = input_header;
+  const std::uint32_t xmin = input_header.Xmin();
+  out.set_Xmin(static_cast<std::uint16_t>(xmin + box.first_x));
+  out.set_Xmax(static_cast<std::uint16_t>(xmin + box.last_x));
+  out.set_Ymin(box.first_row);
+  out.set_Ymax(box.last_row);
+  std::uint32_t bytes = box.last_x - box.first_x + 1u;
+  // Readers expect even rows; 65535 has no even neighbour in 16 bits.
+  if (bytes % 2u != 0 && bytes < 0xFFFFu) ++bytes;
+  out.set_BytesPerLine(static_cast<std::uint16_t>(bytes));
+  return out;
+}
+
+bool copy_deep(ByteReader& in, const PcxHeader& input_header,
+               const DeepPage& page, const PixelBox& box, const RowStart& from,
+               ByteWriter& out) {
+  // A blank page keeps its own header and every row, as in the other modes.
+  const bool blank = box.empty();
+  const PcxHeader output_header = deep_crop_header(input_header, box);
+  out.write(output_header.bytes().data(), PcxHeader::kSize);
+  const std::uint32_t first_x = blank ? 0u : box.first_x;
+  const std::uint32_t kept =
+      blank ? page.bytes_per_line : box.last_x - box.first_x + 1u;
+  const std::uint32_t fill = output_header.BytesPerLine() - kept;
+  const std::uint32_t first_row = blank ? input_header.Ymin() : box.first_row;
+  const std::uint32_t last_row = blank ? input_header.Ymax() : box.last_row;
+
+  if (!in.seek(from.offset)) return false;
+  RleEncoder encoder(out, row_coding(input_header));
+  std::vector<std::uint8_t> row(page.planes * page.bytes_per_line);
+  const auto size = static_cast<std::uint32_t>(row.size());
+  const bool complete =
+      with_decoder(in, input_header, from.state, [&](auto& decoder) {
+        for (std::uint32_t r = from.row; r <= last_row; ++r) {
+          if (!read_row(decoder, row.data(), size)) return false;
+          if (r < first_row) continue;
+          for (std::uint32_t p = 0; p < page.planes; ++p) {
+            if (kept != 0) {
+              put_bytes(encoder, row.data() + p * page.bytes_per_line + first_x,
+                        kept);
+            }
+            if (fill != 0) encoder.put_run(page.fill[p], fill);
+            encoder.put(-1);  // each plane's stretch is coded by itself
+          }
+        }
+        return true;
+      });
+  if (!complete) return false;
+  if (page.has_palette) {
+    out.put(kPaletteMark);
+    out.write(page.palette.data(), kPaletteSize);
+  }
+  return true;
+}
+
+}  // namespace edgecut

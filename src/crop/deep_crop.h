@@ -1,0 +1,141 @@
+#ifndef EDGECUT_CROP_DEEP_CROP_H_
+#define EDGECUT_CROP_DEEP_CROP_H_
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "crop/crop.h"
+#include "crop/pixel_crop.h"
+#include "pcx/byte_stream.h"
+#include "pcx/pcx_header.h"
+
+namespace edgecut {
+
+// Pages of 8 bits, cropped in pixels. A pixel's value is its palette index
+// (1 plane) or its red, green and blue (3 planes); it is content when that
+// value is not the background's. A row is decoded whole into a buffer of
+// NPlanes x BytesPerLine bytes, so runs may cross from plane to plane and
+// from row to row as they like.
+
+// What the passes know of such a page: its shape, its background, and the
+// 256-colour palette that may follow its data.
+struct DeepPage {
+  std::uint32_t planes = 1;  // 1 or 3
+  std::uint32_t bytes_per_line = 0;
+  std::uint32_t width = 0;  // the window, in pixels
+  bool has_palette = false;
+  std::array<std::uint8_t, kPaletteSize> palette{};
+  // 1 plane: the indexes that are background. 3 planes: the background's
+  // byte in each plane. Either way fill[p] is what fills plane p's rows.
+  std::array<bool, 256> background_index{};
+  std::array<std::uint8_t, 3> fill{};
+};
+
+// The colour the background is asked to have; a pixel's own value where the
+// rules take it from the top-left pixel.
+enum class DeepBackground { kWhite, kBlack, kTopLeft };
+
+// Reads the palette from the end of the input (when the page has 1 plane)
+// and the top-left pixel (for kTopLeft), and fills in the page; leaves the
+// stream where it was. False when the source cannot seek; the caller asks
+// failed().
+bool read_deep_page(ByteReader& in, const PcxHeader& input_header,
+                    DeepBackground background, DeepPage* page);
+
+// The content runs of one decoded row: visit(first_x, end_x) for each
+// stretch of content pixels in the window, left to right, end_x one past
+// the last.
+template <typename Visit>
+void for_each_content_run(const DeepPage& page, const std::uint8_t* row,
+                          Visit&& visit);
+
+// First pass: decodes every row from the stream's position (the first data
+// byte) and finds the box of content pixels. Stops at the first missing byte.
+PixelScanResult scan_deep(ByteReader& in, const PcxHeader& input_header,
+                          const DeepPage& page);
+
+// The header of the crop: as pixel_crop_header, but a byte a pixel.
+PcxHeader deep_crop_header(const PcxHeader& input_header, const PixelBox& box);
+
+// Second pass: writes the header, each of the box's rows with every plane
+// cut to the box and filled to the row's end (each plane's stretch coded by
+// itself), then the palette if the input has one. An empty box writes the
+// image unchanged. Decodes from `from`, a row at or before the box's first.
+// False when the input held fewer rows than on the first pass.
+bool copy_deep(ByteReader& in, const PcxHeader& input_header,
+               const DeepPage& page, const PixelBox& box, const RowStart& from,
+               ByteWriter& out);
+
+// ---------------------------------------------------------------------------
+
+namespace deep_detail {
+
+inline std::uint64_t load8(const std::uint8_t* p) {
+  std::uint64_t v = 0;
+  __builtin_memcpy(&v, p, 8);
+  return v;
+}
+
+// One past the last background pixel from x on (at most end).
+inline std::uint32_t skip_background(const DeepPage& page,
+                                     const std::uint8_t* row, std::uint32_t x,
+                                     std::uint32_t end) {
+  const std::uint32_t stride = page.bytes_per_line;
+  if (page.planes == 3) {
+    const std::uint64_t r = page.fill[0] * 0x0101010101010101u;
+    const std::uint64_t g = page.fill[1] * 0x0101010101010101u;
+    const std::uint64_t b = page.fill[2] * 0x0101010101010101u;
+    // Eight pixels at a time while all three planes are background.
+    while (x + 8 <= end &&
+           ((load8(row + x) ^ r) | (load8(row + stride + x) ^ g) |
+            (load8(row + 2 * stride + x) ^ b)) == 0) {
+      x += 8;
+    }
+    while (x < end && row[x] == page.fill[0] &&
+           row[stride + x] == page.fill[1] &&
+           row[2 * stride + x] == page.fill[2]) {
+      ++x;
+    }
+    return x;
+  }
+  const std::uint64_t f = page.fill[0] * 0x0101010101010101u;
+  while (x + 8 <= end && load8(row + x) == f) x += 8;
+  while (x < end && page.background_index[row[x]]) ++x;
+  return x;
+}
+
+inline std::uint32_t skip_content(const DeepPage& page, const std::uint8_t* row,
+                                  std::uint32_t x, std::uint32_t end) {
+  const std::uint32_t stride = page.bytes_per_line;
+  if (page.planes == 3) {
+    while (x < end &&
+           (row[x] != page.fill[0] || row[stride + x] != page.fill[1] ||
+            row[2 * stride + x] != page.fill[2])) {
+      ++x;
+    }
+    return x;
+  }
+  while (x < end && !page.background_index[row[x]]) ++x;
+  return x;
+}
+
+}  // namespace deep_detail
+
+template <typename Visit>
+void for_each_content_run(const DeepPage& page, const std::uint8_t* row,
+                          Visit&& visit) {
+  const std::uint32_t end = page.width;
+  std::uint32_t x = 0;
+  for (;;) {
+    x = deep_detail::skip_background(page, row, x, end);
+    if (x == end) return;
+    const std::uint32_t first = x;
+    x = deep_detail::skip_content(page, row, x, end);
+    visit(first, x);
+  }
+}
+
+}  // namespace edgecut
+
+#endif  // EDGECUT_CROP_DEEP_CROP_H_

@@ -1,0 +1,210 @@
+// The grouping first pass against a flood fill over the whole decoded page:
+// the same box, and through the tool's second pass on every code path the
+// same output bytes, for generated pages of specks, strokes and frames,
+// every width from 1 to 17 pixels, code with runs across rows, and every
+// prefix of a page.
+#include "crop/group_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "crop/crop_rules.h"
+#include "support/code_paths.h"
+#include "support/random_pcx.h"
+#include "support/reference_groups.h"
+#include "support/reference_pixels.h"
+
+namespace edgecut {
+namespace {
+
+int pick(std::mt19937& rng, int lo, int hi) {
+  return std::uniform_int_distribution<int>(lo, hi)(rng);
+}
+
+// Rules that group: specks up to a few pixels, or the edges, or both, with
+// any unit, background, margin and sides.
+CropRules random_group_rules(std::mt19937& rng) {
+  CropRules r;
+  r.unit = pick(rng, 0, 1) ? CropUnit::kPixels : CropUnit::kBytes;
+  r.background = pick(rng, 0, 1) ? kWhiteByte : kBlackByte;
+  r.ignore_edges = pick(rng, 0, 1) != 0;
+  r.despeckle = static_cast<std::uint16_t>(
+      pick(rng, 0, 2) == 0 ? pick(rng, 0, 40) : pick(rng, 0, 6));
+  if (r.despeckle == 0) r.ignore_edges = true;
+  if (pick(rng, 0, 3) == 0) {
+    r.margin = static_cast<std::uint16_t>(pick(rng, 0, 9));
+    r.sides = {pick(rng, 0, 3) != 0, pick(rng, 0, 3) != 0, pick(rng, 0, 3) != 0,
+               pick(rng, 0, 3) != 0};
+  }
+  return r;
+}
+
+// A page of specks, strokes and sometimes a frame, in `ink` on the other
+// colour, width pixels of window in rows of a byte or more to spare, whose
+// fill bits are of either colour; coded by our encoder or as another writer
+// might.
+Bytes specky_page(std::mt19937& rng, std::uint32_t width, std::uint32_t height,
+                  std::uint8_t background) {
+  std::vector<std::string> picture(height, std::string(width, '.'));
+  const int density = pick(rng, 1, 40);
+  for (std::string& line : picture) {
+    for (char& c : line) {
+      if (pick(rng, 0, 99) < density) c = '#';
+    }
+  }
+  for (int strokes = pick(rng, 0, 4); strokes > 0; --strokes) {
+    // A line across or down, or a diagonal.
+    std::int64_t x = pick(rng, 0, static_cast<int>(width) - 1);
+    std::int64_t y = pick(rng, 0, static_cast<int>(height) - 1);
+    const int dx = pick(rng, -1, 1);
+    const int dy = pick(rng, -1, 1);
+    for (int n = pick(rng, 1, 30); n > 0; --n) {
+      if (x < 0 || y < 0 || x >= width || y >= height) break;
+      picture[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = '#';
+      x += dx;
+      y += dy;
+    }
+  }
+  if (pick(rng, 0, 4) == 0) {
+    for (std::uint32_t x = 0; x < width; ++x) {
+      picture.front()[x] = picture.back()[x] = '#';
+    }
+    for (std::string& line : picture) line.front() = line.back() = '#';
+  }
+  const std::size_t bytes =
+      (width + 7) / 8 + static_cast<std::size_t>(pick(rng, 0, 1));
+  const std::uint8_t fill = pick(rng, 0, 1) ? kWhiteByte : kBlackByte;
+  const std::vector<Bytes> rows = draw_rows(picture, bytes, background, fill);
+  const auto ymin = static_cast<std::uint16_t>(
+      pick(rng, 0, 1) ? 0 : 65536 - static_cast<int>(height));
+  PcxHeader h = make_header(static_cast<std::uint16_t>(bytes), ymin,
+                            static_cast<std::uint16_t>(ymin + height - 1));
+  h.set_Xmax(static_cast<std::uint16_t>(width - 1));
+  return make_file(h,
+                   pick(rng, 0, 1) ? encode_rows(rows) : messy_code(rng, rows));
+}
+
+// The plan's box in pixels for pixels, in byte columns for bytes.
+PixelBox found_box(const CropPlan& plan, const CropRules& rules) {
+  if (plan.empty) return PixelBox{};
+  if (rules.unit == CropUnit::kPixels) return plan.pixels;
+  return pixel_box(plan.bytes.first_column, plan.bytes.last_column,
+                   plan.bytes.first_row, plan.bytes.last_row);
+}
+
+// The flood fill's box, as the plan would hold it before the margin.
+PixelBox reference_box(const Bytes& file, const CropRules& rules) {
+  const PixelBox b = reference_groups(file, rules).box;
+  if (b.empty() || rules.unit == CropUnit::kPixels) return b;
+  return pixel_box(b.first_x / 8, b.last_x / 8, b.first_row, b.last_row);
+}
+
+void expect_same_as_flood_fill(const Bytes& file, CropRules rules,
+                               std::size_t chunk) {
+  const MemoryRun want = reference_run(file, rules);
+  for (CodePath path : available_code_paths()) {
+    SCOPED_TRACE(code_path_name(path));
+    const ScopedCodePath use(path);
+    const MemoryRun run = run_on_memory(file, rules, chunk);
+    ASSERT_EQ(want.outcome, run.outcome);
+    ASSERT_EQ(want.output, run.output);
+  }
+  // The box itself, before margin and sides.
+  rules.margin = 0;
+  rules.sides = CropSides{};
+  const MemoryRun run = run_on_memory(file, rules, chunk);
+  if (run.outcome == Outcome::kDone) {
+    ASSERT_EQ(reference_box(file, rules), found_box(run.plan, rules));
+  }
+}
+
+TEST(ScanGroups, MatchesAFloodFillOnSpeckyPages) {
+  std::mt19937 rng(1501);
+  for (int i = 0; i < 600; ++i) {
+    SCOPED_TRACE(i);
+    const CropRules rules = random_group_rules(rng);
+    const auto width = static_cast<std::uint32_t>(pick(rng, 1, 90));
+    const auto height = static_cast<std::uint32_t>(pick(rng, 1, 40));
+    const Bytes file = specky_page(rng, width, height, rules.background);
+    expect_same_as_flood_fill(file, rules,
+                              static_cast<std::size_t>(pick(rng, 1, 9)));
+    if (HasFatalFailure()) return;
+  }
+}
+
+TEST(ScanGroups, MatchesAFloodFillAtEveryWidthFrom1To17) {
+  std::mt19937 rng(1517);
+  for (std::uint32_t width = 1; width <= 17; ++width) {
+    for (int i = 0; i < 40; ++i) {
+      SCOPED_TRACE(testing::Message() << "width " << width << ", page " << i);
+      const CropRules rules = random_group_rules(rng);
+      const Bytes file =
+          specky_page(rng, width, static_cast<std::uint32_t>(pick(rng, 1, 12)),
+                      rules.background);
+      expect_same_as_flood_fill(file, rules, ByteReader::kBufferSize);
+      if (HasFatalFailure()) return;
+    }
+  }
+}
+
+TEST(ScanGroups, MatchesAFloodFillOnGeneratedFiles) {
+  // Windows of every kind, runs across rows, pieces of 63, files too short
+  // or too long for their header.
+  std::mt19937 rng(1515);
+  for (int i = 0; i < 1500; ++i) {
+    SCOPED_TRACE(i);
+    const Bytes file = random_window_pcx(rng);
+    expect_same_as_flood_fill(file, random_group_rules(rng),
+                              static_cast<std::size_t>(pick(rng, 1, 5)));
+    if (HasFatalFailure()) return;
+  }
+}
+
+TEST(ScanGroups, EveryPrefixOfAPageIsTruncated) {
+  std::mt19937 rng(1503);
+  CropRules rules;
+  rules.unit = CropUnit::kPixels;
+  rules.despeckle = 2;
+  const Bytes file = specky_page(rng, 30, 9, kWhiteByte);
+  ASSERT_EQ(Outcome::kDone, run_on_memory(file, rules).outcome);
+  for (std::size_t n = PcxHeader::kSize; n < file.size(); ++n) {
+    const Bytes cut(file.begin(), file.begin() + static_cast<long>(n));
+    SCOPED_TRACE(n);
+    // A cut inside a last run of white may still hold every row.
+    std::vector<Bytes> rows;
+    const Outcome want =
+        read_rows(cut, &rows) ? Outcome::kDone : Outcome::kTruncated;
+    EXPECT_EQ(want, run_on_memory(cut, rules).outcome);
+  }
+}
+
+TEST(ScanGroups, TheBoxStartsAtItsFirstRow) {
+  // The copy starts decoding at the row where the box's topmost group
+  // starts, which opened inside a run across rows, not at the data's start.
+  const PcxHeader h = make_header(2, 0, 9);
+  // Rows 0..2 and the first byte of row 3 white in one run; pixels 12..15
+  // of row 3 and 12 of row 4 a group of five; rows 5..9 white.
+  const Bytes code = {0xC7, 0xFF, 0xC1, 0xF0, 0xC1,
+                      0xFF, 0xC1, 0xF7, 0xCA, 0xFF};
+  const Bytes file = make_file(h, code);
+  ByteReader in(file.data(), file.size());
+  ASSERT_TRUE(in.seek(PcxHeader::kSize));
+  const PixelScanResult scan =
+      scan_groups(in, h, kWhiteByte, 16, GroupRules{4, false});
+  EXPECT_EQ(pixel_box(12, 15, 3, 4), scan.box);
+  EXPECT_FALSE(scan.truncated);
+  EXPECT_EQ(3u, scan.first_row_start.row);
+  EXPECT_EQ(PcxHeader::kSize + 2, scan.first_row_start.offset);
+  EXPECT_EQ(0xFF, scan.first_row_start.state.run_value);
+  EXPECT_EQ(1, scan.first_row_start.state.run_remaining);
+  // Five pixels are a speck at 5.
+  ASSERT_TRUE(in.seek(PcxHeader::kSize));
+  EXPECT_TRUE(
+      scan_groups(in, h, kWhiteByte, 16, GroupRules{5, false}).box.empty());
+}
+
+}  // namespace
+}  // namespace edgecut
