@@ -12,6 +12,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "app/json_report.h"
 #include "app/limits.h"
@@ -23,7 +24,11 @@ namespace edgecut {
 namespace {
 
 FileRun run_job(const Job& job, const Settings& settings) {
-  if (job.refused != Outcome::kDone) return FileRun{job.refused, {}};
+  if (job.refused != Outcome::kDone) {
+    FileRun run;
+    run.outcome = job.refused;
+    return run;
+  }
   return run_one(job.input, job.output.empty() ? nullptr : &job.output,
                  settings);
 }
@@ -39,6 +44,11 @@ struct Board {
   // The slot the printer waits for: only its filling wakes the printer,
   // which redraws the progress line on its own every tenth of a second.
   std::size_t awaited = 0;
+  // With a review: the jobs done with, and how far ahead of them a thread
+  // may start one.
+  std::condition_variable room;
+  std::size_t printed = 0;
+  std::size_t ahead = static_cast<std::size_t>(-1);
 };
 
 // The processors this process may run on (taskset, cgroup cpusets), not all
@@ -92,13 +102,15 @@ unsigned thread_count(unsigned asked, std::size_t files) {
       std::min<std::size_t>(std::max(n, 1u), std::max<std::size_t>(files, 1)));
 }
 
-int run_batch(const std::vector<Job>& jobs, const Settings& settings) {
-  return run_batch(jobs, settings,
-                   [&](std::size_t i) { return run_job(jobs[i], settings); });
+int run_batch(const std::vector<Job>& jobs, const Settings& settings,
+              Review* review) {
+  return run_batch(
+      jobs, settings, [&](std::size_t i) { return run_job(jobs[i], settings); },
+      review);
 }
 
 int run_batch(const std::vector<Job>& jobs, const Settings& settings,
-              const JobRunner& run_job) {
+              const JobRunner& run_job, Review* review) {
   Board board;
   board.runs.resize(jobs.size());
   board.done.assign(jobs.size(), false);
@@ -109,11 +121,15 @@ int run_batch(const std::vector<Job>& jobs, const Settings& settings,
     for (;;) {
       const std::size_t i = next.fetch_add(1);
       if (i >= jobs.size()) return;
+      if (review != nullptr) {
+        std::unique_lock<std::mutex> wait(board.lock);
+        board.room.wait(wait, [&] { return i - board.printed < board.ahead; });
+      }
       FileRun run = run_job(i);
       bool awaited = false;
       {
         const std::lock_guard<std::mutex> hold(board.lock);
-        board.runs[i] = run;
+        board.runs[i] = std::move(run);
         board.done[i] = true;
         ++board.finished;
         awaited = i == board.awaited;
@@ -125,15 +141,24 @@ int run_batch(const std::vector<Job>& jobs, const Settings& settings,
   };
   std::vector<std::thread> workers;
   const unsigned threads = thread_count(settings.jobs, jobs.size());
+  // Slack enough that a thread the system puts aside stalls no one.
+  board.ahead = 64u + 16u * threads;
   try {
     for (unsigned t = 0; t < threads; ++t) workers.emplace_back(work);
   } catch (const std::system_error&) {
-    // Fewer threads than asked for still do every job; none: this one does.
-    if (workers.empty()) work();
+    // Fewer threads than asked for still do every job; none: this one does,
+    // with nothing to wait for.
+    if (workers.empty()) {
+      board.ahead = static_cast<std::size_t>(-1);
+      work();
+    }
   }
 
   // Printing happens here, in operand order, on this thread alone.
   Progress progress(jobs.size(), stderr);
+  // The review page on standard output takes the lines' place there.
+  std::FILE* const lines =
+      review != nullptr && settings.review == "-" ? stderr : stdout;
   int status = 0;
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     std::unique_lock<std::mutex> hold(board.lock);
@@ -147,20 +172,27 @@ int run_batch(const std::vector<Job>& jobs, const Settings& settings,
         board.changed.wait_for(hold, std::chrono::milliseconds(100));
       }
     }
-    const FileRun run = board.runs[i];
+    const FileRun run = std::move(board.runs[i]);
+    board.runs[i] = FileRun();
     const std::size_t finished = board.finished;
     hold.unlock();
     if (settings.json) {
       progress.erase();
-      say(json_record(jobs[i].input, run), stdout);
+      say(json_record(jobs[i].input, run), lines);
       status = std::max(status, exit_status(run.outcome));
     } else if (settings.report && run.outcome == Outcome::kDone) {
       progress.erase();
-      report_geometry(jobs[i].input, run.geometry, stdout);
+      report_geometry(jobs[i].input, run.geometry, lines);
     } else if (run.outcome != Outcome::kDone) {
       progress.erase();
-      status =
-          std::max(status, report_file(jobs[i].input, run.outcome, stdout));
+      status = std::max(status, report_file(jobs[i].input, run.outcome, lines));
+    }
+    if (review != nullptr) {
+      review->add(jobs[i].input, run);
+      hold.lock();
+      board.printed = i + 1;
+      hold.unlock();
+      board.room.notify_all();
     }
     progress.update(finished);
   }

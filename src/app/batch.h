@@ -7,6 +7,7 @@
 
 #include "app/operands.h"
 #include "app/options.h"
+#include "app/review.h"
 #include "app/run_one.h"
 
 namespace edgecut {
@@ -17,13 +18,16 @@ namespace edgecut {
 // each file a run of its own. Messages come in the order of the jobs
 // whatever the order of completion: "NAME: MESSAGE" for a refused file,
 // the box for --report, nothing for a written file. Returns the largest exit
-// status of any file.
-int run_batch(const std::vector<Job>& jobs, const Settings& settings);
+// status of any file. With a review, each page goes to it in the same order,
+// and the threads keep to a bounded number of pages ahead of it, so that
+// the thumbnails waiting there stay few.
+int run_batch(const std::vector<Job>& jobs, const Settings& settings,
+              Review* review = nullptr);
 
 // The same with each job run by run_job(index) in place of run_one.
 using JobRunner = std::function<FileRun(std::size_t index)>;
 int run_batch(const std::vector<Job>& jobs, const Settings& settings,
-              const JobRunner& run_job);
+              const JobRunner& run_job, Review* review = nullptr);
 
 // The threads to use for `files` files.
 unsigned thread_count(unsigned asked, std::size_t files);

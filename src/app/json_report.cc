@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/base64.h"
 #include "app/messages.h"
 
 namespace edgecut {
@@ -21,25 +22,6 @@ bool valid_utf8(const std::string& text) {
 }
 
 }  // namespace
-
-std::string base64(const std::string& bytes) {
-  static const char kDigits[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
-  for (std::size_t i = 0; i < bytes.size(); i += 3) {
-    const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
-    std::uint32_t group = 0;
-    for (std::size_t k = 0; k < 3; ++k) {
-      const auto byte = k < n ? static_cast<unsigned char>(bytes[i + k]) : 0u;
-      group = (group << 8) | byte;
-    }
-    for (std::size_t k = 0; k < 4; ++k) {
-      out += k <= n ? kDigits[(group >> (18 - 6 * k)) & 0x3Fu] : '=';
-    }
-  }
-  return out;
-}
 
 std::string json_record(const std::string& name, const FileRun& run) {
   Json j;

@@ -14,9 +14,6 @@ namespace edgecut {
 // that is not valid UTF-8 goes as "file_base64", its bytes in base64.
 std::string json_record(const std::string& name, const FileRun& run);
 
-// The bytes in standard base64, padded with '='.
-std::string base64(const std::string& bytes);
-
 }  // namespace edgecut
 
 #endif  // EDGECUT_APP_JSON_REPORT_H_

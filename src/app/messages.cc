@@ -38,6 +38,7 @@ constexpr Entry kEntries[] = {
     {Outcome::kInputChanged, 255, "Input file changed during the run."},
     {Outcome::kTerminalOutput, 255, "Will not write an image to a terminal."},
     {Outcome::kOutOfMemory, 255, "Out of memory."},
+    {Outcome::kCannotWriteReview, 255, "Cannot write review file."},
 };
 
 // Where a line must name the file, a silent outcome still needs words.
@@ -141,6 +142,13 @@ std::string bad_value_line(const std::string& option, const std::string& value,
 std::string conflicting_options_line(const char* a, const char* b) {
   return std::string("Options ") + a + " and " + b +
          " cannot be used together." + kTryHelp;
+}
+
+std::string review_on_stdout_line() {
+  return std::string(
+             "Options --review=- and the output - cannot both write to "
+             "standard output.") +
+         kTryHelp;
 }
 
 std::string no_input_files_line() {

@@ -25,6 +25,7 @@ enum class Outcome {
   kInputChanged,    // --uniform: between the scan and the write
   kTerminalOutput,  // the image would go to a terminal
   kOutOfMemory,
+  kCannotWriteReview,
 };
 
 // The text written for an outcome, without its final line end; empty when
@@ -62,6 +63,8 @@ std::string bad_value_line(const std::string& option, const std::string& value,
                            const char* allowed);
 std::string conflicting_options_line(const char* a, const char* b);
 std::string no_input_files_line();
+// --review=- with an image written to standard output too.
+std::string review_on_stdout_line();
 
 // Target directory: two inputs with one base name; the status is 255.
 constexpr int kCollisionStatus = 255;

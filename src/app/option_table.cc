@@ -142,6 +142,12 @@ bool take_suffix(const char* value, Parsed* p) {
   return true;
 }
 
+bool take_review(const char* value, Parsed* p) {
+  if (*value == '\0') return false;
+  p->settings.review = value;
+  return true;
+}
+
 bool take_help(const char* /*value*/, Parsed* p) {
   p->request = Request::kHelp;
   return true;
@@ -209,6 +215,10 @@ const OptionRow kOptionRows[] = {
      "write each crop beside its input, with TEXT\nbefore the extension"},
     {"jobs", 'j', OptionValue::kRequired, "N", "a number from 1 to 256",
      take_jobs, "crop N files at once (one per processor)"},
+    {"review", '\0', OptionValue::kRequired, "FILE", "a file name, or -",
+     take_review,
+     "after the run, write an HTML page of every\ncrop to FILE (- for "
+     "standard output)"},
     {"help", 'h', OptionValue::kNone, "", "", take_help, "show this text"},
     {"version", 'V', OptionValue::kNone, "", "", take_version,
      "show the title line"},

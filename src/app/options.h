@@ -23,6 +23,7 @@ struct Settings {
   bool json = false;                // --report as JSON Lines
   Uniform uniform = Uniform::kOff;
   std::string suffix;  // not empty: each crop beside its input, so named
+  std::string review;  // the review page's name; empty: none
   std::vector<std::string> operands;
 };
 

@@ -10,6 +10,7 @@
 #include "app/operands.h"
 #include "app/options.h"
 #include "app/output_file.h"
+#include "app/review.h"
 #include "app/run_one.h"
 #include "app/signals.h"
 #include "app/standard_streams.h"
@@ -23,6 +24,39 @@ namespace {
 int with_standard_output_closed(int status) {
   if (close_standard_output()) return status;
   return std::max(status, report(Outcome::kCannotWriteOutput, stderr));
+}
+
+// Any form with --review: the same runs, each page also given to the
+// review, which is written after the last. A review that fails changes no
+// crop, only the status.
+int run_with_review(const JobList& list, const Settings& settings) {
+  const bool review_on_stdout = settings.review == "-";
+  for (const Job& job : list.jobs) {
+    if (review_on_stdout && !job.output.empty() &&
+        names_standard_output(job.output)) {
+      say(review_on_stdout_line(), stdout);
+      return kBadOptionStatus;
+    }
+  }
+  Review review;
+  review.start(settings.review);
+  int status = 0;
+  std::FILE* messages = review_on_stdout ? stderr : stdout;
+  if (list.form == JobList::Form::kSeveral) {
+    status = settings.uniform != Uniform::kOff
+                 ? run_uniform(list.jobs, settings, &review)
+                 : run_batch(list.jobs, settings, &review);
+  } else {
+    const Job& job = list.jobs.front();
+    const FileRun run = run_one(job.input, &job.output, settings);
+    status = report(run.outcome, messages);
+    review.add(job.input, run);
+  }
+  if (!review.finish(list.jobs)) {
+    status = std::max(status, report(Outcome::kCannotWriteReview, messages));
+  }
+  const bool text_out = list.form == JobList::Form::kSeveral && settings.report;
+  return text_out ? with_standard_output_closed(status) : status;
 }
 
 }  // namespace
@@ -59,6 +93,7 @@ int run_tool(int argc, char** argv) {
       say(list.named + ": " + not_directory_text(), stdout);
       return kNotDirectoryStatus;
     case JobList::Form::kSeveral: {
+      if (!settings.review.empty()) return run_with_review(list, settings);
       const int status = settings.uniform != Uniform::kOff
                              ? run_uniform(list.jobs, settings)
                              : run_batch(list.jobs, settings);
@@ -67,6 +102,7 @@ int run_tool(int argc, char** argv) {
     case JobList::Form::kSingle:
       break;
   }
+  if (!settings.review.empty()) return run_with_review(list, settings);
   // An image on standard output must not have messages mixed into it.
   const Job& job = list.jobs.front();
   std::FILE* messages = names_standard_output(job.output) ? stderr : stdout;

@@ -7,10 +7,13 @@
 #include <memory>
 #include <new>
 
+#include "app/base64.h"
 #include "app/input_source.h"
 #include "app/output_file.h"
+#include "app/review_png.h"
 #include "app/standard_streams.h"
 #include "crop/crop_rules.h"
+#include "crop/thumbnail.h"
 #include "pcx/byte_stream.h"
 #include "pcx/pcx_header.h"
 
@@ -151,9 +154,24 @@ FileRun run_file(const std::string& input_name, const std::string* output,
     run.outcome = Outcome::kCannotReadInput;
     return run;
   }
-  const CropPlan plan = planner != nullptr
-                            ? planner->plan(in, input_header, rules)
-                            : plan_crop(in, input_header, rules);
+  // A review's thumbnail comes from the first pass's rows; else the pass
+  // never builds a row. Only the plain pass of a page of bits gives them:
+  // other pages keep their box but show no picture.
+  std::unique_ptr<Thumbnail> thumbnail;
+  if (!settings.review.empty()) {
+    const std::uint32_t rows =
+        input_header.Ymin() <= input_header.Ymax()
+            ? input_header.Ymax() - input_header.Ymin() + 1u
+            : 0u;
+    thumbnail = std::make_unique<Thumbnail>(
+        bits ? counted_width(input_header, rules.unit)
+             : pixel_window(input_header),
+        rows);
+  }
+  const CropPlan plan =
+      planner != nullptr
+          ? planner->plan(in, input_header, rules, thumbnail.get())
+          : plan_crop(in, input_header, rules, thumbnail.get());
   if (in.failed()) {
     run.outcome = Outcome::kCannotReadInput;
     return run;
@@ -164,6 +182,19 @@ FileRun run_file(const std::string& input_name, const std::string* output,
   }
   run.geometry = crop_geometry(input_header, rules, plan);
   run.content = !plan.empty;
+  if (thumbnail) {
+    PageView& view = run.view;
+    view.width = pixel_window(input_header);
+    view.height = thumbnail->page_height();
+    view.counted_width = thumbnail->page_width();
+    view.thumb_width = thumbnail->width();
+    view.thumb_height = thumbnail->height();
+    if (thumbnail->complete()) {
+      view.png_base64 = base64(encode_grey_png(
+          thumbnail->grey(), view.thumb_width, view.thumb_height));
+    }
+    thumbnail.reset();
+  }
 
   if (output != nullptr) {
     run.outcome = write_output(in, input, input_header, rules, plan, *output,

@@ -12,6 +12,19 @@
 
 namespace edgecut {
 
+// A page as the review shows it; filled only when one is asked for and the
+// page was scanned to its end.
+struct PageView {
+  std::uint32_t width = 0;          // the window, in pixels
+  std::uint32_t height = 0;         // rows
+  std::uint32_t counted_width = 0;  // the pixels of a row the crop counts
+  std::uint32_t thumb_width = 0;
+  std::uint32_t thumb_height = 0;
+  // The thumbnail as PNG in base64, made on the worker's thread; empty for
+  // a page without pixels.
+  std::string png_base64;
+};
+
 struct FileRun {
   Outcome outcome = Outcome::kDone;
   Geometry geometry;  // the box that was, or would be, written
@@ -20,6 +33,7 @@ struct FileRun {
   std::uint32_t image_width = 0;
   std::uint32_t image_height = 0;
   bool content = false;  // the page has content of its own
+  PageView view;         // for a review
 };
 
 // What a run in two phases (--uniform) does in place of the plain scan.
@@ -29,9 +43,10 @@ class PagePlanner {
   // The opened input's identity; copied when it could not be read as it
   // is. Anything but kDone refuses the page before its header is read.
   virtual Outcome check(const struct stat& identity, bool copied) = 0;
-  // The page's plan, from its first code byte, in place of plan_crop.
+  // The page's plan, from its first code byte, in place of plan_crop; rows,
+  // when given, takes the rows of a pass that decodes them.
   virtual CropPlan plan(ByteReader& in, const PcxHeader& input_header,
-                        const CropRules& rules) = 0;
+                        const CropRules& rules, RowSink* rows) = 0;
 };
 
 // One file: opens and checks the input, scans it, and writes its crop to

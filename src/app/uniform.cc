@@ -37,6 +37,9 @@ struct Page {
   Identity identity;
   CropPlan found;  // under found_rules: where the copy may start
   PageBox box;     // the found box, in page pixels
+  // With a review: the thumbnail of the first phase, the one that decodes
+  // every row; compressed, it is a few KiB a page.
+  PageView view;
 };
 
 class ScanPlanner : public PagePlanner {
@@ -51,8 +54,8 @@ class ScanPlanner : public PagePlanner {
   }
 
   CropPlan plan(ByteReader& in, const PcxHeader& input_header,
-                const CropRules& rules) override {
-    page->found = plan_crop(in, input_header, found_rules(rules));
+                const CropRules& rules, RowSink* rows) override {
+    page->found = plan_crop(in, input_header, found_rules(rules), rows);
     page->box = page_box(input_header, rules, page->found);
     return page->found;
   }
@@ -71,7 +74,7 @@ class WritePlanner : public PagePlanner {
   }
 
   CropPlan plan(ByteReader& /*in*/, const PcxHeader& input_header,
-                const CropRules& rules) override {
+                const CropRules& rules, RowSink* /*rows*/) override {
     return uniform_plan(input_header, rules, shared, page.found);
   }
 
@@ -101,26 +104,28 @@ void for_each_index(std::size_t count, unsigned threads, Work work) {
 
 }  // namespace
 
-int run_uniform(const std::vector<Job>& jobs, const Settings& settings) {
+int run_uniform(const std::vector<Job>& jobs, const Settings& settings,
+                Review* review) {
   std::vector<Page> pages(jobs.size());
-  for_each_index(
-      jobs.size(), thread_count(settings.jobs, jobs.size()),
-      [&](std::size_t i) {
-        Page& page = pages[i];
-        if (jobs[i].refused != Outcome::kDone) {
-          page.outcome = jobs[i].refused;
-          return;
-        }
-        // Standard input cannot be read again in the second phase, even
-        // when it is a file.
-        if (jobs[i].input == "-") {
-          page.outcome = Outcome::kCannotOpenInput;
-          return;
-        }
-        ScanPlanner planner(&page);
-        page.outcome =
-            run_one(jobs[i].input, nullptr, settings, &planner).outcome;
-      });
+  for_each_index(jobs.size(), thread_count(settings.jobs, jobs.size()),
+                 [&](std::size_t i) {
+                   Page& page = pages[i];
+                   if (jobs[i].refused != Outcome::kDone) {
+                     page.outcome = jobs[i].refused;
+                     return;
+                   }
+                   // Standard input cannot be read again in the second phase,
+                   // even when it is a file.
+                   if (jobs[i].input == "-") {
+                     page.outcome = Outcome::kCannotOpenInput;
+                     return;
+                   }
+                   ScanPlanner planner(&page);
+                   FileRun run =
+                       run_one(jobs[i].input, nullptr, settings, &planner);
+                   page.outcome = run.outcome;
+                   page.view = std::move(run.view);
+                 });
 
   const bool two_groups = settings.uniform == Uniform::kOddEven;
   PageBox shared[2];
@@ -130,16 +135,26 @@ int run_uniform(const std::vector<Job>& jobs, const Settings& settings) {
     u = united(u, pages[i].box);
   }
 
-  return run_batch(jobs, settings, [&](std::size_t i) {
-    const Page& page = pages[i];
-    if (page.outcome != Outcome::kDone) return FileRun{page.outcome, {}};
-    WritePlanner planner(page, shared[two_groups ? i % 2 : 0]);
-    const Job& job = jobs[i];
-    FileRun run = run_one(job.input, job.output.empty() ? nullptr : &job.output,
-                          settings, &planner);
-    run.content = !page.found.empty;
-    return run;
-  });
+  return run_batch(
+      jobs, settings,
+      [&](std::size_t i) {
+        Page& page = pages[i];
+        if (page.outcome != Outcome::kDone) {
+          FileRun refused;
+          refused.outcome = page.outcome;
+          refused.view = std::move(page.view);
+          return refused;
+        }
+        WritePlanner planner(page, shared[two_groups ? i % 2 : 0]);
+        const Job& job = jobs[i];
+        FileRun run =
+            run_one(job.input, job.output.empty() ? nullptr : &job.output,
+                    settings, &planner);
+        run.content = !page.found.empty;
+        run.view = std::move(page.view);
+        return run;
+      },
+      review);
 }
 
 }  // namespace edgecut

@@ -5,6 +5,7 @@
 
 #include "app/operands.h"
 #include "app/options.h"
+#include "app/review.h"
 
 namespace edgecut {
 
@@ -15,7 +16,8 @@ namespace edgecut {
 // identity between the phases, nothing more; a page whose file changed
 // meanwhile is refused, and one that was refused in the first phase takes
 // no part in the box. Returns the largest exit status of any file.
-int run_uniform(const std::vector<Job>& jobs, const Settings& settings);
+int run_uniform(const std::vector<Job>& jobs, const Settings& settings,
+                Review* review = nullptr);
 
 }  // namespace edgecut
 

@@ -5,6 +5,7 @@
 
 #include "crop/group_finder.h"
 #include "crop/group_scan.h"
+#include "crop/row_scan.h"
 #include "pcx/rle_decoder.h"
 
 namespace edgecut {
@@ -157,7 +158,7 @@ PixelBox widen_box(const PixelBox& found, const PcxHeader& input_header,
 }
 
 CropPlan plan_crop(ByteReader& in, const PcxHeader& input_header,
-                   const CropRules& rules) {
+                   const CropRules& rules, RowSink* rows) {
   if (rules.box_given) return given_plan(in, input_header, rules);
   CropPlan plan;
   std::uint16_t found_first_row = 0;
@@ -194,7 +195,10 @@ CropPlan plan_crop(ByteReader& in, const PcxHeader& input_header,
     plan.from = scan.first_row_start;
     found_first_row = scan.box.first_row;
   } else if (rules.unit == CropUnit::kBytes) {
-    const ScanResult scan = scan_borders(in, input_header, rules.background);
+    const ScanResult scan =
+        rows != nullptr
+            ? scan_borders_by_rows(in, input_header, rules.background, *rows)
+            : scan_borders(in, input_header, rules.background);
     plan.truncated = scan.truncated;
     plan.empty = scan.box.empty();
     plan.bytes = widen_box(scan.box, input_header, rules);
@@ -203,7 +207,9 @@ CropPlan plan_crop(ByteReader& in, const PcxHeader& input_header,
     kept_first_row = plan.bytes.first_row;
   } else {
     const PixelScanResult scan =
-        scan_pixels(in, input_header, rules.background);
+        rows != nullptr
+            ? scan_pixels_by_rows(in, input_header, rules.background, *rows)
+            : scan_pixels(in, input_header, rules.background);
     plan.truncated = scan.truncated;
     plan.empty = scan.box.empty();
     plan.pixels = widen_box(scan.box, input_header, rules);
@@ -214,6 +220,11 @@ CropPlan plan_crop(ByteReader& in, const PcxHeader& input_header,
   // The scan knows where its own first row starts, not the rows above it.
   if (kept_first_row < found_first_row) plan.from = data_start(input_header);
   return plan;
+}
+
+std::uint32_t counted_width(const PcxHeader& input_header, CropUnit unit) {
+  return unit == CropUnit::kBytes ? 8u * input_header.BytesPerLine()
+                                  : pixel_window(input_header);
 }
 
 Geometry crop_geometry(const PcxHeader& input_header, const CropRules& rules,

@@ -6,6 +6,7 @@
 #include "crop/crop.h"
 #include "crop/deep_crop.h"
 #include "crop/pixel_crop.h"
+#include "crop/row_sink.h"
 #include "pcx/byte_stream.h"
 #include "pcx/pcx_header.h"
 
@@ -88,8 +89,19 @@ struct CropPlan {
 
 // Scans from the stream's position (the first code byte), then widens. A page
 // of 8 bits also has its palette and background read first.
+// With `rows`, a page of bits without despeckling goes a row at a time and
+// hands each row there too (see scan_borders_by_rows); the plan is the same.
+// Other pages give `rows` nothing.
 CropPlan plan_crop(ByteReader& in, const PcxHeader& input_header,
-                   const CropRules& rules);
+                   const CropRules& rules, RowSink* rows);
+inline CropPlan plan_crop(ByteReader& in, const PcxHeader& input_header,
+                          const CropRules& rules) {
+  return plan_crop(in, input_header, rules, nullptr);
+}
+
+// The pixels of a row that count under the unit: all 8 x BytesPerLine in
+// bytes, the window's in pixels.
+std::uint32_t counted_width(const PcxHeader& input_header, CropUnit unit);
 
 Geometry crop_geometry(const PcxHeader& input_header, const CropRules& rules,
                        const CropPlan& plan);

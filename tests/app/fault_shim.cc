@@ -214,6 +214,8 @@ int pthread_create(pthread_t* thread, const pthread_attr_t* attr,
 // here: it fails through malloc, which that runtime calls for every new. Only
 // a call from outside libc fails, so that what libc allocates for itself
 // (a FILE, say) still works, as a new would not have touched it.
+// glibc's own allocator, under the name it exports for such wrappers.
+// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 extern "C" void* __libc_malloc(std::size_t size);
 
 namespace {

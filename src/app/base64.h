@@ -1,0 +1,14 @@
+#ifndef EDGECUT_APP_BASE64_H_
+#define EDGECUT_APP_BASE64_H_
+
+#include <string>
+
+namespace edgecut {
+
+// The bytes in standard base64, padded with '=': a name that is not text in
+// a JSON line, a thumbnail in a data: URI.
+std::string base64(const std::string& bytes);
+
+}  // namespace edgecut
+
+#endif  // EDGECUT_APP_BASE64_H_

@@ -1,0 +1,317 @@
+#include "app/review.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+
+#include "app/input_source.h"
+#include "app/messages.h"
+#include "app/output_file.h"
+#include "app/review_png.h"
+
+namespace edgecut {
+namespace {
+
+// The outline's colour, and the thumbnail frame's, are used nowhere else on
+// the page, so that a look at the pixels can find them.
+constexpr char kStyle[] =
+    "body{margin:16px;font:14px/1.4 sans-serif;color:#222;background:#eee}\n"
+    "h1{font-size:20px;margin:0 0 8px}\n"
+    "a{color:#1a4fb0}\n"
+    ".counts{border-collapse:collapse;margin:0 0 8px}\n"
+    ".counts th{text-align:left;font-weight:normal;padding:1px 12px 1px 0}\n"
+    ".counts td{text-align:right;font-weight:bold}\n"
+    "#check{margin:0 0 12px;padding-left:20px}\n"
+    ".cards{display:flex;flex-wrap:wrap;gap:12px;align-items:flex-start}\n"
+    ".card{background:#fff;border:1px solid #bbb;padding:8px;width:202px;"
+    "overflow-wrap:anywhere}\n"
+    ".card h2{font-size:13px;margin:6px 0 2px}\n"
+    ".card p{margin:0;font-size:12px}\n"
+    ".thumb{position:relative;overflow:hidden;border:1px solid #0000ff;"
+    "background:#fff}\n"
+    ".thumb img{display:block}\n"
+    ".box{position:absolute;box-sizing:border-box;border:2px solid #ff00ff;"
+    "box-shadow:0 0 0 400px rgba(0,0,0,.45)}\n"
+    ".none{color:#666}\n"
+    ".message{color:#a00000}\n";
+
+constexpr std::size_t kSpoolBuffer = 1 << 20;
+
+std::string px(std::uint64_t n) { return std::to_string(n) + "px"; }
+
+// The box in thumbnail pixels: every thumbnail pixel it touches.
+struct Span {
+  std::uint64_t start;
+  std::uint64_t size;
+};
+Span scaled_span(std::uint32_t from, std::uint32_t size, std::uint32_t page,
+                 std::uint32_t thumb) {
+  const std::uint64_t lo = std::uint64_t{from} * thumb / page;
+  std::uint64_t hi =
+      (std::uint64_t{from} + size) * thumb / page +
+      ((std::uint64_t{from} + size) * thumb % page != 0 ? 1u : 0u);
+  hi = std::min<std::uint64_t>(std::max(hi, lo + 1u), thumb);
+  return {lo, hi - lo};
+}
+
+std::string geometry_text(const Geometry& g) {
+  return std::to_string(g.width) + "x" + std::to_string(g.height) + "+" +
+         std::to_string(g.left) + "+" + std::to_string(g.top);
+}
+
+bool has_content(const FileRun& run) {
+  return run.outcome == Outcome::kDone && run.geometry.width != 0;
+}
+
+std::string card_id(std::size_t number) { return "p" + std::to_string(number); }
+
+bool same_file(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The review must never replace an image or a page it was made of.
+bool names_a_job_file(const std::string& target, const std::vector<Job>& jobs) {
+  struct stat review {};
+  if (target == "-" || ::stat(target.c_str(), &review) != 0) return false;
+  for (const Job& job : jobs) {
+    for (const std::string* name : {&job.input, &job.output}) {
+      struct stat st {};
+      if (name->empty() || *name == "-") continue;
+      if (::stat(name->c_str(), &st) == 0 && same_file(st, review)) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+bool put(std::FILE* to, const std::string& text) {
+  return std::fwrite(text.data(), 1, text.size(), to) == text.size();
+}
+
+}  // namespace
+
+std::string html_text(const std::string& bytes) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        ++i;
+        continue;
+      case '<':
+        out += "&lt;";
+        ++i;
+        continue;
+      case '>':
+        out += "&gt;";
+        ++i;
+        continue;
+      case '"':
+        out += "&quot;";
+        ++i;
+        continue;
+      case '\'':
+        out += "&#39;";
+        ++i;
+        continue;
+      default:
+        break;
+    }
+    // The length of a well-formed UTF-8 sequence starting here, or 0.
+    std::size_t n = 0;
+    std::uint32_t code = 0;
+    if (c >= 0x20 && c < 0x7F) {
+      n = 1;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+      n = 2;
+      code = c & 0x1Fu;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      n = 3;
+      code = c & 0x0Fu;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      n = 4;
+      code = c & 0x07u;
+    }
+    bool ok = n != 0 && i + n <= bytes.size();
+    for (std::size_t k = 1; ok && k < n; ++k) {
+      const auto next = static_cast<unsigned char>(bytes[i + k]);
+      ok = (next & 0xC0u) == 0x80u;
+      code = (code << 6) | (next & 0x3Fu);
+    }
+    // Overlong forms, surrogates and code points past U+10FFFF are not text.
+    if (ok && n == 3) ok = code >= 0x800 && (code < 0xD800 || code > 0xDFFF);
+    if (ok && n == 4) ok = code >= 0x10000 && code <= 0x10FFFF;
+    if (!ok) {
+      out += "\xEF\xBF\xBD";  // also for control characters
+      ++i;
+      continue;
+    }
+    out.append(bytes, i, n);
+    i += n;
+  }
+  return out;
+}
+
+std::string review_card(std::size_t number, const std::string& input,
+                        const FileRun& run) {
+  const PageView& view = run.view;
+  std::string card = "<section class=\"card\" id=\"" + card_id(number) + "\">";
+  if (run.outcome == Outcome::kDone && !view.png_base64.empty()) {
+    card += "<div class=\"thumb\" style=\"width:" + px(view.thumb_width) +
+            ";height:" + px(view.thumb_height) + "\"><img alt=\"\" width=\"" +
+            std::to_string(view.thumb_width) + "\" height=\"" +
+            std::to_string(view.thumb_height) +
+            "\" src=\"data:image/png;base64," + view.png_base64 + "\">";
+    if (has_content(run)) {
+      const Geometry& g = run.geometry;
+      const Span x =
+          scaled_span(g.left, g.width, view.counted_width, view.thumb_width);
+      const Span y =
+          scaled_span(g.top, g.height, view.height, view.thumb_height);
+      card += "<div class=\"box\" style=\"left:" + px(x.start) +
+              ";top:" + px(y.start) + ";width:" + px(x.size) +
+              ";height:" + px(y.size) + "\"></div>";
+    }
+    card += "</div>";
+  }
+  card += "<h2 class=\"name\">" + html_text(input) + "</h2>";
+  if (run.outcome != Outcome::kDone) {
+    card +=
+        "<p class=\"message\">" + html_text(file_message(run.outcome)) + "</p>";
+  } else {
+    card += "<p class=\"size\">" + std::to_string(view.width) + " x " +
+            std::to_string(view.height) + " pixels</p>";
+    card += has_content(run) ? "<p class=\"geometry\">" +
+                                   geometry_text(run.geometry) + "</p>"
+                             : "<p class=\"geometry none\">no content</p>";
+  }
+  card += "</section>\n";
+  return card;
+}
+
+Review::~Review() {
+  if (spool != nullptr) std::fclose(spool);
+}
+
+void Review::start(const std::string& name) {
+  target = name;
+  const char* dir = std::getenv("TMPDIR");
+  if (dir == nullptr || *dir == '\0') dir = "/tmp";
+  const int fd = open_unnamed_temporary(dir);
+  if (fd >= 0) spool = fdopen(fd, "w+b");
+  if (spool == nullptr) {
+    if (fd >= 0) ::close(fd);
+    spool_failed = true;
+    return;
+  }
+  // A card is some kilobytes: write them a good many at a time, off the
+  // path of the thread that the workers wait for.
+  std::setvbuf(spool, nullptr, _IOFBF, kSpoolBuffer);
+}
+
+void Review::add(const std::string& input, const FileRun& run) {
+  ++pages;
+  PageCut cut;
+  if (run.outcome != Outcome::kDone) {
+    ++refused;
+  } else if (has_content(run)) {
+    ++cropped;
+    cut.has_content = true;
+    cut.width = run.view.counted_width;
+    cut.height = run.view.height;
+    cut.box = run.geometry;
+  } else {
+    ++unchanged;
+  }
+  cuts.push_back(cut);
+  if (spool != nullptr && !put(spool, review_card(pages, input, run))) {
+    spool_failed = true;
+  }
+}
+
+bool Review::finish(const std::vector<Job>& jobs) {
+  if (spool == nullptr || spool_failed || std::fflush(spool) != 0 ||
+      names_a_job_file(target, jobs)) {
+    return false;
+  }
+  const std::vector<bool> check = pages_to_check(cuts);
+  std::string check_ids;
+  std::string check_list;
+  std::size_t to_check = 0;
+  for (std::size_t i = 0; i < check.size(); ++i) {
+    if (!check[i]) continue;
+    ++to_check;
+    const std::string id = card_id(i + 1);
+    check_ids += (check_ids.empty() ? "#" : ",#") + id;
+    const std::string name = i < jobs.size() ? jobs[i].input : id;
+    check_list +=
+        "<li><a href=\"#" + id + "\">" + html_text(name) + "</a></li>";
+  }
+
+  std::string head =
+      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+      "<meta name=\"viewport\" content=\"width=device-width, "
+      "initial-scale=1\">\n<title>edgecut review</title>\n<style>\n";
+  head += kStyle;
+  if (!check_ids.empty()) {
+    // The cards to check stand out without a script.
+    head += check_ids + "{border:3px solid #d00000}\n";
+    std::string labels = check_ids;
+    for (std::size_t at = labels.find(','); at != std::string::npos;
+         at = labels.find(',', at + 8)) {
+      labels.insert(at, "::after");
+    }
+    head += labels +
+            "::after{content:\"to check\";display:block;margin-top:4px;"
+            "color:#d00000;font-weight:bold;font-size:12px}\n";
+  }
+  head +=
+      "</style>\n</head>\n<body>\n<h1>edgecut review</h1>\n"
+      "<table class=\"counts\">\n";
+  const std::pair<const char*, std::size_t> counts[] = {
+      {"pages", pages},
+      {"cropped", cropped},
+      {"unchanged for lack of content", unchanged},
+      {"refused", refused},
+      {"to check", to_check}};
+  const char* ids[] = {"pages", "cropped", "unchanged", "refused", "to-check"};
+  for (std::size_t i = 0; i < 5; ++i) {
+    head += "<tr><th>" + std::string(counts[i].first) + "</th><td id=\"count-" +
+            ids[i] + "\">" + std::to_string(counts[i].second) + "</td></tr>\n";
+  }
+  head += "</table>\n";
+  head += check_list.empty()
+              ? std::string("<p id=\"check-none\">Nothing to check.</p>\n")
+              : "<p>To check:</p>\n<ul id=\"check\">" + check_list + "</ul>\n";
+  head += "<main class=\"cards\">\n";
+
+  OutputFile output;
+  struct stat new_file {};
+  new_file.st_mode = S_IFREG | 0666;  // a new page, as any new file
+  if (output.open(target.c_str(), new_file) !=
+      OutputFile::OpenResult::kOpened) {
+    return false;
+  }
+  std::FILE* out = output.stream();
+  bool ok = put(out, head) && std::fseek(spool, 0, SEEK_SET) == 0;
+  char block[64 * 1024];
+  while (ok) {
+    const std::size_t n = std::fread(block, 1, sizeof block, spool);
+    if (n == 0) {
+      ok = std::ferror(spool) == 0;
+      break;
+    }
+    ok = std::fwrite(block, 1, n, out) == n;
+  }
+  ok = ok && put(out, "</main>\n</body>\n</html>\n");
+  // Leaving without commit() drops the partial file.
+  return ok && output.commit() == OutputFile::CommitResult::kDone;
+}
+
+}  // namespace edgecut

@@ -1,0 +1,63 @@
+#ifndef EDGECUT_APP_REVIEW_H_
+#define EDGECUT_APP_REVIEW_H_
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/operands.h"
+#include "app/review_check.h"
+#include "app/run_one.h"
+
+namespace edgecut {
+
+// The review page: one HTML file, complete in itself, with the counts, the
+// pages to check and a card for every input (its thumbnail with the kept box
+// drawn on it, its name, size and box). Cards are written as the pages come,
+// in operand order, to an unnamed spool file, so that memory keeps to one
+// page's card; the file is put together at the end, counts in front, and
+// written as any output is (a temporary file beside it, renamed when whole).
+class Review {
+ public:
+  Review() = default;
+  ~Review();
+  Review(const Review&) = delete;
+  Review& operator=(const Review&) = delete;
+
+  // Before the first page: the spool under $TMPDIR (or /tmp). A spool that
+  // cannot be made fails the review at finish(), nothing else.
+  void start(const std::string& name);
+
+  // The next page in operand order, as its run left it.
+  void add(const std::string& input, const FileRun& run);
+
+  // Writes the file under its name ("-": standard output). False when it
+  // cannot be written, or when the name is one of the jobs' inputs or
+  // outputs, which the review must not replace.
+  bool finish(const std::vector<Job>& jobs);
+
+ private:
+  std::string target;
+  std::FILE* spool = nullptr;
+  bool spool_failed = false;
+  std::vector<PageCut> cuts;         // one a page, for the rule at the end
+  std::vector<std::string> names;    // of the pages with content, for links
+  std::vector<std::size_t> card_of;  // the card number of each cut
+  std::size_t pages = 0;
+  std::size_t cropped = 0;
+  std::size_t unchanged = 0;
+  std::size_t refused = 0;
+};
+
+// The card of one page, as review.cc writes it; `number` makes its id
+// ("p1", "p2", ...).
+std::string review_card(std::size_t number, const std::string& input,
+                        const FileRun& run);
+
+// A file name as HTML text: markup characters escaped, bytes that are not
+// UTF-8 shown as U+FFFD.
+std::string html_text(const std::string& bytes);
+
+}  // namespace edgecut
+
+#endif  // EDGECUT_APP_REVIEW_H_

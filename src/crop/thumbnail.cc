@@ -1,0 +1,197 @@
+#include "crop/thumbnail.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "crop/pixel_crop.h"
+
+namespace edgecut {
+namespace {
+
+// The first page pixel of each of `cells` cells over `side` pixels, and one
+// past the last: pixel x falls in cell x * cells / side.
+std::vector<std::uint32_t> cell_starts(std::uint32_t side,
+                                       std::uint32_t cells) {
+  std::vector<std::uint32_t> start(cells + 1u, 0);
+  if (cells == 0) return start;
+  for (std::uint32_t c = 0; c <= cells; ++c) {
+    const std::uint64_t scaled_up = std::uint64_t{c} * side + cells - 1u;
+    start[c] = static_cast<std::uint32_t>(scaled_up / cells);
+  }
+  return start;
+}
+
+// Set bits of each byte: a table, for builds that may not use the
+// processor's own count.
+struct BitCounts {
+  std::uint8_t of[256];
+  constexpr BitCounts() : of() {
+    for (int i = 0; i < 256; ++i) {
+      of[i] = static_cast<std::uint8_t>((i & 1) + of[i / 2]);
+    }
+  }
+};
+constexpr BitCounts kBitCounts;
+
+std::uint32_t bit_count(std::uint32_t bits) { return kBitCounts.of[bits]; }
+
+}  // namespace
+
+std::uint32_t Thumbnail::scaled(std::uint32_t side, std::uint32_t longer) {
+  if (side == 0 || longer <= kThumbnailSide) return side;
+  const std::uint64_t n =
+      (std::uint64_t{side} * kThumbnailSide + longer / 2u) / longer;
+  return static_cast<std::uint32_t>(std::max<std::uint64_t>(n, 1));
+}
+
+std::uint8_t Thumbnail::level(std::uint64_t content, std::uint64_t area) {
+  if (content == 0 || area == 0) return 255;
+  // Any content at all is a step darker than white; a full cell is black.
+  return static_cast<std::uint8_t>(191u - 191u * content / area);
+}
+
+Thumbnail::Thumbnail(std::uint32_t width, std::uint32_t height)
+    : page_columns(height == 0 ? 0 : width),
+      page_rows(width == 0 ? 0 : height),
+      columns(scaled(page_columns, std::max(page_columns, page_rows))),
+      rows(scaled(page_rows, std::max(page_columns, page_rows))),
+      column_start(cell_starts(page_columns, columns)),
+      row_start(cell_starts(page_rows, rows)),
+      counts(columns, 0),
+      pixels(std::size_t{columns} * rows, 255) {
+  if (columns == 0 || page_columns / columns < 8u) return;
+  const std::uint32_t bytes = (page_columns + 7u) / 8u;
+  byte_cell.resize(bytes);
+  byte_split.resize(bytes);
+  std::uint32_t c = 0;
+  for (std::uint32_t b = 0; b < bytes; ++b) {
+    const std::uint32_t x = 8u * b;
+    while (column_start[c + 1u] <= x) ++c;
+    byte_cell[b] = static_cast<std::uint16_t>(c);
+    const std::uint32_t end = column_start[c + 1u];
+    byte_split[b] =
+        end < x + 8u ? static_cast<std::uint8_t>(~high_bits(end - x)) : 0u;
+  }
+  first_sums.assign(bytes, 0);
+  next_sums.assign(bytes, 0);
+  counts.push_back(0);  // the cell after the last, for a byte's spare bits
+}
+
+void Thumbnail::add_row(const std::uint8_t* row_bits, std::uint32_t width,
+                        std::uint8_t background) {
+  if (next_row >= page_rows) return;
+  width = std::min(width, page_columns);
+  const std::uint32_t whole = width / 8u;
+  cell = 0;
+  std::uint64_t background_word = 0;
+  std::memset(&background_word, background, sizeof background_word);
+  std::uint32_t b = 0;
+  if (!byte_cell.empty()) {
+    add_bytes(row_bits, whole, background);
+    b = whole;
+  }
+  // Most of a page is background: skip it eight bytes at a time.
+  for (; b + 8u <= whole; b += 8u) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, row_bits + b, sizeof word);
+    if (word == background_word) continue;
+    for (std::uint32_t i = b; i < b + 8u; ++i) {
+      const std::uint32_t diff = row_bits[i] ^ background;
+      if (diff != 0) count_byte(i, diff);
+    }
+  }
+  for (; b < whole; ++b) {
+    const std::uint32_t diff = row_bits[b] ^ background;
+    if (diff != 0) count_byte(b, diff);
+  }
+  if (width % 8u != 0) {
+    const std::uint32_t diff =
+        (row_bits[whole] ^ background) & high_bits(width % 8u);
+    if (diff != 0) count_byte(whole, diff);
+  }
+  ++next_row;
+  if (next_row == row_start[cell_row + 1u]) finish_row();
+}
+
+// Cells of a byte or more: each byte column sums the bits of its first
+// cell and of the next over the cell's rows, with no branch on the bits and
+// no chain of sums into one counter; finish_row gives them to the cells.
+void Thumbnail::add_bytes(const std::uint8_t* row_bits, std::uint32_t whole,
+                          std::uint8_t background) {
+  std::uint64_t background_word = 0;
+  std::memset(&background_word, background, sizeof background_word);
+  auto take = [&](std::uint32_t i) {
+    const std::uint32_t diff = row_bits[i] ^ background;
+    const std::uint32_t split = byte_split[i];
+    first_sums[i] += bit_count(diff & ~split & 0xFFu);
+    next_sums[i] += bit_count(diff & split);
+  };
+  std::uint32_t b = 0;
+  for (; b + 8u <= whole; b += 8u) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, row_bits + b, sizeof word);
+    if (word == background_word) continue;
+    for (std::uint32_t i = b; i < b + 8u; ++i) take(i);
+  }
+  for (; b < whole; ++b) take(b);
+}
+
+// diff holds the content bits of byte `byte`, pixel 8 * byte in bit 7.
+void Thumbnail::count_byte(std::uint32_t byte, std::uint32_t diff) {
+  if (!byte_cell.empty()) {
+    const std::uint32_t split = byte_split[byte];
+    counts[byte_cell[byte]] += bit_count(diff & ~split & 0xFFu);
+    counts[byte_cell[byte] + 1u] += bit_count(diff & split);
+    return;
+  }
+  const std::uint32_t x = 8u * byte;
+  while (column_start[cell + 1u] <= x) ++cell;
+  for (;;) {
+    const std::uint32_t end = column_start[cell + 1u];
+    if (end >= x + 8u) {
+      counts[cell] += bit_count(diff);
+      return;
+    }
+    // The cell ends inside this byte: its part is the first end - x bits.
+    const std::uint32_t mine = high_bits(end - x);
+    counts[cell] += bit_count(diff & mine);
+    diff &= ~mine;
+    if (diff == 0) return;
+    ++cell;
+  }
+}
+
+void Thumbnail::finish_row() {
+  if (!first_sums.empty()) {
+    // A byte's cell is its left neighbour's or the next one, so the sums
+    // run along in registers and meet counts once a cell.
+    std::uint32_t c = 0;
+    std::uint32_t sum = 0;
+    std::uint32_t next = 0;  // for cell c + 1
+    for (std::size_t b = 0; b < first_sums.size(); ++b) {
+      if (byte_cell[b] != c) {
+        counts[c] += sum;
+        sum = next;
+        next = 0;
+        c = byte_cell[b];
+      }
+      sum += first_sums[b];
+      next += next_sums[b];
+    }
+    counts[c] += sum;
+    counts[c + 1u] += next;
+    std::fill(first_sums.begin(), first_sums.end(), 0u);
+    std::fill(next_sums.begin(), next_sums.end(), 0u);
+  }
+  const std::uint64_t cell_height =
+      row_start[cell_row + 1u] - row_start[cell_row];
+  std::uint8_t* out = pixels.data() + std::size_t{cell_row} * columns;
+  for (std::uint32_t c = 0; c < columns; ++c) {
+    const std::uint64_t cell_width = column_start[c + 1u] - column_start[c];
+    out[c] = level(counts[c], cell_width * cell_height);
+    counts[c] = 0;
+  }
+  ++cell_row;
+}
+
+}  // namespace edgecut

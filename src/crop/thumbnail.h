@@ -1,0 +1,80 @@
+#ifndef EDGECUT_CROP_THUMBNAIL_H_
+#define EDGECUT_CROP_THUMBNAIL_H_
+
+#include <cstdint>
+#include <vector>
+
+#include "crop/row_sink.h"
+
+namespace edgecut {
+
+// The longest side of a thumbnail; a smaller page keeps its own size.
+constexpr std::uint32_t kThumbnailSide = 200;
+
+// A small grey picture of a page, made from its rows as they pass: each
+// thumbnail pixel stands for a cell of page pixels and is as dark as the
+// share of content pixels in the cell, so that a thin line or a lone speck
+// still shows. It holds one counter per thumbnail column beside the picture
+// itself, never a page row.
+class Thumbnail : public RowSink {
+ public:
+  // A page of `width` pixels across (the ones each row counts) and `height`
+  // rows. Either 0 makes an empty picture that takes no rows.
+  Thumbnail(std::uint32_t width, std::uint32_t height);
+
+  // The next page row; rows past the page's height are ignored.
+  void add_row(const std::uint8_t* row_bits, std::uint32_t width,
+               std::uint8_t background) override;
+
+  std::uint32_t width() const { return columns; }
+  std::uint32_t height() const { return rows; }
+  std::uint32_t page_width() const { return page_columns; }
+  std::uint32_t page_height() const { return page_rows; }
+  // True once every page row has been added.
+  bool complete() const { return next_row == page_rows; }
+
+  // Grey levels, a row of width() after another: 255 white (no content),
+  // else from 191 for a single content pixel down to 0 for a full cell.
+  const std::vector<std::uint8_t>& grey() const { return pixels; }
+
+  // The level of a cell of `area` page pixels of which `content` are
+  // content.
+  static std::uint8_t level(std::uint64_t content, std::uint64_t area);
+
+  // The thumbnail's size for a page: its longer side kThumbnailSide, or
+  // the page's own when smaller; never 0 for a side that is not.
+  static std::uint32_t scaled(std::uint32_t side, std::uint32_t longer);
+
+ private:
+  void count_byte(std::uint32_t byte, std::uint32_t diff);
+  void add_bytes(const std::uint8_t* row_bits, std::uint32_t whole,
+                 std::uint8_t background);
+  void finish_row();
+
+  std::uint32_t page_columns;
+  std::uint32_t page_rows;
+  std::uint32_t columns;
+  std::uint32_t rows;
+  // Cell c spans page pixels column_start[c] to column_start[c + 1] - 1;
+  // rows alike.
+  std::vector<std::uint32_t> column_start;
+  std::vector<std::uint32_t> row_start;
+  std::vector<std::uint32_t> counts;  // content pixels in this cell row
+  // Where cells are 8 pixels wide or more, a byte lies in one cell or two:
+  // for each byte column its first cell, and the bits that fall in the next
+  // one (none where the byte lies in one). Empty for narrower cells.
+  std::vector<std::uint16_t> byte_cell;
+  std::vector<std::uint8_t> byte_split;
+  // Content bits of each byte column in this cell row, in its first cell
+  // and in the next.
+  std::vector<std::uint32_t> first_sums;
+  std::vector<std::uint32_t> next_sums;
+  std::uint32_t next_row = 0;  // the page row add_row takes next
+  std::uint32_t cell_row = 0;  // the thumbnail row it falls in
+  std::uint32_t cell = 0;  // while counting a row: the cell of the last byte
+  std::vector<std::uint8_t> pixels;
+};
+
+}  // namespace edgecut
+
+#endif  // EDGECUT_CROP_THUMBNAIL_H_

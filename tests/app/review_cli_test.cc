@@ -1,0 +1,180 @@
+// --review through the built binary: every form writes the page and crops
+// as it would without it; standard output takes the page only when no image
+// goes there; a review that cannot be written changes nothing else.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "app/cli_fixture.h"
+
+namespace edgecut {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A page with a mark at a place of its own; and one without content.
+Bytes page(std::size_t at) {
+  std::vector<Bytes> rows = white_rows(6, 5);
+  rows[at % 5][at % 6] = 0x00;
+  return make_file(make_header(6, 0, 4), encode_rows(rows));
+}
+
+std::size_t count_of(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos;
+       at = text.find(what, at + 1)) {
+    ++n;
+  }
+  return n;
+}
+
+bool leftovers(const fs::path& dir) {
+  for (const auto& e : fs::recursive_directory_iterator(dir)) {
+    if (e.path().filename().string().rfind(".edgecut-", 0) == 0) return true;
+  }
+  return false;
+}
+
+class Review : public Cli {
+ protected:
+  void SetUp() override {
+    Cli::SetUp();
+    write_bytes(dir / "a.pcx", page(1));
+    write_bytes(dir / "b.pcx", page(8));
+    write_bytes(dir / "blank.pcx",
+                make_file(make_header(6, 0, 4), encode_rows(white_rows(6, 5))));
+    write_bytes(dir / "bad.pcx", {'n', 'o'});
+    fs::create_directories(dir / "out");
+  }
+
+  // What the files under the test's directory hold, apart from the review.
+  std::map<std::string, Bytes> files() {
+    std::map<std::string, Bytes> all;
+    for (const auto& e : fs::recursive_directory_iterator(dir)) {
+      if (e.is_regular_file() && e.path().filename() != "r.html") {
+        all[e.path().lexically_relative(dir).string()] = read_bytes(e.path());
+      }
+    }
+    return all;
+  }
+};
+
+TEST_F(Review, EveryFormWritesThePageAndTheSameCrops) {
+  struct Case {
+    const char* name;
+    const char* args;
+    std::size_t cards;
+  };
+  const Case kCases[] = {
+      {"two operands", "a.pcx a-out.pcx", 1},
+      {"a target directory", "a.pcx blank.pcx bad.pcx b.pcx out", 4},
+      {"in place", "-i a.pcx b.pcx blank.pcx", 3},
+      {"report", "-r a.pcx bad.pcx blank.pcx", 3},
+      {"report, one job", "-j 1 -r a.pcx b.pcx", 2},
+      {"pixels", "-p -r a.pcx b.pcx blank.pcx", 3},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    const Result plain = run(c.args);
+    const std::map<std::string, Bytes> want = files();
+    SetUp();
+    const Result reviewed = run(std::string(c.args) + " --review=r.html");
+    EXPECT_EQ(plain.status, reviewed.status);
+    EXPECT_EQ(plain.out, reviewed.out);
+    EXPECT_EQ(plain.err, reviewed.err);
+    EXPECT_EQ(want, files());
+    const std::string html = read_file(dir / "r.html");
+    EXPECT_EQ(0u, html.rfind("<!DOCTYPE html>", 0));
+    EXPECT_EQ(c.cards, count_of(html, "<section class=\"card\""));
+    EXPECT_NE(std::string::npos, html.find("<td id=\"count-pages\">" +
+                                           std::to_string(c.cards) + "</td>"));
+    EXPECT_FALSE(leftovers(dir));
+  }
+}
+
+TEST_F(Review, ToStandardOutputTheLinesGoToStandardError) {
+  const Result r = run("-r a.pcx bad.pcx --review=-");
+  EXPECT_EQ(2, r.status);
+  EXPECT_EQ(0u, r.out.rfind("<!DOCTYPE html>", 0));
+  EXPECT_EQ(2u, count_of(r.out, "<section class=\"card\""));
+  EXPECT_EQ(
+      "8x1+8+1 a.pcx\nbad.pcx: Invalid file format (monochrome PCX only).\n",
+      r.err);
+  const Result one = run("a.pcx a-out.pcx --review=-");
+  EXPECT_EQ(0, one.status);
+  EXPECT_EQ(1u, count_of(one.out, "<section class=\"card\""));
+  EXPECT_EQ("", one.err);
+  EXPECT_TRUE(fs::exists(dir / "a-out.pcx"));
+}
+
+TEST_F(Review, NotWithAnImageOnStandardOutput) {
+  for (const char* args :
+       {"a.pcx - --review=-", "a.pcx /dev/stdout --review=-"}) {
+    SCOPED_TRACE(args);
+    const std::map<std::string, Bytes> before = files();
+    const Result r = run(args);
+    EXPECT_EQ(255, r.status);
+    EXPECT_EQ(
+        "Options --review=- and the output - cannot both write to standard "
+        "output. Try \"edgecut --help\".\n",
+        r.out);
+    EXPECT_EQ(before, files());
+  }
+  // Either alone is fine.
+  EXPECT_EQ(0, run("a.pcx - --review=r.html").status);
+  EXPECT_TRUE(fs::exists(dir / "r.html"));
+}
+
+TEST_F(Review, OneThatCannotBeWrittenChangesNothingElse) {
+  struct Case {
+    const char* name;
+    const char* args;
+    int status;
+    const char* out;
+  };
+  const Case kCases[] = {
+      {"a missing directory", "a.pcx a-out.pcx --review=no/r.html", 255,
+       "Cannot write review file.\n"},
+      {"a full disk", "a.pcx a-out.pcx --review=/dev/full", 255,
+       "Cannot write review file.\n"},
+      {"a directory", "-r a.pcx --review=out", 255,
+       "8x1+8+1 a.pcx\nCannot write review file.\n"},
+      {"the input", "-r a.pcx b.pcx --review=b.pcx", 255,
+       "8x1+8+1 a.pcx\n8x1+16+3 b.pcx\nCannot write review file.\n"},
+      {"an input replaced in place", "-i a.pcx --review=a.pcx", 255,
+       "Cannot write review file.\n"},
+      {"the output", "a.pcx a-out.pcx --review=a-out.pcx", 255,
+       "Cannot write review file.\n"},
+      {"after a refusal", "bad.pcx a.pcx out --review=no/r.html", 255,
+       "bad.pcx: Invalid file format (monochrome PCX only).\n"
+       "Cannot write review file.\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    const std::string args = c.args;
+    const std::string without = args.substr(0, args.find(" --review"));
+    run(without);
+    const std::map<std::string, Bytes> want = files();
+    SetUp();
+    const Result r = run(args);
+    EXPECT_EQ(c.status, r.status);
+    EXPECT_EQ(c.out, r.out);
+    EXPECT_EQ(want, files());
+    EXPECT_FALSE(leftovers(dir));
+  }
+}
+
+TEST_F(Review, AnEmptyNameIsABadValue) {
+  const Result r = run("-r a.pcx --review=");
+  EXPECT_EQ(255, r.status);
+  EXPECT_EQ(
+      "Bad value \"\" for option --review: a file name, or -. Try \"edgecut "
+      "--help\".\n",
+      r.out);
+}
+
+}  // namespace
+}  // namespace edgecut
