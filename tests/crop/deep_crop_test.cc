@@ -410,7 +410,7 @@ TEST(DeepCrop, GroupsCountAsOnPagesOfBits) {
                    pixel_rules(kWhiteByte, false, 1,
                                {false, true, false, true}))},
       {"-d 7: the arms join into a group of 8", shapes, group_rules(7, false)},
-      {"-d 2 -e: the corner pair stays, the edge's line goes", shapes,
+      {"-d 1 -e: the corner pair stays, the edge's line goes", shapes,
        group_rules(1, true)},
       {"-d 2: the corner pair goes", shapes, group_rules(2, false)},
   };
