@@ -303,10 +303,10 @@ void check_deep(const Bytes& file, CropRules rules) {
   const PcxHeader in_header = header_of(file);
   const PixelBox& g = groups.box;
   require(run.plan.empty == g.empty(), "8 bits: the reference's content");
-  require(g.empty() || run.plan.pixels == widened(g.first_x, g.last_x,
-                                                  g.first_row, g.last_row,
-                                                  in_header, rules),
-          "8 bits: the box is not the groups', widened");
+  require(
+      g.empty() || run.plan.pixels == widened(g.first_x, g.last_x, g.first_row,
+                                              g.last_row, in_header, rules),
+      "8 bits: the box is not the groups', widened");
   const PcxHeader out_header = header_of(run.output);
   const std::uint32_t planes = in_header.NPlanes();
   const std::uint32_t in_bpl = in_header.BytesPerLine();

@@ -406,9 +406,9 @@ TEST(DeepCrop, GroupsCountAsOnPagesOfBits) {
       {"-e -d 1: the frame and the speck go", frame, group_rules(1, true)},
       {"-d 5: the frame stays", frame, group_rules(5, false)},
       {"-e -s lt: the sides still apply", frame,
-       group_rules(0, true,
-                   pixel_rules(kWhiteByte, false, 1,
-                               {false, true, false, true}))},
+       group_rules(
+           0, true,
+           pixel_rules(kWhiteByte, false, 1, {false, true, false, true}))},
       {"-d 7: the arms join into a group of 8", shapes, group_rules(7, false)},
       {"-d 1 -e: the corner pair stays, the edge's line goes", shapes,
        group_rules(1, true)},
@@ -440,8 +440,8 @@ TEST(DeepCrop, AGivenBoxIsClippedToTheWindow) {
       {"past the right and bottom edges", given(100, 100, 5, 2)},
       {"at the top-left pixel", given(1, 1, 0, 0)},
       {"the whole page and more", given(0xFFFFFFFF, 0xFFFFFFFF, 0, 0)},
-      {"with a margin, clipped", given(2, 2, 8, 3, pixel_rules(kWhiteByte,
-                                                                false, 3))},
+      {"with a margin, clipped",
+       given(2, 2, 8, 3, pixel_rules(kWhiteByte, false, 3))},
       {"with a margin and two sides",
        given(2, 1, 4, 2,
              pixel_rules(kWhiteByte, false, 1, {true, false, false, true}))},
@@ -471,8 +471,8 @@ TEST(DeepCrop, ShortFilesAreTruncatedUnderEveryRule) {
         for (std::size_t n = 128; n < file.size(); ++n) {
           // Without a palette trailer the data ends with the file.
           if (planes == 1 && n >= file.size() - page.trailer().size()) break;
-          SCOPED_TRACE(::testing::Message() << planes << " planes, coding "
-                                            << coding << ", " << n);
+          SCOPED_TRACE(::testing::Message()
+                       << planes << " planes, coding " << coding << ", " << n);
           const Bytes prefix(file.begin(), file.begin() + static_cast<long>(n));
           EXPECT_EQ(Outcome::kTruncated,
                     run_on_memory(prefix, rules, 3).outcome);

@@ -132,10 +132,10 @@ PixelBox reference_group_box(const ContentMask& mask, const CropRules& rules) {
       if (rules.ignore_edges && on_edge) continue;
       b.first_x = std::min(b.first_x, x0);
       b.last_x = std::max(b.last_x, x1);
-      b.first_row = std::min(
-          b.first_row, static_cast<std::uint16_t>(mask.first_row + y0));
-      b.last_row = std::max(
-          b.last_row, static_cast<std::uint16_t>(mask.first_row + y1));
+      b.first_row = std::min(b.first_row,
+                             static_cast<std::uint16_t>(mask.first_row + y0));
+      b.last_row =
+          std::max(b.last_row, static_cast<std::uint16_t>(mask.first_row + y1));
     }
   }
   return b;
