@@ -12,8 +12,11 @@
 // Pages of 8 bits (1 or 3 planes) are cropped in pixels under the rules:
 // the outcome is the same on every path and chunk size, the output decodes
 // strictly (each plane's stretch of a row by itself, then the input's
-// palette, if any, and nothing more), its pixels are the input's in the box
-// and its fill is one value a plane, and cropping it again changes nothing.
+// palette, if any, and nothing more), the box is that of the groups that
+// count under -d and -e (by a flood fill over the page's content pixels)
+// widened by the rules, its pixels are the input's and its fill is one value
+// a plane, and cropping it again changes nothing (unless the edges' groups
+// are left out).
 // Then it crops again under rules taken from the header's filler bytes (unit,
 // background, margin, sides, specks, edges) and checks that run: the reference
 // passes write the same bytes, the output decodes strictly, cropping it again
@@ -153,6 +156,26 @@ bool pixel(const Bytes& row, std::uint32_t x) {
   return ((row[x / 8] >> (7 - x % 8)) & 1) != 0;
 }
 
+// The box x0..x1, y0..y1 widened by the margin and the sides, clipped to the
+// window and rows.
+PixelBox widened(std::uint32_t x0, std::uint32_t x1, std::uint32_t y0,
+                 std::uint32_t y1, const PcxHeader& in_header,
+                 const CropRules& rules) {
+  const CropSides& s = rules.sides;
+  const std::uint32_t m = rules.margin;
+  const std::uint32_t window = pixel_window(in_header);
+  const std::uint32_t ymin = in_header.Ymin();
+  const std::uint32_t ymax = in_header.Ymax();
+  PixelBox want;
+  want.first_x = s.left ? x0 - std::min(x0, m) : 0;
+  want.last_x = s.right ? std::min(window - 1, x1 + m) : window - 1;
+  want.first_row = static_cast<std::uint16_t>(
+      s.top ? std::max(ymin, y0 - std::min(y0, m)) : ymin);
+  want.last_row =
+      static_cast<std::uint16_t>(s.bottom ? std::min(ymax, y1 + m) : ymax);
+  return want;
+}
+
 void check_pixels(const Bytes& file, const CropRules& rules,
                   const MemoryRun& run) {
   const PcxHeader in_header = header_of(file);
@@ -193,19 +216,9 @@ void check_pixels(const Bytes& file, const CropRules& rules,
   }
   require(!run.plan.empty, "content without a box");
 
-  // That box widened by the margin and the sides, clipped to the image.
-  const CropSides& s = rules.sides;
-  const std::uint32_t m = rules.margin;
-  const std::uint32_t ymax = in_header.Ymax();
-  PixelBox want;
-  want.first_x = s.left ? x0 - std::min(x0, m) : 0;
-  want.last_x = s.right ? std::min(window - 1, x1 + m) : window - 1;
-  want.first_row = static_cast<std::uint16_t>(
-      s.top ? std::max(ymin, y0 - std::min(y0, m)) : ymin);
-  want.last_row =
-      static_cast<std::uint16_t>(s.bottom ? std::min(ymax, y1 + m) : ymax);
   const PixelBox& b = run.plan.pixels;
-  require(b == want, "the box is not the content's, widened");
+  require(b == widened(x0, x1, y0, y1, in_header, rules),
+          "the box is not the content's, widened");
 
   const std::uint32_t width = b.last_x - b.first_x + 1;
   std::uint32_t bytes = (width + 7) / 8;
@@ -279,8 +292,21 @@ void check_deep(const Bytes& file, CropRules rules) {
       first = false;
     }
   }
+  // The box is the flood fill's over the page's content pixels (with neither
+  // -d nor -e, every content pixel's), widened by the rules.
+  const ReferenceGroups groups = reference_groups(file, rules);
+  if (run.outcome != Outcome::kNotMonochrome) {
+    require(groups.truncated == (run.outcome == Outcome::kTruncated),
+            "8 bits: the reference's truncation differs");
+  }
   if (run.outcome != Outcome::kDone) return;
   const PcxHeader in_header = header_of(file);
+  const PixelBox& g = groups.box;
+  require(run.plan.empty == g.empty(), "8 bits: the reference's content");
+  require(
+      g.empty() || run.plan.pixels == widened(g.first_x, g.last_x, g.first_row,
+                                              g.last_row, in_header, rules),
+      "8 bits: the box is not the groups', widened");
   const PcxHeader out_header = header_of(run.output);
   const std::uint32_t planes = in_header.NPlanes();
   const std::uint32_t in_bpl = in_header.BytesPerLine();
@@ -322,8 +348,9 @@ void check_deep(const Bytes& file, CropRules rules) {
       }
     }
   }
+  // Without the edges' groups, the text may touch the new edges.
   if (rules.margin == 0 && all_sides(rules) && !rules.top_left &&
-      pixel_window(out_header) == width) {
+      !rules.ignore_edges && pixel_window(out_header) == width) {
     const MemoryRun again = run_on_memory(run.output, rules);
     require(again.outcome == Outcome::kDone && again.output == run.output,
             "8 bits: cropping again changed the output");

@@ -68,12 +68,10 @@ PixelBox clip_given(const PcxHeader& input_header, const CropRules& rules) {
   return b;
 }
 
-// A given box: the first pass finds nothing, but still reads every row, so
-// that data ending early is refused as it is without one.
-CropPlan given_plan(ByteReader& in, const PcxHeader& input_header,
-                    const CropRules& rules) {
-  CropPlan plan;
-  plan.truncated = scan_borders(in, input_header, rules.background).truncated;
+// The plan for a given box, once the first pass has read every row, so that
+// data ending early is refused as it is without one.
+CropPlan given_box_plan(CropPlan plan, const PcxHeader& input_header,
+                        const CropRules& rules) {
   plan.from = data_start(input_header);
   const PixelBox b = clip_given(input_header, rules);
   plan.empty = b.empty();
@@ -81,6 +79,37 @@ CropPlan given_plan(ByteReader& in, const PcxHeader& input_header,
     plan.pixels = widen_box(b, input_header, rules);
   } else {
     plan.bytes = widen_box(byte_columns(b), input_header, rules);
+  }
+  return plan;
+}
+
+bool grouping(const CropRules& rules) {
+  return rules.despeckle != 0 || rules.ignore_edges;
+}
+
+// A page of 8 bits: its palette and background first, then its rows, in
+// pixels, found under the rules as a page of bits is.
+CropPlan deep_plan(ByteReader& in, const PcxHeader& input_header,
+                   const CropRules& rules) {
+  CropPlan plan;
+  const DeepBackground background = rules.top_left ? DeepBackground::kTopLeft
+                                    : rules.background == kBlackByte
+                                        ? DeepBackground::kBlack
+                                        : DeepBackground::kWhite;
+  if (!read_deep_page(in, input_header, background, &plan.deep)) return plan;
+  const PixelScanResult scan =
+      grouping(rules) && !rules.box_given
+          ? scan_deep_groups(in, input_header, plan.deep,
+                             GroupRules{rules.despeckle, rules.ignore_edges})
+          : scan_deep(in, input_header, plan.deep);
+  plan.truncated = scan.truncated;
+  if (rules.box_given) return given_box_plan(plan, input_header, rules);
+  plan.empty = scan.box.empty();
+  plan.pixels = widen_box(scan.box, input_header, rules);
+  plan.from = scan.first_row_start;
+  // The scan knows where its own first row starts, not the rows above it.
+  if (plan.pixels.first_row < scan.box.first_row) {
+    plan.from = data_start(input_header);
   }
   return plan;
 }
@@ -159,24 +188,19 @@ PixelBox widen_box(const PixelBox& found, const PcxHeader& input_header,
 
 CropPlan plan_crop(ByteReader& in, const PcxHeader& input_header,
                    const CropRules& rules, RowSink* rows) {
-  if (rules.box_given) return given_plan(in, input_header, rules);
+  if (page_kind(input_header) != PageKind::kBits) {
+    return deep_plan(in, input_header, rules);
+  }
+  if (rules.box_given) {
+    // Nothing is looked for, but every row is still read.
+    CropPlan plan;
+    plan.truncated = scan_borders(in, input_header, rules.background).truncated;
+    return given_box_plan(plan, input_header, rules);
+  }
   CropPlan plan;
   std::uint16_t found_first_row = 0;
   std::uint16_t kept_first_row = 0;
-  if (page_kind(input_header) != PageKind::kBits) {
-    const DeepBackground background = rules.top_left ? DeepBackground::kTopLeft
-                                      : rules.background == kBlackByte
-                                          ? DeepBackground::kBlack
-                                          : DeepBackground::kWhite;
-    if (!read_deep_page(in, input_header, background, &plan.deep)) return plan;
-    const PixelScanResult scan = scan_deep(in, input_header, plan.deep);
-    plan.truncated = scan.truncated;
-    plan.empty = scan.box.empty();
-    plan.pixels = widen_box(scan.box, input_header, rules);
-    plan.from = scan.first_row_start;
-    found_first_row = scan.box.first_row;
-    kept_first_row = plan.pixels.first_row;
-  } else if (rules.despeckle != 0 || rules.ignore_edges) {
+  if (grouping(rules)) {
     const bool pixels = rules.unit == CropUnit::kPixels;
     const std::uint32_t width =
         pixels ? pixel_window(input_header) : 8u * input_header.BytesPerLine();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "crop/crop.h"
+#include "crop/group_finder.h"
 #include "crop/pixel_crop.h"
 #include "pcx/byte_stream.h"
 #include "pcx/pcx_header.h"
@@ -54,6 +55,12 @@ void for_each_content_run(const DeepPage& page, const std::uint8_t* row,
 // byte) and finds the box of content pixels. Stops at the first missing byte.
 PixelScanResult scan_deep(ByteReader& in, const PcxHeader& input_header,
                           const DeepPage& page);
+
+// First pass by groups: as scan_deep, but the box is that of the groups of
+// content pixels that count under `rules` (see GroupFinder), the same box
+// that a page of bits with the same content pixels gives.
+PixelScanResult scan_deep_groups(ByteReader& in, const PcxHeader& input_header,
+                                 const DeepPage& page, const GroupRules& rules);
 
 // The header of the crop: as pixel_crop_header, but a byte a pixel.
 PcxHeader deep_crop_header(const PcxHeader& input_header, const PixelBox& box);

@@ -3,6 +3,7 @@
 
 #include "crop/deep_crop.h"
 #include "crop/deep_rows.h"
+#include "crop/group_finder.h"
 
 namespace edgecut {
 namespace {
@@ -34,6 +35,34 @@ bool read_palette(ByteReader& in, DeepPage* page) {
       in.get() == kPaletteMark &&
       in.read(page->palette.data(), kPaletteSize) == kPaletteSize;
   return true;
+}
+
+// Decodes every row from the stream's position (the first data byte) and
+// calls use(start, row) for each whole one, start being where the second
+// pass may begin decoding it. False when the data ends first.
+template <typename Use>
+bool for_each_row(ByteReader& in, const PcxHeader& input_header,
+                  const DeepPage& page, Use&& use) {
+  std::vector<std::uint8_t> row(page.planes * page.bytes_per_line);
+  const auto size = static_cast<std::uint32_t>(row.size());
+  return with_decoder(in, input_header, RleDecoder::State{},
+                      [&](auto& decoder) {
+                        for (std::uint32_t r = input_header.Ymin();
+                             r <= input_header.Ymax(); ++r) {
+                          RowStart start;
+                          start.offset = in.tell();
+                          start.state = decoder.state();
+                          start.row = r;
+                          if (!read_row(decoder, row.data(), size))
+                            return false;
+                          use(start, row.data());
+                        }
+                        return true;
+                      });
+}
+
+bool has_data(const PcxHeader& input_header, const DeepPage& page) {
+  return page.bytes_per_line != 0 && input_header.Ymin() <= input_header.Ymax();
 }
 
 }  // namespace
@@ -90,41 +119,56 @@ PixelScanResult scan_deep(ByteReader& in, const PcxHeader& input_header,
                           const DeepPage& page) {
   PixelScanResult result;
   result.first_row_start = data_start(input_header);
-  if (page.bytes_per_line == 0 || input_header.Ymin() > input_header.Ymax()) {
-    return result;  // no data
-  }
-  std::vector<std::uint8_t> row(page.planes * page.bytes_per_line);
-  const auto size = static_cast<std::uint32_t>(row.size());
+  if (!has_data(input_header, page)) return result;
   PixelBox& box = result.box;
   bool found = false;
-  with_decoder(in, input_header, RleDecoder::State{}, [&](auto& decoder) {
-    for (std::uint32_t r = input_header.Ymin(); r <= input_header.Ymax(); ++r) {
-      RowStart start;
-      start.offset = in.tell();
-      start.state = decoder.state();
-      start.row = r;
-      if (!read_row(decoder, row.data(), size)) {
-        result.truncated = true;
-        return;
-      }
-      std::uint32_t first = 0xFFFFFFFF;
-      std::uint32_t last = 0;
-      for_each_content_run(page, row.data(),
-                           [&](std::uint32_t x0, std::uint32_t x1) {
-                             if (x0 < first) first = x0;
-                             last = x1 - 1u;
-                           });
-      if (first > last) continue;
-      if (!found) {
-        found = true;
-        result.first_row_start = start;
-        box.first_row = static_cast<std::uint16_t>(r);
-      }
-      box.last_row = static_cast<std::uint16_t>(r);
-      if (first < box.first_x) box.first_x = first;
-      if (last > box.last_x) box.last_x = last;
-    }
-  });
+  result.truncated =
+      !for_each_row(in, input_header, page,
+                    [&](const RowStart& start, const std::uint8_t* row) {
+                      std::uint32_t first = 0xFFFFFFFF;
+                      std::uint32_t last = 0;
+                      for_each_content_run(
+                          page, row, [&](std::uint32_t x0, std::uint32_t x1) {
+                            if (x0 < first) first = x0;
+                            last = x1 - 1u;
+                          });
+                      if (first > last) return;
+                      if (!found) {
+                        found = true;
+                        result.first_row_start = start;
+                        box.first_row = static_cast<std::uint16_t>(start.row);
+                      }
+                      box.last_row = static_cast<std::uint16_t>(start.row);
+                      if (first < box.first_x) box.first_x = first;
+                      if (last > box.last_x) box.last_x = last;
+                    });
+  return result;
+}
+
+PixelScanResult scan_deep_groups(ByteReader& in, const PcxHeader& input_header,
+                                 const DeepPage& page,
+                                 const GroupRules& rules) {
+  PixelScanResult result;
+  result.first_row_start = data_start(input_header);
+  if (!has_data(input_header, page)) return result;
+  // The window holds a pixel whenever a row holds a byte.
+  GroupFinder finder(page.width, input_header.Ymin(), input_header.Ymax(),
+                     rules);
+  // Each row starts where this page's own decoder stood, which the finder
+  // keeps for the first row of each group.
+  result.truncated =
+      !for_each_row(in, input_header, page,
+                    [&](const RowStart& start, const std::uint8_t* row) {
+                      finder.begin_row(start);
+                      for_each_content_run(
+                          page, row, [&](std::uint32_t x0, std::uint32_t x1) {
+                            finder.add_run(x0, x1 - 1u);
+                          });
+                      finder.end_row();
+                    });
+  finder.finish();
+  result.box = finder.box();
+  if (!result.box.empty()) result.first_row_start = finder.first_row_start();
   return result;
 }
 

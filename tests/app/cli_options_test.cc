@@ -4,6 +4,7 @@
 
 #include "app/cli_fixture.h"
 #include "app/option_table.h"
+#include "crop/deep_crop.h"
 #include "crop/pixel_crop.h"
 
 namespace edgecut {
@@ -161,6 +162,77 @@ TEST_F(Cli, ReportsTheBoxOfEveryFileAndTheLargestRefusal) {
   EXPECT_EQ(white_page(), read_bytes(dir / "white.pcx"));
   EXPECT_EQ(5u, static_cast<std::size_t>(std::distance(
                     fs::directory_iterator(dir), fs::directory_iterator())));
+}
+
+// A page of 8 bits in 3 planes, 12 x 6, white: a line along the top row, a
+// block of 3 x 2 at (4, 2) and a speck of 1 at (10, 4), all black.
+std::vector<Bytes> colour_rows() {
+  std::vector<Bytes> rows(6, Bytes(36, 0xFF));
+  auto black = [&rows](std::size_t x, std::size_t y) {
+    for (std::size_t p = 0; p < 3; ++p) rows[y][12 * p + x] = 0x00;
+  };
+  for (std::size_t x = 0; x < 12; ++x) black(x, 0);
+  for (std::size_t x = 4; x < 7; ++x) black(x, 2), black(x, 3);
+  black(10, 4);
+  return rows;
+}
+
+PcxHeader colour_header() {
+  PcxHeader h = make_header(12, 0, 5);
+  h.set_BitsPerPixel(8);
+  h.set_NPlanes(3);
+  return h;
+}
+
+// The crop of colour_rows() to b: each plane's stretch coded by itself, an
+// odd width filled with white to an even BytesPerLine.
+Bytes colour_crop(const PixelBox& b) {
+  std::vector<Bytes> stretches;
+  const std::vector<Bytes> rows = colour_rows();
+  for (std::uint32_t y = b.first_row; y <= b.last_row; ++y) {
+    for (std::uint32_t p = 0; p < 3; ++p) {
+      Bytes s(rows[y].begin() + 12 * p + b.first_x,
+              rows[y].begin() + 12 * p + b.last_x + 1);
+      if (s.size() % 2 != 0) s.push_back(0xFF);
+      stretches.push_back(s);
+    }
+  }
+  return make_file(deep_crop_header(colour_header(), b),
+                   encode_rows(stretches));
+}
+
+TEST_F(Cli, GroupsAndAGivenBoxOnPagesOfEightBits) {
+  write_bytes(dir / "colour.pcx",
+              make_file(colour_header(), encode_rows(colour_rows())));
+  write_bytes(dir / "short.pcx", make_file(colour_header(), {0xC9, 0xFF}));
+  struct Case {
+    const char* args;
+    const char* report;
+    PixelBox box;  // written with the same options
+  };
+  const Case kCases[] = {
+      {"-p", "12x5+0+0", pixels(0, 11, 0, 4)},
+      {"-p -d 1", "12x4+0+0", pixels(0, 11, 0, 3)},
+      {"-p -e", "7x3+4+2", pixels(4, 10, 2, 4)},
+      {"-p -e -d 1", "3x2+4+2", pixels(4, 6, 2, 3)},
+      {"-p --box=20x2+8+4", "4x2+8+4", pixels(8, 11, 4, 5)},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.args);
+    const Result r = run(std::string("-r ") + c.args + " colour.pcx");
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ(std::string(c.report) + " colour.pcx\n", r.out);
+    const Result w = run(std::string(c.args) + " colour.pcx out.pcx");
+    EXPECT_EQ(0, w.status);
+    EXPECT_EQ("", w.out + w.err);
+    EXPECT_EQ(colour_crop(c.box), read_bytes(dir / "out.pcx"));
+    fs::remove(dir / "out.pcx");
+  }
+  // A given box still reads every row.
+  const Result r = run("-p --box=1x1+0+0 short.pcx out.pcx");
+  EXPECT_EQ(3, r.status);
+  EXPECT_EQ("Input file is truncated.\n", r.out);
+  EXPECT_FALSE(fs::exists(dir / "out.pcx"));
 }
 
 TEST_F(Cli, HelpVersionAndBadCommandLines) {

@@ -1,5 +1,7 @@
 // Pages of 8 bits in 1 plane (palette indexes) or 3 (red, green, blue),
-// cropped with -p, against a pixel-by-pixel reference written here.
+// cropped with -p, against a pixel-by-pixel reference written here; under
+// -d and -e against the flood fill of the pages of bits, on the same
+// content pixels.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -10,6 +12,7 @@
 #include "crop/deep_crop.h"
 #include "support/pcx_fixtures.h"
 #include "support/random_pcx.h"
+#include "support/reference_groups.h"
 
 namespace edgecut {
 namespace {
@@ -84,29 +87,72 @@ struct Page {
   }
 };
 
+// The value of pixel (x, y): its index (first of three) or its colour.
+Colour value_of(const Page& page, std::uint32_t x, std::uint32_t y) {
+  Colour c = {0, 0, 0};
+  for (std::uint32_t p = 0; p < page.planes; ++p) {
+    c[p] = page.rows[y][p * page.bytes_per_line + x];
+  }
+  return c;
+}
+
+// Whether a value is the background under the rules.
+bool is_background(const Page& page, const CropRules& rules, const Colour& v) {
+  Colour colour = v;
+  if (page.planes == 1) {
+    colour = {v[0], v[0], v[0]};
+    if (!page.palette.empty()) {
+      const auto i = 3 * static_cast<std::size_t>(v[0]);
+      colour = {page.palette[i], page.palette[i + 1], page.palette[i + 2]};
+    }
+  }
+  if (rules.top_left) return v == value_of(page, 0, 0);
+  const int shade = rules.background == kBlackByte ? 0 : 255;
+  return colour == Colour{shade, shade, shade};
+}
+
+// The page's content pixels in the window.
+ContentMask content_of(const Page& page, const CropRules& rules) {
+  ContentMask m;
+  m.width = page.width;
+  m.height = page.height;
+  m.first_row = 5;
+  for (std::uint32_t y = 0; y < page.height; ++y) {
+    for (std::uint32_t x = 0; x < page.width; ++x) {
+      m.content.push_back(!is_background(page, rules, value_of(page, x, y)));
+    }
+  }
+  return m;
+}
+
+// The given box clipped to the window and rows; empty when nothing is left.
+PixelBox clipped(const Page& page, const Geometry& g) {
+  PixelBox b;
+  if (g.width == 0 || g.height == 0 || g.left >= page.width ||
+      g.top >= page.height) {
+    return b;
+  }
+  b.first_x = g.left;
+  b.last_x = static_cast<std::uint32_t>(
+      std::min<std::uint64_t>(page.width - 1, g.left + g.width - 1ull));
+  b.first_row = static_cast<std::uint16_t>(5 + g.top);
+  b.last_row = static_cast<std::uint16_t>(
+      5 + std::min<std::uint64_t>(page.height - 1, g.top + g.height - 1ull));
+  return b;
+}
+
 // What the crop must write, pixel by pixel: the reference.
 Bytes expected_crop(const Page& page, RowCoding coding,
                     const CropRules& rules) {
   const PcxHeader h = page.header(coding);
   const std::uint32_t bpl = page.bytes_per_line;
   auto value = [&](std::uint32_t x, std::uint32_t y) {
-    Colour c = {0, 0, 0};
-    for (std::uint32_t p = 0; p < page.planes; ++p) {
-      c[p] = page.rows[y][p * bpl + x];
-    }
-    return c;
-  };
-  auto colour = [&](const Colour& v) {
-    if (page.planes == 3) return v;
-    if (page.palette.empty()) return Colour{v[0], v[0], v[0]};
-    const auto i = 3 * static_cast<std::size_t>(v[0]);
-    return Colour{page.palette[i], page.palette[i + 1], page.palette[i + 2]};
+    return value_of(page, x, y);
   };
   const int shade = rules.background == kBlackByte ? 0 : 255;
   const Colour top_left = value(0, 0);
   auto background = [&](const Colour& v) {
-    if (rules.top_left) return v == top_left;
-    return colour(v) == Colour{shade, shade, shade};
+    return is_background(page, rules, v);
   };
   // The fill: the top-left value, or the first index of the colour.
   Colour fill = rules.top_left ? top_left : Colour{shade, shade, shade};
@@ -116,15 +162,21 @@ Bytes expected_crop(const Page& page, RowCoding coding,
     }
   }
   PixelBox found;
-  for (std::uint32_t y = 0; y < page.height; ++y) {
-    for (std::uint32_t x = 0; x < page.width; ++x) {
-      if (background(value(x, y))) continue;
-      found.first_x = std::min(found.first_x, x);
-      found.last_x = std::max(found.last_x, x);
-      found.first_row = std::min<std::uint16_t>(
-          found.first_row, static_cast<std::uint16_t>(5 + y));
-      found.last_row = std::max<std::uint16_t>(
-          found.last_row, static_cast<std::uint16_t>(5 + y));
+  if (rules.box_given) {
+    found = clipped(page, rules.given_box);
+  } else if (rules.despeckle != 0 || rules.ignore_edges) {
+    found = reference_group_box(content_of(page, rules), rules);
+  } else {
+    for (std::uint32_t y = 0; y < page.height; ++y) {
+      for (std::uint32_t x = 0; x < page.width; ++x) {
+        if (background(value(x, y))) continue;
+        found.first_x = std::min(found.first_x, x);
+        found.last_x = std::max(found.last_x, x);
+        found.first_row = std::min<std::uint16_t>(
+            found.first_row, static_cast<std::uint16_t>(5 + y));
+        found.last_row = std::max<std::uint16_t>(
+            found.last_row, static_cast<std::uint16_t>(5 + y));
+      }
     }
   }
   const PixelBox b = widen_box(found, h, rules);
@@ -237,6 +289,230 @@ TEST(DeepCrop, MatchesThePixelByPixelReference) {
         EXPECT_EQ(want, run.output);
       }
     }
+  }
+}
+
+// A page drawn one character a pixel, '#' ink and '.' paper, every row
+// `extra` paper bytes longer than the window.
+Page drawn(std::uint32_t planes, const std::vector<std::string>& picture,
+           Colour ink = kBlack, std::uint8_t paper = 0xFF,
+           std::uint32_t extra = 1) {
+  const auto width = static_cast<std::uint32_t>(picture[0].size());
+  Page page(planes, width, width + extra,
+            static_cast<std::uint32_t>(picture.size()), paper);
+  for (std::uint32_t y = 0; y < page.height; ++y) {
+    for (std::uint32_t x = 0; x < width; ++x) {
+      if (picture[y][x] == '#') page.set(x, y, ink);
+    }
+  }
+  return page;
+}
+
+CropRules group_rules(std::uint16_t despeckle, bool ignore_edges,
+                      CropRules r = pixel_rules()) {
+  r.despeckle = despeckle;
+  r.ignore_edges = ignore_edges;
+  return r;
+}
+
+CropRules given(std::uint32_t w, std::uint32_t h, std::uint32_t x,
+                std::uint32_t y, CropRules r = pixel_rules()) {
+  r.box_given = true;
+  r.given_box = Geometry{w, h, x, y};
+  return r;
+}
+
+// Each case on 1 and 3 planes, in every coding, in chunks of every size:
+// the written bytes are the reference's, and the reference read from the
+// file's bytes (the fuzz target's) finds the same groups as the one drawn.
+void expect_crops(const std::vector<std::string>& picture,
+                  const CropRules& rules, Colour ink = kBlack,
+                  std::uint8_t paper = 0xFF) {
+  std::mt19937 rng(15);
+  for (std::uint32_t planes : {1u, 3u}) {
+    const Page page = drawn(planes, picture, ink, paper);
+    for (int coding = 0; coding < 3; ++coding) {
+      SCOPED_TRACE(::testing::Message()
+                   << planes << " planes, coding " << coding);
+      const RowCoding rc =
+          coding == 2 ? RowCoding::kRaw : RowCoding::kRunLength;
+      const Bytes want = expected_crop(page, rc, rules);
+      const Bytes file = page.file(coding, rng);
+      EXPECT_EQ(reference_group_box(content_of(page, rules), rules),
+                reference_groups(file, rules).box);
+      for (std::size_t chunk :
+           {std::size_t{1}, std::size_t{5}, ByteReader::kBufferSize}) {
+        const MemoryRun run = run_on_memory(file, rules, chunk);
+        ASSERT_EQ(Outcome::kDone, run.outcome);
+        EXPECT_EQ(want, run.output);
+      }
+    }
+  }
+}
+
+TEST(DeepCrop, GroupsCountAsOnPagesOfBits) {
+  // A speck of 3 above the text and one of 4 below it; the text is 8.
+  const std::vector<std::string> specks = {
+      "................",  //
+      ".##.............",  //
+      "..#.............",  //
+      "................",  //
+      ".....####.......",  //
+      ".....####.......",  //
+      "................",  //
+      "............##..",  //
+      "............##..",  //
+      "................",
+  };
+  // A frame on every edge, the text inside, a speck of 1 in it.
+  const std::vector<std::string> frame = {
+      "##############",  //
+      "#............#",  //
+      "#...###......#",  //
+      "#...#.#...#..#",  //
+      "#............#",  //
+      "##############",
+  };
+  // Two arms that join rows later, the group touching the right edge at
+  // one pixel, and two pixels that touch at a corner only.
+  const std::vector<std::string> shapes = {
+      "...............",  //
+      ".#..#.......#..",  //
+      ".#..#........#.",  //
+      ".####.........#",  //
+      "...............",  //
+      "........#......",  //
+      ".........#.....",  //
+      "...............",
+  };
+  struct Case {
+    const char* name;
+    const std::vector<std::string>& picture;
+    CropRules rules;
+  };
+  const Case kCases[] = {
+      {"-d 2: both specks count", specks, group_rules(2, false)},
+      {"-d 3: the speck of 3 goes, the one of 4 stays", specks,
+       group_rules(3, false)},
+      {"-d 4: both go", specks, group_rules(4, false)},
+      {"-d 8: every group goes, the page is blank", specks,
+       group_rules(8, false)},
+      {"-d 3 -m 2: the margin reaches above the text", specks,
+       group_rules(3, false, pixel_rules(kWhiteByte, false, 2))},
+      {"-d 3, the top-left pixel's value", specks,
+       group_rules(3, false, pixel_rules(kWhiteByte, true))},
+      {"-e: the specks are away from the edges", specks, group_rules(0, true)},
+      {"-e: the frame goes", frame, group_rules(0, true)},
+      {"-e -d 1: the frame and the speck go", frame, group_rules(1, true)},
+      {"-d 5: the frame stays", frame, group_rules(5, false)},
+      {"-e -s lt: the sides still apply", frame,
+       group_rules(
+           0, true,
+           pixel_rules(kWhiteByte, false, 1, {false, true, false, true}))},
+      {"-d 7: the arms join into a group of 8", shapes, group_rules(7, false)},
+      {"-d 1 -e: the corner pair stays, the edge's line goes", shapes,
+       group_rules(1, true)},
+      {"-d 2: the corner pair goes", shapes, group_rules(2, false)},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    expect_crops(c.picture, c.rules);
+  }
+  SCOPED_TRACE("black paper, white ink");
+  expect_crops(frame, group_rules(1, true, pixel_rules(kBlackByte)), kWhite,
+               0x00);
+}
+
+TEST(DeepCrop, AGivenBoxIsClippedToTheWindow) {
+  const std::vector<std::string> page = {
+      "..........",  //
+      "..#.......",  //
+      "......#...",  //
+      "..........",  //
+      ".........#",
+  };
+  struct Case {
+    const char* name;
+    CropRules rules;
+  };
+  const Case kCases[] = {
+      {"inside", given(3, 2, 4, 1)},
+      {"past the right and bottom edges", given(100, 100, 5, 2)},
+      {"at the top-left pixel", given(1, 1, 0, 0)},
+      {"the whole page and more", given(0xFFFFFFFF, 0xFFFFFFFF, 0, 0)},
+      {"with a margin, clipped",
+       given(2, 2, 8, 3, pixel_rules(kWhiteByte, false, 3))},
+      {"with a margin and two sides",
+       given(2, 1, 4, 2,
+             pixel_rules(kWhiteByte, false, 1, {true, false, false, true}))},
+      {"-d and -e find nothing", given(2, 2, 0, 0, group_rules(1, true))},
+      {"width 0: unchanged", given(0, 3, 1, 1)},
+      {"height 0: unchanged", given(3, 0, 1, 1)},
+      {"right of the window: unchanged", given(5, 5, 10, 0)},
+      {"below the rows: unchanged", given(5, 5, 0, 5)},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    expect_crops(page, c.rules);
+  }
+}
+
+TEST(DeepCrop, ShortFilesAreTruncatedUnderEveryRule) {
+  std::mt19937 rng(18);
+  const CropRules kRules[] = {group_rules(2, false), group_rules(0, true),
+                              given(1, 1, 0, 0), given(0, 0, 0, 0)};
+  for (std::uint32_t planes : {1u, 3u}) {
+    const Page page =
+        drawn(planes, {"....", ".#..", "..##", "...."}, kBlack, 0xFF);
+    for (int coding = 0; coding < 3; ++coding) {
+      const Bytes file = page.file(coding, rng);
+      for (const CropRules& rules : kRules) {
+        EXPECT_EQ(Outcome::kDone, run_on_memory(file, rules).outcome);
+        for (std::size_t n = 128; n < file.size(); ++n) {
+          // Without a palette trailer the data ends with the file.
+          if (planes == 1 && n >= file.size() - page.trailer().size()) break;
+          SCOPED_TRACE(::testing::Message()
+                       << planes << " planes, coding " << coding << ", " << n);
+          const Bytes prefix(file.begin(), file.begin() + static_cast<long>(n));
+          EXPECT_EQ(Outcome::kTruncated,
+                    run_on_memory(prefix, rules, 3).outcome);
+        }
+      }
+    }
+  }
+}
+
+TEST(DeepCrop, RandomSpecksUnderGroupRules) {
+  std::mt19937 rng(1518);
+  for (int i = 0; i < 300; ++i) {
+    const std::uint32_t planes = i % 2 == 0 ? 1 : 3;
+    const auto width = static_cast<std::uint32_t>(1 + rng() % 40);
+    const auto bpl = width + static_cast<std::uint32_t>(rng() % 3);
+    Page page(planes, width, bpl, static_cast<std::uint32_t>(1 + rng() % 12));
+    if (planes == 1 && rng() % 2 == 0) page.with_palette({{9, kWhite}});
+    // Dots and short strokes of a few values, some past the window.
+    for (int k = static_cast<int>(rng() % 12); k > 0; --k) {
+      const auto y = static_cast<std::uint32_t>(rng() % page.height);
+      const auto x = static_cast<std::uint32_t>(rng() % bpl);
+      const auto n = static_cast<std::uint32_t>(1 + rng() % 4);
+      const int v = rng() % 2 == 0 ? 0 : static_cast<int>(rng() % 256);
+      for (std::uint32_t j = 0; j < n && x + j < bpl; ++j) {
+        page.set(x + j, y, {v, v, v});
+      }
+    }
+    const CropRules rules = group_rules(
+        static_cast<std::uint16_t>(rng() % 6), rng() % 2 == 0,
+        pixel_rules(rng() % 3 == 0 ? kBlackByte : kWhiteByte, rng() % 4 == 0,
+                    static_cast<std::uint16_t>(rng() % 3)));
+    const int coding = static_cast<int>(rng() % 3);
+    SCOPED_TRACE(::testing::Message() << "page " << i);
+    const Bytes file = page.file(coding, rng);
+    const MemoryRun run = run_on_memory(file, rules, 1 + rng() % 9);
+    ASSERT_EQ(Outcome::kDone, run.outcome);
+    EXPECT_EQ(
+        expected_crop(
+            page, coding == 2 ? RowCoding::kRaw : RowCoding::kRunLength, rules),
+        run.output);
   }
 }
 

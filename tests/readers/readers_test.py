@@ -14,7 +14,8 @@ ImageMagick's (white stored as clear bits, where it is installed), where
 Then pages of 8 bits, in 1 plane and in 3, by ImageMagick, Pillow and
 netpbm, and the same pages with Encoding 0: -p and -p -b auto must give
 pnmcrop's box, and pcxtoppm, Pillow and ImageMagick must read the output as
-the input's pixels there.
+the input's pixels there; and those pages with dust, where -p -d 8 must
+give netpbm's box for the same recipe.
 
     readers_test.py EDGECUT SAMPLE.pcx
 """
@@ -322,17 +323,25 @@ def read_rgb(tool, path):
     return image.size[0], image.size[1], image.tobytes()
 
 
-def deep_writers(tmp):
+def deep_writers(tmp, dust=False):
     """(name, path) of pages of 8 bits by other programs: ImageMagick
     (-monochrome, -type bilevel, a grey page), Pillow (L, P, RGB) and netpbm
-    (ppmtopcx -8bit, -24bit), all of one drawing, 203 pixels wide."""
+    (ppmtopcx -8bit, -24bit), all of one drawing, 203 pixels wide; with dust,
+    specks of 1 to 8 pixels around it (one on the edge, one inside its box)."""
     from PIL import ImageDraw
     image = Image.new("L", (203, 61), 255)
     draw = ImageDraw.Draw(image)
     draw.rectangle((20, 7, 150, 9), fill=0)
     draw.rectangle((180, 50, 182, 52), fill=90)
-    grey = os.path.join(tmp, "deep.pgm")
-    colour = os.path.join(tmp, "deep.ppm")
+    if dust:
+        for speck in ((3, 3, 3, 3), (201, 0, 202, 0), (190, 20, 191, 21),
+                      (5, 40, 12, 40), (100, 30, 100, 30)):
+            draw.rectangle(speck, fill=0)
+        for i in range(3):
+            draw.point((60 + i, 55 + i), fill=0)
+    prefix = "deep-dust" if dust else "deep"
+    grey = os.path.join(tmp, prefix + ".pgm")
+    colour = os.path.join(tmp, prefix + ".ppm")
     image.save(grey)
     image.convert("RGB").save(colour)
     made = []
@@ -341,15 +350,15 @@ def deep_writers(tmp):
         for name, args in (("-monochrome", ["-monochrome"]),
                            ("-type bilevel", ["-type", "bilevel"]),
                            ("a grey page", [])):
-            path = os.path.join(tmp, f"magick{len(made)}.pcx")
+            path = os.path.join(tmp, f"{prefix}-magick{len(made)}.pcx")
             subprocess.run([convert, grey] + args + [path], check=True)
             made.append((f"ImageMagick {name}", path))
     for mode in ("L", "P", "RGB"):
-        path = os.path.join(tmp, f"pillow-{mode}.pcx")
+        path = os.path.join(tmp, f"{prefix}-pillow-{mode}.pcx")
         image.convert(mode).save(path)
         made.append((f"Pillow {mode}", path))
     for depth in ("-8bit", "-24bit"):
-        path = os.path.join(tmp, f"netpbm{depth}.pcx")
+        path = os.path.join(tmp, f"{prefix}-netpbm{depth}.pcx")
         with open(path, "wb") as f:
             subprocess.run(["ppmtopcx", depth, colour], stdout=f,
                            stderr=subprocess.DEVNULL, check=True)
@@ -458,6 +467,8 @@ def main():
                 tell(f"-p on {name}, Encoding 0",
                      check_deep(edgecut, deep_raw(path, tmp), [], tmp,
                                 ["ImageMagick"]))
+        for name, path in deep_writers(tmp, dust=True):
+            tell(f"-p -d 8 on {name} with dust", check_despeckle(edgecut, path, tmp))
     print(f"{passed} passed, {failed} failed")
     return 1 if failed else 0
 

@@ -1,26 +1,99 @@
 #include "support/reference_groups.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 #include <vector>
 
 namespace edgecut {
+namespace {
 
-ReferenceGroups reference_groups(const Bytes& file, const CropRules& rules) {
-  ReferenceGroups result;
+bool bits_content(const Bytes& file, const CropRules& rules,
+                  ContentMask* mask) {
   std::vector<Bytes> rows;
-  if (!read_rows(file, &rows)) {
-    result.truncated = true;
-    return result;
-  }
+  if (!read_rows(file, &rows)) return false;
   const PcxHeader h = header_of(file);
-  const std::uint32_t width =
+  mask->width =
       rules.unit == CropUnit::kPixels ? pixel_window(h) : 8u * h.BytesPerLine();
-  const auto height = static_cast<std::uint32_t>(rows.size());
+  mask->height = static_cast<std::uint32_t>(rows.size());
+  mask->first_row = h.Ymin();
   const bool background_bit = rules.background == kWhiteByte;
+  for (const Bytes& row : rows) {
+    for (std::uint32_t x = 0; x < mask->width; ++x) {
+      const bool bit = ((row[x / 8] >> (7 - x % 8)) & 1) != 0;
+      mask->content.push_back(bit != background_bit);
+    }
+  }
+  return true;
+}
+
+// Every row's planes one after the other, decoded a byte at a time.
+bool deep_rows(const Bytes& file, std::vector<Bytes>* rows) {
+  const PcxHeader h = header_of(file);
+  const std::size_t head = std::min(file.size(), PcxHeader::kSize);
+  ByteReader in(file.data() + head, file.size() - head);
+  DataBytes decoder(in, h);
+  const std::size_t size = std::size_t{h.NPlanes()} * h.BytesPerLine();
+  for (std::uint32_t r = h.Ymin(); r <= h.Ymax(); ++r) {
+    Bytes row(size);
+    for (std::uint8_t& b : row) {
+      const ByteValue v = decoder.next();
+      if (v < 0) return false;
+      b = static_cast<std::uint8_t>(v);
+    }
+    rows->push_back(row);
+  }
+  return true;
+}
+
+using Colour = std::array<int, 3>;
+
+bool deep_content(const Bytes& file, const CropRules& rules,
+                  ContentMask* mask) {
+  std::vector<Bytes> rows;
+  if (!deep_rows(file, &rows)) return false;
+  const PcxHeader h = header_of(file);
+  const std::size_t bpl = h.BytesPerLine();
+  const bool one_plane = h.NPlanes() == 1;
+  // The palette: the last 769 bytes after the header, when they start with 12.
+  const bool palette = one_plane && file.size() >= PcxHeader::kSize + 769 &&
+                       file[file.size() - 769] == kPaletteMark;
+  auto value = [&](const Bytes& row, std::size_t x) {
+    if (one_plane) return Colour{row[x], 0, 0};
+    return Colour{row[x], row[bpl + x], row[2 * bpl + x]};
+  };
+  auto colour = [&](const Colour& v) {
+    if (!one_plane) return v;
+    if (!palette) return Colour{v[0], v[0], v[0]};
+    const std::size_t at = file.size() - 768 + 3 * std::size_t(v[0]);
+    return Colour{file[at], file[at + 1], file[at + 2]};
+  };
+  const int shade = rules.background == kBlackByte ? 0 : 255;
+  const Colour want = {shade, shade, shade};
+  const Colour top_left =
+      rows.empty() || bpl == 0 ? Colour{-1, -1, -1} : value(rows[0], 0);
+  mask->width = pixel_window(h);
+  mask->height = static_cast<std::uint32_t>(rows.size());
+  mask->first_row = h.Ymin();
+  for (const Bytes& row : rows) {
+    for (std::uint32_t x = 0; x < mask->width; ++x) {
+      const Colour v = value(row, x);
+      const bool background =
+          rules.top_left ? v == top_left : colour(v) == want;
+      mask->content.push_back(!background);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+PixelBox reference_group_box(const ContentMask& mask, const CropRules& rules) {
+  PixelBox b;
+  const std::uint32_t width = mask.width;
+  const std::uint32_t height = mask.height;
   auto content = [&](std::uint32_t x, std::uint32_t y) {
-    const bool bit = ((rows[y][x / 8] >> (7 - x % 8)) & 1) != 0;
-    return bit != background_bit;
+    return mask.content[std::size_t{y} * width + x];
   };
   std::vector<bool> seen(std::size_t{width} * height, false);
   std::vector<std::pair<std::uint32_t, std::uint32_t>> stack;
@@ -57,15 +130,34 @@ ReferenceGroups reference_groups(const Bytes& file, const CropRules& rules) {
       const bool on_edge =
           x0 == 0 || y0 == 0 || x1 == width - 1 || y1 == height - 1;
       if (rules.ignore_edges && on_edge) continue;
-      PixelBox& b = result.box;
       b.first_x = std::min(b.first_x, x0);
       b.last_x = std::max(b.last_x, x1);
-      b.first_row =
-          std::min(b.first_row, static_cast<std::uint16_t>(h.Ymin() + y0));
+      b.first_row = std::min(b.first_row,
+                             static_cast<std::uint16_t>(mask.first_row + y0));
       b.last_row =
-          std::max(b.last_row, static_cast<std::uint16_t>(h.Ymin() + y1));
+          std::max(b.last_row, static_cast<std::uint16_t>(mask.first_row + y1));
     }
   }
+  return b;
+}
+
+bool reference_content(const Bytes& file, const CropRules& rules,
+                       ContentMask* mask) {
+  *mask = ContentMask{};
+  if (page_kind(header_of(file)) == PageKind::kBits) {
+    return bits_content(file, rules, mask);
+  }
+  return deep_content(file, rules, mask);
+}
+
+ReferenceGroups reference_groups(const Bytes& file, const CropRules& rules) {
+  ReferenceGroups result;
+  ContentMask mask;
+  if (!reference_content(file, rules, &mask)) {
+    result.truncated = true;
+    return result;
+  }
+  result.box = reference_group_box(mask, rules);
   return result;
 }
 
