@@ -12,7 +12,9 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 
+#include "app/cause.h"
 #include "app/limits.h"
 #include "app/messages.h"
 #include "app/progress.h"
@@ -21,15 +23,31 @@
 namespace edgecut {
 namespace {
 
+// Why list_jobs refused a job before anything was opened.
+Cause listing_cause(const Job& job) {
+  if (job.refused == Outcome::kSameFile) {
+    return found_cause("the output " + job.output + " is an input of this run");
+  }
+  if (job.input == "-") {
+    return found_cause("standard input has no name to write its crop under");
+  }
+  return Cause();
+}
+
 FileRun run_job(const Job& job, const Settings& settings) {
-  if (job.refused != Outcome::kDone) return FileRun{job.refused, {}};
+  if (job.refused != Outcome::kDone) {
+    FileRun run;
+    run.outcome = job.refused;
+    run.cause = listing_cause(job);
+    return run;
+  }
   return run_one(job.input, job.output.empty() ? nullptr : &job.output,
                  settings);
 }
 
-// The results so far: workers fill slots in any order, the printer waits for
-// the next one in order.
-struct Board {
+// The runs finished so far: workers fill slots in any order, the printer
+// waits for the next one in order.
+struct Results {
   std::mutex lock;
   std::condition_variable changed;
   std::vector<FileRun> runs;
@@ -79,8 +97,7 @@ unsigned jobs_within_descriptor_limit() {
       std::min<rlim_t>((limit.rlim_cur - used) / kPerJob, kMaxJobs));
 }
 
-}  // namespace
-
+// The threads to use for `files` files.
 unsigned thread_count(unsigned asked, std::size_t files) {
   unsigned n = asked == 0 ? usable_processors() : asked;
   n = std::min({n, kMaxJobs, jobs_within_descriptor_limit()});
@@ -88,10 +105,12 @@ unsigned thread_count(unsigned asked, std::size_t files) {
       std::min<std::size_t>(std::max(n, 1u), std::max<std::size_t>(files, 1)));
 }
 
+}  // namespace
+
 int run_batch(const std::vector<Job>& jobs, const Settings& settings) {
-  Board board;
-  board.runs.resize(jobs.size());
-  board.done.assign(jobs.size(), false);
+  Results results;
+  results.runs.resize(jobs.size());
+  results.done.assign(jobs.size(), false);
   std::atomic<std::size_t> next{0};
 
   // Threads only take the next index and store the outcome.
@@ -100,11 +119,11 @@ int run_batch(const std::vector<Job>& jobs, const Settings& settings) {
       const std::size_t i = next.fetch_add(1);
       if (i >= jobs.size()) return;
       FileRun run = run_job(jobs[i], settings);
-      const std::lock_guard<std::mutex> hold(board.lock);
-      board.runs[i] = run;
-      board.done[i] = true;
-      ++board.finished;
-      board.changed.notify_one();
+      const std::lock_guard<std::mutex> hold(results.lock);
+      results.runs[i] = std::move(run);
+      results.done[i] = true;
+      ++results.finished;
+      results.changed.notify_one();
     }
   };
   std::vector<std::thread> workers;
@@ -120,18 +139,18 @@ int run_batch(const std::vector<Job>& jobs, const Settings& settings) {
   Progress progress(jobs.size(), stderr);
   int status = 0;
   for (std::size_t i = 0; i < jobs.size(); ++i) {
-    std::unique_lock<std::mutex> hold(board.lock);
-    while (!board.done[i]) {
-      const std::size_t finished = board.finished;
+    std::unique_lock<std::mutex> hold(results.lock);
+    while (!results.done[i]) {
+      const std::size_t finished = results.finished;
       hold.unlock();
       progress.update(finished);
       hold.lock();
-      if (!board.done[i]) {
-        board.changed.wait_for(hold, std::chrono::milliseconds(100));
+      if (!results.done[i]) {
+        results.changed.wait_for(hold, std::chrono::milliseconds(100));
       }
     }
-    const FileRun run = board.runs[i];
-    const std::size_t finished = board.finished;
+    const FileRun run = std::move(results.runs[i]);
+    const std::size_t finished = results.finished;
     hold.unlock();
     if (settings.report && run.outcome == Outcome::kDone) {
       progress.erase();
@@ -140,6 +159,9 @@ int run_batch(const std::vector<Job>& jobs, const Settings& settings) {
       progress.erase();
       status =
           std::max(status, report_file(jobs[i].input, run.outcome, stdout));
+      if (settings.verbose) {
+        tell_cause(jobs[i].input, run.outcome, run.cause, stderr);
+      }
     }
     progress.update(finished);
   }

@@ -17,9 +17,6 @@ namespace edgecut {
 // status of any file.
 int run_batch(const std::vector<Job>& jobs, const Settings& settings);
 
-// The threads to use for `files` files.
-unsigned thread_count(unsigned asked, std::size_t files);
-
 }  // namespace edgecut
 
 #endif  // EDGECUT_APP_BATCH_H_

@@ -66,7 +66,7 @@ JobList list_jobs(const Settings& settings) {
   const std::vector<std::string>& ops = settings.operands;
   if (settings.report || settings.in_place) {
     if (ops.empty()) return list;
-    list.form = JobList::Form::kSeveral;
+    list.form = JobList::Form::kBatch;
     for (const std::string& name : ops) {
       Job job{name, settings.in_place ? name : std::string()};
       if (settings.in_place && name == "-") {
@@ -88,7 +88,7 @@ JobList list_jobs(const Settings& settings) {
     list.jobs.push_back({ops[0], ops[1]});
     return list;
   }
-  list.form = JobList::Form::kSeveral;
+  list.form = JobList::Form::kBatch;
   std::set<std::string> outputs;
   for (std::size_t i = 0; i + 1 < ops.size(); ++i) {
     Job job{ops[i], in_directory(ops.back(), base_name(ops[i]))};

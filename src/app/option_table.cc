@@ -118,6 +118,11 @@ bool take_jobs(const char* value, Parsed* p) {
   return true;
 }
 
+bool take_verbose(const char* /*value*/, Parsed* p) {
+  p->settings.verbose = true;
+  return true;
+}
+
 bool take_help(const char* /*value*/, Parsed* p) {
   p->request = Request::kHelp;
   return true;
@@ -176,6 +181,8 @@ const OptionRow kOptionRows[] = {
      "replace every file named by its crop"},
     {"jobs", 'j', OptionValue::kRequired, "N", "a number from 1 to 256",
      take_jobs, "crop N files at once (one per processor)"},
+    {"verbose", 'v', OptionValue::kNone, "", "", take_verbose,
+     "for each file refused, also say why on standard\nerror"},
     {"help", 'h', OptionValue::kNone, "", "", take_help, "show this text"},
     {"version", 'V', OptionValue::kNone, "", "", take_version,
      "show the title line"},

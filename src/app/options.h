@@ -16,6 +16,7 @@ struct Settings {
   bool report = false;              // print the box, write nothing
   bool in_place = false;            // replace every input by its crop
   unsigned jobs = 0;                // 0: one per processor online
+  bool verbose = false;             // say why each refused file was refused
   std::vector<std::string> operands;
 };
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/batch.h"
+#include "app/cause.h"
 #include "app/code_path.h"
 #include "app/messages.h"
 #include "app/operands.h"
@@ -55,7 +56,7 @@ int run_tool(int argc, char** argv) {
     case JobList::Form::kNotDirectory:
       say(list.named + ": " + not_directory_text(), stdout);
       return kNotDirectoryStatus;
-    case JobList::Form::kSeveral: {
+    case JobList::Form::kBatch: {
       const int status = run_batch(list.jobs, settings);
       return settings.report ? with_standard_output_closed(status) : status;
     }
@@ -65,7 +66,10 @@ int run_tool(int argc, char** argv) {
   // An image on standard output must not have messages mixed into it.
   const Job& job = list.jobs.front();
   std::FILE* messages = names_standard_output(job.output) ? stderr : stdout;
-  return report(run_one(job.input, &job.output, settings).outcome, messages);
+  const FileRun run = run_one(job.input, &job.output, settings);
+  const int status = report(run.outcome, messages);
+  if (settings.verbose) tell_cause(job.input, run.outcome, run.cause, stderr);
+  return status;
 }
 
 }  // namespace edgecut

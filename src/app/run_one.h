@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "app/cause.h"
 #include "app/messages.h"
 #include "app/options.h"
 #include "crop/crop_rules.h"
@@ -12,6 +13,7 @@ namespace edgecut {
 struct FileRun {
   Outcome outcome = Outcome::kDone;
   Geometry geometry;  // the box that was, or would be, written
+  Cause cause;        // unless kDone: why, for -v
 };
 
 // One file: opens and checks the input, scans it, and writes its crop to
