@@ -37,7 +37,7 @@ bool data_present(ByteReader& in, const PcxHeader& header,
 }  // namespace
 
 std::string refused_header(const PcxHeader& header, std::size_t got,
-                           bool pixels) {
+                           const char* deep_refused) {
   if (got == 0) return "the file is empty";
   if (got < PcxHeader::kSize) {
     return "the file ends after " + count(got, "byte", "bytes") +
@@ -51,8 +51,8 @@ std::string refused_header(const PcxHeader& header, std::size_t got,
                       " per pixel in " +
                       count(header.NPlanes(), "plane", "planes");
   const PageKind kind = page_kind(header);
-  if (!pixels && (kind == PageKind::kIndexes || kind == PageKind::kColours)) {
-    found += ", which only --pixels crops";
+  if (kind == PageKind::kIndexes || kind == PageKind::kColours) {
+    found += deep_refused;
   }
   return found;
 }

@@ -27,10 +27,11 @@ inline Cause found_cause(std::string found, std::string name = std::string()) {
   return Cause{0, std::move(found), std::move(name)};
 }
 
-// What a header refused by crop_accepts holds; `got` is how many of its
-// bytes the file had, and `pixels` whether pages of 8 bits were taken.
+// What a refused header holds; `got` is how many of its bytes the file had.
+// `deep_refused` says why a page of 8 bits was refused, if it was one:
+// ", which only --pixels crops".
 std::string refused_header(const PcxHeader& header, std::size_t got,
-                           bool pixels);
+                           const char* deep_refused);
 
 // Where the data of a truncated image ends, counted from its first data
 // byte: "the data ends in row R of ROWS". Reads the input once more, from

@@ -61,7 +61,8 @@ InputResult copy_aside(int fd, std::FILE** copy, Cause* cause) {
   }
   // Short, the rest of the header is zero, as a short file reads.
   if (!check_header(header)) {
-    *cause = found_cause(refused_header(header, have, false));
+    *cause = found_cause(
+        refused_header(header, have, ", taken only from a file that seeks"));
     return InputResult::kNotMonochrome;
   }
 

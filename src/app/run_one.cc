@@ -148,9 +148,8 @@ FileRun run_file(const std::string& input_name, const std::string* output,
   }
   if (!crop_accepts(input_header, settings.rules)) {
     return refused(Outcome::kNotMonochrome,
-                   found_cause(refused_header(
-                       input_header, got,
-                       settings.rules.unit == CropUnit::kPixels)));
+                   found_cause(refused_header(input_header, got,
+                                              ", which only --pixels crops")));
   }
 
   // Refused before the scan, so that no time goes into a file that cannot
