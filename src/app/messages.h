@@ -30,8 +30,6 @@ enum class Outcome {
 // nothing is written.
 const char* message(Outcome outcome);
 
-int exit_status(Outcome outcome);
-
 // Writes the outcome's text, if any, as one line to `to` and returns its exit
 // status.
 int report(Outcome outcome, std::FILE* to);
