@@ -14,8 +14,8 @@ std::string count(std::uint64_t n, const char* one, const char* many) {
 
 // The data bytes the rows of the input hold from the first code byte to the
 // file's end; false when the input cannot be read again.
-bool data_present(ByteReader& in, const PcxHeader& header,
-                  std::uint64_t needed, std::uint64_t* present) {
+bool data_present(ByteReader& in, const PcxHeader& header, std::uint64_t needed,
+                  std::uint64_t* present) {
   if (!in.seek(PcxHeader::kSize)) return false;
   if (row_coding(header) == RowCoding::kRaw) {
     std::uint64_t size = 0;

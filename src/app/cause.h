@@ -15,9 +15,9 @@ namespace edgecut {
 // the system's error number of the call that failed, or, where no call
 // failed, what was found in the file.
 struct Cause {
-  int error = 0;       // errno of the failing call; 0 when none failed
-  std::string found;   // without a failing call: "8 bits per pixel in 3 planes"
-  std::string name;    // the file it is about when not the input: the output
+  int error = 0;      // errno of the failing call; 0 when none failed
+  std::string found;  // without a failing call: "8 bits per pixel in 3 planes"
+  std::string name;   // the file it is about when not the input: the output
 };
 
 inline Cause system_cause(int error, std::string name = std::string()) {

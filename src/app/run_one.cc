@@ -52,7 +52,7 @@ bool names_the_input(const InputSource& input, const std::string& output) {
 Outcome write_output(ByteReader& in, const InputSource& input,
                      const PcxHeader& input_header, const CropRules& rules,
                      const CropPlan& plan, const std::string& name,
-                     bool in_place, Cause* cause) {
+                     bool in_place, bool verbose, Cause* cause) {
   // Its placeholder would take the image and report success.
   if (standard_output_closed() && names_standard_output(name)) {
     *cause = found_cause("standard output is closed", name);
@@ -95,7 +95,7 @@ Outcome write_output(ByteReader& in, const InputSource& input,
   }
   if (!complete) {
     // The input shrank between the passes.
-    *cause = found_cause(truncation(in, input_header));
+    if (verbose) *cause = found_cause(truncation(in, input_header));
     return Outcome::kTruncated;
   }
   if (!written) {
@@ -142,7 +142,8 @@ FileRun run_file(const std::string& input_name, const std::string* output,
 
   // A short file leaves the rest of the header zero, and so is refused.
   PcxHeader input_header;
-  const std::size_t got = in.read(input_header.bytes().data(), PcxHeader::kSize);
+  const std::size_t got =
+      in.read(input_header.bytes().data(), PcxHeader::kSize);
   if (in.failed()) {
     return refused(Outcome::kCannotReadInput, system_cause(in.error_number()));
   }
@@ -177,14 +178,16 @@ FileRun run_file(const std::string& input_name, const std::string* output,
     return refused(Outcome::kCannotReadInput, system_cause(in.error_number()));
   }
   if (plan.truncated) {
-    return refused(Outcome::kTruncated,
-                   found_cause(truncation(in, input_header)));
+    // Finding the row reads the file again: only when it is told.
+    return refused(
+        Outcome::kTruncated,
+        settings.verbose ? found_cause(truncation(in, input_header)) : Cause());
   }
   run.geometry = crop_geometry(input_header, rules, plan);
 
   if (output != nullptr) {
     run.outcome = write_output(in, input, input_header, rules, plan, *output,
-                               settings.in_place, &run.cause);
+                               settings.in_place, settings.verbose, &run.cause);
     if (run.outcome != Outcome::kDone) return run;
   }
 

@@ -76,15 +76,14 @@ struct ShiftedRows {
     if (lo <= last_start + 1u && last_start + 1u < hi) last_right = v;
   }
   void end_row() {
-    encoder.put(
-        keep_high(output_byte(last_left, last_right), row.last_bits,
-                  background));
+    encoder.put(keep_high(output_byte(last_left, last_right), row.last_bits,
+                          background));
     if (row.fill != 0) encoder.put_run(background, row.fill);
     encoder.put(-1);
   }
 
   RowShape row;
-  std::uint32_t shift;      // 1 to 7
+  std::uint32_t shift;       // 1 to 7
   std::uint32_t last_start;  // the left input column of the last output byte
   std::uint8_t background;
   RleEncoder encoder;

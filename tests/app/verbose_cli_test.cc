@@ -152,9 +152,25 @@ TEST_F(Verbose, EachRefusalSaysWhy) {
 
 TEST_F(Verbose, AFileTooLargeForTheLimitSaysSo) {
   write_bytes(dir / "in.pcx", noise(100, 100));
-  expect_cases({{"in.pcx out.pcx", "trap '' XFSZ; ulimit -f 1;", 255,
-                 "Cannot write output file.\n",
-                 "edgecut: out.pcx: File too large\n"}});
+  expect_cases(
+      {{"in.pcx out.pcx", "trap '' XFSZ; ulimit -f 1;", 255,
+        "Cannot write output file.\n", "edgecut: out.pcx: File too large\n"}});
+  EXPECT_FALSE(fs::exists(dir / "out.pcx"));
+}
+
+// The input loses its second half between the passes: the row is where the
+// data ends now, about half way.
+TEST_F(Verbose, AnInputThatShrinksBetweenThePassesSaysWhereItEnds) {
+  write_bytes(dir / "in.pcx", noise(1000, 600));
+  const Result r = run("-v in.pcx out.pcx", fault("shrink:in.pcx"));
+  EXPECT_EQ(3, r.status);
+  EXPECT_EQ("Input file is truncated.\n", r.out);
+  const std::string lead = "edgecut: in.pcx: the data ends in row ";
+  ASSERT_EQ(lead, r.err.substr(0, lead.size()));
+  const int row = std::stoi(r.err.substr(lead.size()));
+  EXPECT_GT(row, 250);
+  EXPECT_LT(row, 350);
+  EXPECT_EQ(" of 600\n", r.err.substr(r.err.find(' ', lead.size())));
   EXPECT_FALSE(fs::exists(dir / "out.pcx"));
 }
 
