@@ -14,6 +14,7 @@
 #include <thread>
 #include <utility>
 
+#include "app/cause.h"
 #include "app/json_report.h"
 #include "app/limits.h"
 #include "app/messages.h"
@@ -23,19 +24,31 @@
 namespace edgecut {
 namespace {
 
+// Why list_jobs refused a job before anything was opened.
+Cause listing_cause(const Job& job) {
+  if (job.refused == Outcome::kSameFile) {
+    return found_cause("the output " + job.output + " is an input of this run");
+  }
+  if (job.input == "-") {
+    return found_cause("standard input has no name to write its crop under");
+  }
+  return Cause();
+}
+
 FileRun run_job(const Job& job, const Settings& settings) {
   if (job.refused != Outcome::kDone) {
     FileRun run;
     run.outcome = job.refused;
+    run.cause = listing_cause(job);
     return run;
   }
   return run_one(job.input, job.output.empty() ? nullptr : &job.output,
                  settings);
 }
 
-// The results so far: workers fill slots in any order, the printer waits for
-// the next one in order.
-struct Board {
+// The runs finished so far: workers fill slots in any order, the printer
+// waits for the next one in order.
+struct Results {
   std::mutex lock;
   std::condition_variable changed;
   std::vector<FileRun> runs;
@@ -93,14 +106,15 @@ unsigned jobs_within_descriptor_limit() {
       std::min<rlim_t>((limit.rlim_cur - used) / kPerJob, kMaxJobs));
 }
 
-}  // namespace
-
+// The threads to use for `files` files.
 unsigned thread_count(unsigned asked, std::size_t files) {
   unsigned n = asked == 0 ? usable_processors() : asked;
   n = std::min({n, kMaxJobs, jobs_within_descriptor_limit()});
   return static_cast<unsigned>(
       std::min<std::size_t>(std::max(n, 1u), std::max<std::size_t>(files, 1)));
 }
+
+}  // namespace
 
 int run_batch(const std::vector<Job>& jobs, const Settings& settings,
               Review* review) {
@@ -111,9 +125,9 @@ int run_batch(const std::vector<Job>& jobs, const Settings& settings,
 
 int run_batch(const std::vector<Job>& jobs, const Settings& settings,
               const JobRunner& run_job, Review* review) {
-  Board board;
-  board.runs.resize(jobs.size());
-  board.done.assign(jobs.size(), false);
+  Results results;
+  results.runs.resize(jobs.size());
+  results.done.assign(jobs.size(), false);
   std::atomic<std::size_t> next{0};
 
   // Threads only take the next index and store the outcome.
@@ -122,34 +136,35 @@ int run_batch(const std::vector<Job>& jobs, const Settings& settings,
       const std::size_t i = next.fetch_add(1);
       if (i >= jobs.size()) return;
       if (review != nullptr) {
-        std::unique_lock<std::mutex> wait(board.lock);
-        board.room.wait(wait, [&] { return i - board.printed < board.ahead; });
+        std::unique_lock<std::mutex> wait(results.lock);
+        results.room.wait(wait,
+                          [&] { return i - results.printed < results.ahead; });
       }
       FileRun run = run_job(i);
       bool awaited = false;
       {
-        const std::lock_guard<std::mutex> hold(board.lock);
-        board.runs[i] = std::move(run);
-        board.done[i] = true;
-        ++board.finished;
-        awaited = i == board.awaited;
+        const std::lock_guard<std::mutex> hold(results.lock);
+        results.runs[i] = std::move(run);
+        results.done[i] = true;
+        ++results.finished;
+        awaited = i == results.awaited;
       }
       // Woken after the unlock, the printer does not block on the lock at
       // once.
-      if (awaited) board.changed.notify_one();
+      if (awaited) results.changed.notify_one();
     }
   };
   std::vector<std::thread> workers;
   const unsigned threads = thread_count(settings.jobs, jobs.size());
   // Slack enough that a thread the system puts aside stalls no one.
-  board.ahead = 64u + 16u * threads;
+  results.ahead = 64u + 16u * threads;
   try {
     for (unsigned t = 0; t < threads; ++t) workers.emplace_back(work);
   } catch (const std::system_error&) {
     // Fewer threads than asked for still do every job; none: this one does,
     // with nothing to wait for.
     if (workers.empty()) {
-      board.ahead = static_cast<std::size_t>(-1);
+      results.ahead = static_cast<std::size_t>(-1);
       work();
     }
   }
@@ -161,20 +176,20 @@ int run_batch(const std::vector<Job>& jobs, const Settings& settings,
       review != nullptr && settings.review == "-" ? stderr : stdout;
   int status = 0;
   for (std::size_t i = 0; i < jobs.size(); ++i) {
-    std::unique_lock<std::mutex> hold(board.lock);
-    while (!board.done[i]) {
-      const std::size_t finished = board.finished;
+    std::unique_lock<std::mutex> hold(results.lock);
+    while (!results.done[i]) {
+      const std::size_t finished = results.finished;
       hold.unlock();
       progress.update(finished);
       hold.lock();
-      if (!board.done[i]) {
-        board.awaited = i;
-        board.changed.wait_for(hold, std::chrono::milliseconds(100));
+      if (!results.done[i]) {
+        results.awaited = i;
+        results.changed.wait_for(hold, std::chrono::milliseconds(100));
       }
     }
-    const FileRun run = std::move(board.runs[i]);
-    board.runs[i] = FileRun();
-    const std::size_t finished = board.finished;
+    const FileRun run = std::move(results.runs[i]);
+    results.runs[i] = FileRun();
+    const std::size_t finished = results.finished;
     hold.unlock();
     if (settings.json) {
       progress.erase();
@@ -186,19 +201,41 @@ int run_batch(const std::vector<Job>& jobs, const Settings& settings,
     } else if (run.outcome != Outcome::kDone) {
       progress.erase();
       status = std::max(status, report_file(jobs[i].input, run.outcome, lines));
+      if (settings.verbose) {
+        tell_cause(jobs[i].input, run.outcome, run.cause, stderr);
+      }
     }
     if (review != nullptr) {
       review->add(jobs[i].input, run);
       hold.lock();
-      board.printed = i + 1;
+      results.printed = i + 1;
       hold.unlock();
-      board.room.notify_all();
+      results.room.notify_all();
     }
     progress.update(finished);
   }
   for (std::thread& w : workers) w.join();
   progress.erase();
   return status;
+}
+
+void for_each_index(std::size_t count, unsigned jobs,
+                    const std::function<void(std::size_t)>& work) {
+  std::atomic<std::size_t> next{0};
+  auto loop = [&]() {
+    for (std::size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) {
+      work(i);
+    }
+  };
+  std::vector<std::thread> workers;
+  const unsigned threads = thread_count(jobs, count);
+  try {
+    for (unsigned t = 0; t < threads; ++t) workers.emplace_back(loop);
+  } catch (const std::system_error&) {
+    // Fewer threads than asked for still do every index; none: this one does.
+    if (workers.empty()) loop();
+  }
+  for (std::thread& w : workers) w.join();
 }
 
 }  // namespace edgecut

@@ -29,8 +29,10 @@ using JobRunner = std::function<FileRun(std::size_t index)>;
 int run_batch(const std::vector<Job>& jobs, const Settings& settings,
               const JobRunner& run_job, Review* review = nullptr);
 
-// The threads to use for `files` files.
-unsigned thread_count(unsigned asked, std::size_t files);
+// Runs work(i) for every i below count, on as many threads as a batch of
+// count files takes with settings.jobs `jobs`; prints nothing.
+void for_each_index(std::size_t count, unsigned jobs,
+                    const std::function<void(std::size_t)>& work);
 
 }  // namespace edgecut
 

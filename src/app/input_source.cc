@@ -52,21 +52,34 @@ bool read_up_to(int fd, std::uint8_t* data, std::size_t size,
 // back at its start. The header is checked before anything is written, and
 // the copy stops where the code of the rows it names ends: an endless or
 // oversized source costs no more than the image it starts with.
-InputResult copy_aside(int fd, std::FILE** copy) {
+InputResult copy_aside(int fd, std::FILE** copy, Cause* cause) {
   PcxHeader header;
   std::size_t have = 0;
   if (!read_up_to(fd, header.bytes().data(), PcxHeader::kSize, &have)) {
+    *cause = system_cause(errno);
     return InputResult::kCannotRead;
   }
   // Short, the rest of the header is zero, as a short file reads.
-  if (!check_header(header)) return InputResult::kNotMonochrome;
+  if (!check_header(header)) {
+    *cause = found_cause(
+        refused_header(header, have, ", taken only from a file that seeks"));
+    return InputResult::kNotMonochrome;
+  }
 
   const char* dir = std::getenv("TMPDIR");
   if (dir == nullptr || *dir == '\0') dir = "/tmp";
   const int spool = open_unnamed_temporary(dir);
-  if (spool < 0) return InputResult::kCannotWriteTemporary;
-  const auto fail = [spool](InputResult result) {
+  if (spool < 0) {
+    *cause = system_cause(errno, dir);
+    return InputResult::kCannotWriteTemporary;
+  }
+  // The copy has no name: a failure to write it names its directory.
+  const auto fail = [spool, dir, cause](InputResult result) {
+    const int error = errno;
     close(spool);
+    *cause = system_cause(error, result == InputResult::kCannotRead
+                                     ? std::string()
+                                     : std::string(dir));
     return result;
   };
   if (!write_all(spool, header.bytes().data(), have)) {
@@ -128,9 +141,13 @@ InputSource open_input(const char* name) {
     do {
       fd = ::open(name, O_RDONLY | O_NOCTTY | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return in;
+    if (fd < 0) {
+      in.cause = system_cause(errno);
+      return in;
+    }
   }
   if (fstat(fd, &in.identity) != 0 || S_ISDIR(in.identity.st_mode)) {
+    in.cause = system_cause(S_ISDIR(in.identity.st_mode) ? EISDIR : errno);
     if (!dash) close(fd);
     return in;
   }
@@ -145,6 +162,7 @@ InputSource open_input(const char* name) {
     const int own = dash ? fcntl(fd, F_DUPFD_CLOEXEC, 0) : fd;
     if (own >= 0) in.file = fdopen(own, "rb");
     if (in.file == nullptr) {
+      in.cause = system_cause(errno);
       if (own >= 0) close(own);
       return in;
     }
@@ -152,7 +170,7 @@ InputSource open_input(const char* name) {
     return in;
   }
 
-  in.result = copy_aside(fd, &in.file);
+  in.result = copy_aside(fd, &in.file, &in.cause);
   in.copied = in.result == InputResult::kOpened;
   if (!dash) close(fd);
   return in;

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+#include "app/cause.h"
+
 namespace edgecut {
 
 enum class InputResult {
@@ -22,6 +24,7 @@ struct InputSource {
   std::FILE* file = nullptr;  // the caller's to fclose; null unless opened
   struct stat identity {};    // of the named file itself, even when copied
   bool copied = false;        // read through an unnamed temporary copy
+  Cause cause;                // unless opened: why not
 };
 
 // Opens name for reading; "-" is standard input. A regular file or block

@@ -32,7 +32,7 @@ constexpr Entry kEntries[] = {
     {Outcome::kTruncated, 3, "Input file is truncated."},
     {Outcome::kCannotCreateOutput, 255, "Cannot create output file."},
     {Outcome::kCannotWriteOutput, 255, "Cannot write output file."},
-    // Closing a file we only read; its result is the status, as always.
+    // Closing a file we only read: nothing is said, the status tells.
     {Outcome::kCannotCloseInput, 255, ""},
     {Outcome::kCannotWriteTemporary, 255, "Cannot write temporary file."},
     {Outcome::kInputChanged, 255, "Input file changed during the run."},
@@ -72,13 +72,13 @@ const Entry& entry(Outcome outcome) {
 
 const char* message(Outcome outcome) { return entry(outcome).text; }
 
-int exit_status(Outcome outcome) { return entry(outcome).status; }
-
 void say(const std::string& line, std::FILE* to) {
   const std::string whole = line + "\n";
   std::fwrite(whole.data(), 1, whole.size(), to);
   std::fflush(to);
 }
+
+int exit_status(Outcome outcome) { return entry(outcome).status; }
 
 int report(Outcome outcome, std::FILE* to) {
   const Entry& e = entry(outcome);

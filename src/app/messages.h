@@ -32,11 +32,12 @@ enum class Outcome {
 // nothing is written.
 const char* message(Outcome outcome);
 
-int exit_status(Outcome outcome);
-
 // Writes the outcome's text, if any, as one line to `to` and returns its exit
 // status.
 int report(Outcome outcome, std::FILE* to);
+
+// The exit status of an outcome, for a report that carries it as a value.
+int exit_status(Outcome outcome);
 
 // The MESSAGE of "NAME: MESSAGE" for a refused file: never empty.
 const char* file_message(Outcome outcome);

@@ -74,7 +74,7 @@ JobList suffix_jobs(const Settings& settings) {
   JobList list;
   const std::vector<std::string>& ops = settings.operands;
   if (ops.empty()) return list;
-  list.form = JobList::Form::kSeveral;
+  list.form = JobList::Form::kBatch;
   std::set<std::string> outputs;
   const std::set<std::string> inputs(ops.begin(), ops.end());
   for (const std::string& name : ops) {
@@ -119,7 +119,7 @@ JobList list_jobs(const Settings& settings) {
   const std::vector<std::string>& ops = settings.operands;
   if (settings.report || settings.in_place) {
     if (ops.empty()) return list;
-    list.form = JobList::Form::kSeveral;
+    list.form = JobList::Form::kBatch;
     for (const std::string& name : ops) {
       Job job{name, settings.in_place ? name : std::string()};
       if (settings.in_place && name == "-") {
@@ -141,7 +141,7 @@ JobList list_jobs(const Settings& settings) {
     list.jobs.push_back({ops[0], ops[1]});
     return list;
   }
-  list.form = JobList::Form::kSeveral;
+  list.form = JobList::Form::kBatch;
   std::set<std::string> outputs;
   for (std::size_t i = 0; i + 1 < ops.size(); ++i) {
     Job job{ops[i], in_directory(ops.back(), base_name(ops[i]))};

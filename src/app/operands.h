@@ -22,8 +22,8 @@ struct Job {
 struct JobList {
   enum class Form {
     kUsage,         // too few operands
-    kSingle,        // IN OUT: messages as they always were
-    kSeveral,       // IN... DIR, -i IN..., --report IN...: "NAME: MESSAGE"
+    kSingle,        // IN OUT: the message alone, without the name
+    kBatch,         // IN... DIR, -i IN..., --report IN...: "NAME: MESSAGE"
     kCollision,     // two inputs would be written to one output name
     kNotDirectory,  // IN... NAME with NAME no directory
   };

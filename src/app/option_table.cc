@@ -148,6 +148,11 @@ bool take_review(const char* value, Parsed* p) {
   return true;
 }
 
+bool take_verbose(const char* /*value*/, Parsed* p) {
+  p->settings.verbose = true;
+  return true;
+}
+
 bool take_help(const char* /*value*/, Parsed* p) {
   p->request = Request::kHelp;
   return true;
@@ -219,6 +224,8 @@ const OptionRow kOptionRows[] = {
      take_review,
      "after the run, write an HTML page of every\ncrop to FILE (- for "
      "standard output)"},
+    {"verbose", 'v', OptionValue::kNone, "", "", take_verbose,
+     "for each file refused, also say why on standard\nerror"},
     {"help", 'h', OptionValue::kNone, "", "", take_help, "show this text"},
     {"version", 'V', OptionValue::kNone, "", "", take_version,
      "show the title line"},

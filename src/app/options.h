@@ -22,8 +22,9 @@ struct Settings {
   unsigned jobs = 0;                // 0: one per processor online
   bool json = false;                // --report as JSON Lines
   Uniform uniform = Uniform::kOff;
-  std::string suffix;  // not empty: each crop beside its input, so named
-  std::string review;  // the review page's name; empty: none
+  std::string suffix;    // not empty: each crop beside its input, so named
+  std::string review;    // the review page's name; empty: none
+  bool verbose = false;  // say why each refused file was refused
   std::vector<std::string> operands;
 };
 

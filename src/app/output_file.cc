@@ -51,12 +51,17 @@ bool follow_links(std::string path, std::string* reached) {
     }
     char link[PATH_MAX];
     const ssize_t n = readlink(path.c_str(), link, sizeof link);
-    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof link) return false;
+    if (n < 0) return false;
+    if (n == 0 || static_cast<std::size_t>(n) >= sizeof link) {
+      errno = ENAMETOOLONG;
+      return false;
+    }
     // A relative link is read from the directory that holds it.
     std::string next = link[0] == '/' ? std::string() : dir_of(path);
     next.append(link, static_cast<std::size_t>(n));
     path = std::move(next);
   }
+  errno = ELOOP;
   return false;
 }
 
@@ -121,16 +126,16 @@ OutputFile::OpenResult OutputFile::open(const char* name,
   settings = options;
   input_dev = input.st_dev;
   input_ino = input.st_ino;
-  if (*name == '\0') return OpenResult::kCannotCreate;
+  if (*name == '\0') return refuse(ENOENT);
 
   const bool dash = std::strcmp(name, "-") == 0;
   struct stat named {};
   bool exists = false;
   if (!dash) {
     exists = stat(name, &named) == 0;
-    if (!exists && errno != ENOENT) return OpenResult::kCannotCreate;
+    if (!exists && errno != ENOENT) return refuse(errno);
   }
-  if (exists && S_ISDIR(named.st_mode)) return OpenResult::kCannotCreate;
+  if (exists && S_ISDIR(named.st_mode)) return refuse(EISDIR);
   const bool standard_output = dash || (exists && is_stdout_file(named));
   if (standard_output || (exists && !S_ISREG(named.st_mode))) {
     return open_unreplaceable(name, standard_output);
@@ -142,8 +147,10 @@ OutputFile::OpenResult OutputFile::open(const char* name,
     const OpenResult result = open_regular(name, exists, named, input, &moved);
     if (!moved || look == kLooks) return result;
     exists = stat(name, &named) == 0;
-    if (!exists && errno != ENOENT) return OpenResult::kCannotCreate;
-    if (exists && !S_ISREG(named.st_mode)) return OpenResult::kCannotCreate;
+    if (!exists && errno != ENOENT) return refuse(errno);
+    if (exists && !S_ISREG(named.st_mode)) {
+      return refuse("replaced by something other than a file while opened");
+    }
   }
 }
 
@@ -151,10 +158,12 @@ OutputFile::OpenResult OutputFile::open_unreplaceable(const char* name,
                                                       bool standard_output) {
   // Standard output, by name or by identity, keeps the shell's offset and
   // its choice of truncating or appending.
-  if (settings.replacing_input) return OpenResult::kCannotCreate;
+  if (settings.replacing_input) {
+    return refuse("not a regular file, so not replaced by its crop");
+  }
   const int fd = standard_output ? fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0)
                                  : open_for_writing(name);
-  if (fd < 0) return OpenResult::kCannotCreate;
+  if (fd < 0) return refuse(errno);
   return open_direct(fd, Mode::kDirect);
 }
 
@@ -162,25 +171,27 @@ OutputFile::OpenResult OutputFile::open_regular(const char* name, bool exists,
                                                 const struct stat& named,
                                                 const struct stat& input,
                                                 bool* moved) {
-  // A rename would replace a file we may not write; refuse it as an open for
-  // writing always did.
+  // A rename would replace a file we may not write; refuse it, as opening it
+  // for writing is refused.
   if (exists && faccessat(AT_FDCWD, name, W_OK, AT_EACCESS) != 0) {
     *moved = errno == ENOENT;
-    return OpenResult::kCannotCreate;
+    return refuse(errno);
   }
-  if (!follow_links(name, &target)) return OpenResult::kCannotCreate;
+  if (!follow_links(name, &target)) return refuse(errno);
   if (!exists) return open_temporary(nullptr, input);
   struct stat reached {};
   if (stat(target.c_str(), &reached) != 0 || !same_file(reached, named)) {
     struct stat now {};
     if (stat(name, &now) != 0 || !same_file(now, named)) {
       *moved = true;
-      return OpenResult::kCannotCreate;
+      return refuse("replaced again and again while opened");
     }
     // A link whose text is no path, such as /proc/self/fd/N for a deleted
     // file: only the name itself leads there.
     target = name;
-    return open_in_place();
+    return open_in_place(
+        found_cause("reached through a link that names no path, so not "
+                    "replaced by its crop"));
   }
   return open_temporary(&named, input);
 }
@@ -205,7 +216,7 @@ OutputFile::OpenResult OutputFile::open_temporary(const struct stat* old,
   // directory that takes no new file.
   if (old != nullptr && sticky_refuses_rename(dir, *old)) {
     replacing = false;
-    return open_in_place();
+    return open_in_place(system_cause(EPERM));
   }
   TemporaryFile t = create_temporary(dir + ".edgecut-", new_bits);
   if (t.fd < 0) {
@@ -214,36 +225,41 @@ OutputFile::OpenResult OutputFile::open_temporary(const struct stat* old,
     if (old != nullptr &&
         (error == EACCES || error == EPERM || error == EROFS)) {
       replacing = false;
-      return open_in_place();
+      return open_in_place(system_cause(error));
     }
-    return OpenResult::kCannotCreate;
+    return refuse(error);
   }
   // Ours from here on, so that nothing below can leave the file behind.
   temporary = std::move(t.name);
   slot = t.slot;
   file = fdopen(t.fd, "wb");
   if (file == nullptr) {
+    const int error = errno;
     close(t.fd);
     discard_temporary();
-    return OpenResult::kCannotCreate;
+    return refuse(error);
   }
   mode = Mode::kTemporary;
   return OpenResult::kOpened;
 }
 
-OutputFile::OpenResult OutputFile::open_in_place() {
+OutputFile::OpenResult OutputFile::open_in_place(Cause no_temporary) {
   // Truncating the input would lose it; without a temporary file, refuse.
-  if (settings.replacing_input) return OpenResult::kCannotCreate;
+  if (settings.replacing_input) {
+    why = std::move(no_temporary);
+    return OpenResult::kCannotCreate;
+  }
   const int fd = open_for_writing(target.c_str());
-  if (fd < 0) return OpenResult::kCannotCreate;
+  if (fd < 0) return refuse(errno);
   return open_direct(fd, Mode::kInPlace);
 }
 
 OutputFile::OpenResult OutputFile::open_direct(int fd, Mode how) {
   struct stat st {};
   if (fstat(fd, &st) != 0) {
+    const int error = errno;
     close(fd);
-    return OpenResult::kCannotCreate;
+    return refuse(error);
   }
   // Opened without truncating, so that refusing here changes nothing.
   if (!settings.replacing_input && same_storage(st, input_dev, input_ino)) {
@@ -257,6 +273,7 @@ OutputFile::OpenResult OutputFile::open_direct(int fd, Mode how) {
     guard = fcntl(fd, F_DUPFD_CLOEXEC, 0);
     slot = guard < 0 ? -1 : record_direct_output(guard);
     if (slot < 0 || ftruncate(fd, 0) != 0) {
+      why = system_cause(errno);
       // Nothing was changed: the old file stays as it was.
       forget_temporary(slot);
       slot = -1;
@@ -268,11 +285,11 @@ OutputFile::OpenResult OutputFile::open_direct(int fd, Mode how) {
   }
   file = fdopen(fd, "wb");
   if (file == nullptr) {
+    const int error = errno;
     close(fd);
     if (how == Mode::kInPlace) release_guard(false);
-    return OpenResult::kCannotCreate;
+    return refuse(error);
   }
-  to_stdout = is_stdout_file(st);
   mode = how;
   return OpenResult::kOpened;
 }
@@ -287,12 +304,19 @@ OutputFile::CommitResult OutputFile::commit() {
   const bool sync = settings.sync || settings.replacing_input;
 
   // ferror too: a write that failed earlier leaves nothing to flush.
+  errno = 0;
   bool ok = std::fflush(f) == 0 && std::ferror(f) == 0;
   if (ok && how == Mode::kTemporary && replacing) {
     ok = restore_owner_and_bits(fd, replaced);
   }
   if (ok && sync && syncable(fd)) ok = fsync(fd) == 0;
-  ok = std::fclose(f) == 0 && ok;
+  // The first failure is the cause; an earlier write's errno is gone.
+  if (!ok) why = system_cause(errno != 0 ? errno : EIO);
+  errno = 0;
+  if (std::fclose(f) != 0 && ok) {
+    ok = false;
+    why = system_cause(errno != 0 ? errno : EIO);
+  }
 
   if (how == Mode::kDirect) {
     return ok ? CommitResult::kDone : CommitResult::kCannotWrite;
@@ -314,6 +338,7 @@ OutputFile::CommitResult OutputFile::commit() {
     return CommitResult::kSameFile;
   }
   if (std::rename(temporary.c_str(), target.c_str()) != 0) {
+    why = system_cause(errno);
     discard_temporary();
     return CommitResult::kCannotWrite;
   }

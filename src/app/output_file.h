@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+#include "app/cause.h"
+
 namespace edgecut {
 
 // An output that either commits whole or leaves what stood under its name as
@@ -14,7 +16,8 @@ namespace edgecut {
 // name by commit(); through a symbolic link the file it finally points to is
 // replaced and the link stays. Devices, FIFOs and standard output are written
 // directly. Where the directory refuses a new file but the old one may be
-// written, it is truncated and written in place, as the tool always did.
+// written, it is truncated and written in place (a half-written one is
+// emptied and removed).
 class OutputFile {
  public:
   struct Options {
@@ -55,15 +58,15 @@ class OutputFile {
   // Where the image goes; owned by this object, null unless opened.
   std::FILE* stream() const { return file; }
 
-  // The image goes to standard output: the name "-", or a name for the same
-  // file as descriptor 1, so messages must not go there too.
-  bool is_stdout() const { return to_stdout; }
-
   // Flushes, syncs if asked, gives the file the permission bits (and, as
   // root, the owner) of the one it replaces, closes, checks identity and
   // renames. On any failure the temporary file is removed and the old file
   // is untouched; a file written in place is removed, as before.
   CommitResult commit();
+
+  // After kCannotCreate or kCannotWrite: the errno of the call that failed,
+  // or what was found; its name is left to the caller.
+  const Cause& cause() const { return why; }
 
  private:
   enum class Mode {
@@ -82,16 +85,25 @@ class OutputFile {
                           const struct stat& named, const struct stat& input,
                           bool* moved);
   OpenResult open_temporary(const struct stat* old, const struct stat& input);
-  OpenResult open_in_place();
+  // no_temporary: why, when the input must not be truncated, this refuses.
+  OpenResult open_in_place(Cause no_temporary);
   OpenResult open_direct(int fd, Mode how);
   void abandon();
   void discard_temporary();
   void release_guard(bool whole);
+  OpenResult refuse(int error) {
+    why = system_cause(error);
+    return OpenResult::kCannotCreate;
+  }
+  OpenResult refuse(const char* found) {
+    why = found_cause(found);
+    return OpenResult::kCannotCreate;
+  }
 
   Mode mode = Mode::kClosed;
   Options settings;
   std::FILE* file = nullptr;
-  bool to_stdout = false;
+  Cause why;
   std::string target;  // the name renamed over, links followed
   std::string temporary;
   int slot = -1;

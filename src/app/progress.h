@@ -18,8 +18,6 @@ class Progress {
   Progress(const Progress&) = delete;
   Progress& operator=(const Progress&) = delete;
 
-  bool on() const { return enabled; }
-
   // Shows `done` unless the line was drawn less than a tenth of a second ago.
   void update(std::size_t done);
 

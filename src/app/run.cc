@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/batch.h"
+#include "app/cause.h"
 #include "app/code_path.h"
 #include "app/messages.h"
 #include "app/operands.h"
@@ -42,20 +43,22 @@ int run_with_review(const JobList& list, const Settings& settings) {
   review.start(settings.review);
   int status = 0;
   std::FILE* messages = review_on_stdout ? stderr : stdout;
-  if (list.form == JobList::Form::kSeveral) {
+  if (list.form == JobList::Form::kBatch) {
     status = settings.uniform != Uniform::kOff
                  ? run_uniform(list.jobs, settings, &review)
                  : run_batch(list.jobs, settings, &review);
   } else {
     const Job& job = list.jobs.front();
+    if (names_standard_output(job.output)) messages = stderr;
     const FileRun run = run_one(job.input, &job.output, settings);
     status = report(run.outcome, messages);
+    if (settings.verbose) tell_cause(job.input, run.outcome, run.cause, stderr);
     review.add(job.input, run);
   }
   if (!review.finish(list.jobs)) {
     status = std::max(status, report(Outcome::kCannotWriteReview, messages));
   }
-  const bool text_out = list.form == JobList::Form::kSeveral && settings.report;
+  const bool text_out = list.form == JobList::Form::kBatch && settings.report;
   return text_out ? with_standard_output_closed(status) : status;
 }
 
@@ -92,7 +95,7 @@ int run_tool(int argc, char** argv) {
     case JobList::Form::kNotDirectory:
       say(list.named + ": " + not_directory_text(), stdout);
       return kNotDirectoryStatus;
-    case JobList::Form::kSeveral: {
+    case JobList::Form::kBatch: {
       if (!settings.review.empty()) return run_with_review(list, settings);
       const int status = settings.uniform != Uniform::kOff
                              ? run_uniform(list.jobs, settings)
@@ -106,7 +109,10 @@ int run_tool(int argc, char** argv) {
   // An image on standard output must not have messages mixed into it.
   const Job& job = list.jobs.front();
   std::FILE* messages = names_standard_output(job.output) ? stderr : stdout;
-  return report(run_one(job.input, &job.output, settings).outcome, messages);
+  const FileRun run = run_one(job.input, &job.output, settings);
+  const int status = report(run.outcome, messages);
+  if (settings.verbose) tell_cause(job.input, run.outcome, run.cause, stderr);
+  return status;
 }
 
 }  // namespace edgecut

@@ -3,9 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "app/base64.h"
 #include "app/input_source.h"
@@ -53,42 +55,72 @@ bool names_the_input(const InputSource& input, const std::string& output) {
 Outcome write_output(ByteReader& in, const InputSource& input,
                      const PcxHeader& input_header, const CropRules& rules,
                      const CropPlan& plan, const std::string& name,
-                     bool in_place) {
+                     bool in_place, bool verbose, Cause* cause) {
   // Its placeholder would take the image and report success.
   if (standard_output_closed() && names_standard_output(name)) {
+    *cause = found_cause("standard output is closed", name);
     return Outcome::kCannotWriteOutput;
   }
   OutputFile output;
   OutputFile::Options options;
   options.replacing_input = in_place;
   options.sync = in_place;
+  const auto output_failed = [&](Outcome outcome) {
+    *cause = output.cause();
+    cause->name = name;
+    return outcome;
+  };
+  const auto same_file = [&]() {
+    *cause = found_cause("the output " + name + " is this file");
+    return Outcome::kSameFile;
+  };
   switch (output.open(name.c_str(), input.identity, options)) {
     case OutputFile::OpenResult::kCannotCreate:
-      return Outcome::kCannotCreateOutput;
+      return output_failed(Outcome::kCannotCreateOutput);
     case OutputFile::OpenResult::kSameFile:
-      return Outcome::kSameFile;
+      return same_file();
     case OutputFile::OpenResult::kOpened:
       break;
   }
   // Nothing is written yet, and a terminal is written directly, so leaving
   // changes nothing.
-  if (::isatty(fileno(output.stream())) != 0) return Outcome::kTerminalOutput;
+  if (::isatty(fileno(output.stream())) != 0) {
+    *cause = found_cause("a terminal", name);
+    return Outcome::kTerminalOutput;
+  }
   ByteWriter out(output.stream());
   const bool complete = write_crop(in, input_header, rules, plan, out);
   const bool written = out.flush();
   // Leaving without commit() drops the partial file.
-  if (in.failed()) return Outcome::kCannotReadInput;
-  if (!complete) return Outcome::kTruncated;
-  if (!written) return Outcome::kCannotWriteOutput;
+  if (in.failed()) {
+    *cause = system_cause(in.error_number());
+    return Outcome::kCannotReadInput;
+  }
+  if (!complete) {
+    // The input shrank between the passes.
+    if (verbose) *cause = found_cause(truncation(in, input_header));
+    return Outcome::kTruncated;
+  }
+  if (!written) {
+    *cause = system_cause(out.error_number(), name);
+    return Outcome::kCannotWriteOutput;
+  }
   switch (output.commit()) {
     case OutputFile::CommitResult::kCannotWrite:
-      return Outcome::kCannotWriteOutput;
+      return output_failed(Outcome::kCannotWriteOutput);
     case OutputFile::CommitResult::kSameFile:
-      return Outcome::kSameFile;
+      return same_file();
     case OutputFile::CommitResult::kDone:
       break;
   }
   return Outcome::kDone;
+}
+
+FileRun refused(Outcome outcome, Cause cause) {
+  FileRun run;
+  run.outcome = outcome;
+  run.cause = std::move(cause);
+  return run;
 }
 
 FileRun run_file(const std::string& input_name, const std::string* output,
@@ -96,19 +128,18 @@ FileRun run_file(const std::string& input_name, const std::string* output,
   FileRun run;
   // Refused before reading a terminal's input to its end.
   if (output != nullptr && *output == "-" && ::isatty(STDOUT_FILENO) != 0) {
-    run.outcome = Outcome::kTerminalOutput;
-    return run;
+    return refused(Outcome::kTerminalOutput,
+                   found_cause("standard output is a terminal", *output));
   }
   // Its placeholder would read as an empty file.
   if (input_name == "-" && standard_input_closed()) {
-    run.outcome = Outcome::kCannotOpenInput;
-    return run;
+    return refused(Outcome::kCannotOpenInput,
+                   found_cause("standard input is closed"));
   }
   InputSource input = open_input(input_name.c_str());
   File file(input.file);
   if (input.result != InputResult::kOpened) {
-    run.outcome = opening_outcome(input.result);
-    return run;
+    return refused(opening_outcome(input.result), std::move(input.cause));
   }
   if (planner != nullptr) {
     run.outcome = planner->check(input.identity, input.copied);
@@ -118,14 +149,15 @@ FileRun run_file(const std::string& input_name, const std::string* output,
 
   // A short file leaves the rest of the header zero, and so is refused.
   PcxHeader input_header;
-  in.read(input_header.bytes().data(), PcxHeader::kSize);
+  const std::size_t got =
+      in.read(input_header.bytes().data(), PcxHeader::kSize);
   if (in.failed()) {
-    run.outcome = Outcome::kCannotReadInput;
-    return run;
+    return refused(Outcome::kCannotReadInput, system_cause(in.error_number()));
   }
   if (!crop_accepts(input_header, settings.rules)) {
-    run.outcome = Outcome::kNotMonochrome;
-    return run;
+    return refused(Outcome::kNotMonochrome,
+                   found_cause(refused_header(input_header, got,
+                                              ", which only --pixels crops")));
   }
   run.image_width = settings.rules.unit == CropUnit::kBytes
                         ? 8u * input_header.BytesPerLine()
@@ -134,12 +166,13 @@ FileRun run_file(const std::string& input_name, const std::string* output,
                          ? input_header.Ymax() - input_header.Ymin() + 1u
                          : 0u;
 
-  // Refused before the scan, as always; the output is checked once more
-  // just before it replaces anything.
+  // Refused before the scan, so that no time goes into a file that cannot
+  // be written; the output is checked once more just before it replaces
+  // anything.
   if (output != nullptr && !settings.in_place &&
       names_the_input(input, *output)) {
-    run.outcome = Outcome::kSameFile;
-    return run;
+    return refused(Outcome::kSameFile,
+                   found_cause("the output " + *output + " is this file"));
   }
 
   // Pages of bits learn their background here; pages of 8 bits in the scan.
@@ -151,8 +184,7 @@ FileRun run_file(const std::string& input_name, const std::string* output,
   if (settings.auto_background && !bits) rules.top_left = true;
   if (settings.auto_background && bits &&
       !top_left_background(in, input_header, &rules.background)) {
-    run.outcome = Outcome::kCannotReadInput;
-    return run;
+    return refused(Outcome::kCannotReadInput, system_cause(in.error_number()));
   }
   // A review's thumbnail comes from the first pass's rows; else the pass
   // never builds a row. Only the plain pass of a page of bits gives them:
@@ -173,12 +205,13 @@ FileRun run_file(const std::string& input_name, const std::string* output,
           ? planner->plan(in, input_header, rules, thumbnail.get())
           : plan_crop(in, input_header, rules, thumbnail.get());
   if (in.failed()) {
-    run.outcome = Outcome::kCannotReadInput;
-    return run;
+    return refused(Outcome::kCannotReadInput, system_cause(in.error_number()));
   }
   if (plan.truncated) {
-    run.outcome = Outcome::kTruncated;
-    return run;
+    // Finding the row reads the file again: only when it is told.
+    return refused(
+        Outcome::kTruncated,
+        settings.verbose ? found_cause(truncation(in, input_header)) : Cause());
   }
   run.geometry = crop_geometry(input_header, rules, plan);
   run.content = !plan.empty;
@@ -198,13 +231,14 @@ FileRun run_file(const std::string& input_name, const std::string* output,
 
   if (output != nullptr) {
     run.outcome = write_output(in, input, input_header, rules, plan, *output,
-                               settings.in_place);
+                               settings.in_place, settings.verbose, &run.cause);
     if (run.outcome != Outcome::kDone) return run;
   }
 
   // The output is closed first; closing the input gives the exit status.
   if (std::fclose(file.release()) != 0) {
     run.outcome = Outcome::kCannotCloseInput;
+    run.cause = system_cause(errno);
   }
   return run;
 }
@@ -218,9 +252,7 @@ FileRun run_one(const std::string& input, const std::string* output,
   try {
     return run_file(input, output, settings, planner);
   } catch (const std::bad_alloc&) {
-    FileRun run;
-    run.outcome = Outcome::kOutOfMemory;
-    return run;
+    return refused(Outcome::kOutOfMemory, system_cause(ENOMEM));
   }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/cause.h"
 #include "app/messages.h"
 #include "app/options.h"
 #include "crop/crop_rules.h"
@@ -34,6 +35,7 @@ struct FileRun {
   std::uint32_t image_height = 0;
   bool content = false;  // the page has content of its own
   PageView view;         // for a review
+  Cause cause;           // unless kDone: why, for -v
 };
 
 // What a run in two phases (--uniform) does in place of the plain scan.

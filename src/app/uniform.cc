@@ -83,49 +83,28 @@ class WritePlanner : public PagePlanner {
   const PageBox& shared;
 };
 
-// Runs work(i) for every i below count on `threads` threads.
-template <typename Work>
-void for_each_index(std::size_t count, unsigned threads, Work work) {
-  std::atomic<std::size_t> next{0};
-  auto loop = [&]() {
-    for (std::size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) {
-      work(i);
-    }
-  };
-  std::vector<std::thread> workers;
-  try {
-    for (unsigned t = 0; t < threads; ++t) workers.emplace_back(loop);
-  } catch (const std::system_error&) {
-    // Fewer threads than asked for still do every page; none: this one does.
-    if (workers.empty()) loop();
-  }
-  for (std::thread& w : workers) w.join();
-}
-
 }  // namespace
 
 int run_uniform(const std::vector<Job>& jobs, const Settings& settings,
                 Review* review) {
   std::vector<Page> pages(jobs.size());
-  for_each_index(jobs.size(), thread_count(settings.jobs, jobs.size()),
-                 [&](std::size_t i) {
-                   Page& page = pages[i];
-                   if (jobs[i].refused != Outcome::kDone) {
-                     page.outcome = jobs[i].refused;
-                     return;
-                   }
-                   // Standard input cannot be read again in the second phase,
-                   // even when it is a file.
-                   if (jobs[i].input == "-") {
-                     page.outcome = Outcome::kCannotOpenInput;
-                     return;
-                   }
-                   ScanPlanner planner(&page);
-                   FileRun run =
-                       run_one(jobs[i].input, nullptr, settings, &planner);
-                   page.outcome = run.outcome;
-                   page.view = std::move(run.view);
-                 });
+  for_each_index(jobs.size(), settings.jobs, [&](std::size_t i) {
+    Page& page = pages[i];
+    if (jobs[i].refused != Outcome::kDone) {
+      page.outcome = jobs[i].refused;
+      return;
+    }
+    // Standard input cannot be read again in the second phase,
+    // even when it is a file.
+    if (jobs[i].input == "-") {
+      page.outcome = Outcome::kCannotOpenInput;
+      return;
+    }
+    ScanPlanner planner(&page);
+    FileRun run = run_one(jobs[i].input, nullptr, settings, &planner);
+    page.outcome = run.outcome;
+    page.view = std::move(run.view);
+  });
 
   const bool two_groups = settings.uniform == Uniform::kOddEven;
   PageBox shared[2];

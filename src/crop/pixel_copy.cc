@@ -29,27 +29,28 @@ struct RowShape {
 };
 
 // The box starts inside a byte: output byte j takes the low bits of input
-// byte first_column + j and the high bits of the next, so a run of n equal
-// bytes gives n - 1 equal output bytes, and its first byte one more with the
-// byte before it. The last output byte waits for the row's end, which masks
-// it.
+// byte first_column + j (its left byte) and the high bits of the next (its
+// right byte), so a run of n equal bytes gives n - 1 equal output bytes, and
+// its first byte one more with the byte before it. The last output byte
+// waits for the row's end, which masks it.
 struct ShiftedRows {
   ShiftedRows(const RowShape& shape, std::uint32_t first_x,
               std::uint8_t background_byte, ByteWriter& output,
               RowCoding coding)
       : row(shape),
         shift(first_x % 8u),
-        last_pair(shape.first_column + shape.bytes - 1u),
+        last_start(shape.first_column + shape.bytes - 1u),
         background(background_byte),
         encoder(output, coding) {}
 
-  std::uint32_t pair(std::uint32_t high, std::uint32_t low) const {
-    return (high << shift | low >> (8u - shift)) & 0xFFu;
+  // The output byte between input bytes left and right.
+  std::uint32_t output_byte(std::uint32_t left, std::uint32_t right) const {
+    return (left << shift | right >> (8u - shift)) & 0xFFu;
   }
 
-  // Runs that end before last_pair complete output bytes only, up to the last
-  // but one.
-  std::uint32_t fast_end() const { return last_pair + 1u; }
+  // Runs that end before last_start complete output bytes only, up to the
+  // last but one.
+  std::uint32_t fast_end() const { return last_start + 1u; }
   void run(ByteValue value, std::uint32_t column, std::uint32_t count) {
     const auto v = static_cast<std::uint32_t>(value);
     std::uint32_t same = count - 1u;  // output bytes made of v alone
@@ -57,38 +58,40 @@ struct ShiftedRows {
       if (previous == v) {
         ++same;  // the common case: white after white
       } else {
-        encoder.put(static_cast<ByteValue>(pair(previous, v)));
+        encoder.put(static_cast<ByteValue>(output_byte(previous, v)));
       }
     }
-    if (same != 0) encoder.put_run(static_cast<ByteValue>(pair(v, v)), same);
+    if (same != 0) {
+      encoder.put_run(static_cast<ByteValue>(output_byte(v, v)), same);
+    }
     previous = v;
   }
   void piece(ByteValue value, std::uint32_t lo, std::uint32_t hi) {
     const auto v = static_cast<std::uint32_t>(value);
     const std::uint32_t from = lo > row.first_column ? lo : row.first_column;
-    // Columns first_column+1..last_pair complete output bytes 0..bytes-2.
-    const std::uint32_t to = hi < last_pair + 1u ? hi : last_pair + 1u;
+    // Columns first_column+1..last_start complete output bytes 0..bytes-2.
+    const std::uint32_t to = hi < last_start + 1u ? hi : last_start + 1u;
     if (from < to) run(value, from, to - from);
-    if (lo <= last_pair && last_pair < hi) last_high = v;
-    if (lo <= last_pair + 1u && last_pair + 1u < hi) last_low = v;
+    if (lo <= last_start && last_start < hi) last_left = v;
+    if (lo <= last_start + 1u && last_start + 1u < hi) last_right = v;
   }
   void end_row() {
-    encoder.put(
-        keep_high(pair(last_high, last_low), row.last_bits, background));
+    encoder.put(keep_high(output_byte(last_left, last_right), row.last_bits,
+                          background));
     if (row.fill != 0) encoder.put_run(background, row.fill);
     encoder.put(-1);
   }
 
   RowShape row;
-  std::uint32_t shift;      // 1 to 7
-  std::uint32_t last_pair;  // the input column of the last output byte
+  std::uint32_t shift;       // 1 to 7
+  std::uint32_t last_start;  // the left input column of the last output byte
   std::uint8_t background;
   RleEncoder encoder;
   std::uint32_t previous = 0;  // the byte before the current run
-  // The two input bytes of the last output byte; the second may lie past the
-  // box, where its bits are masked.
-  std::uint32_t last_high = 0;
-  std::uint32_t last_low = 0;
+  // The left and right input bytes of the last output byte; the right one
+  // may lie past the box, where its bits are masked.
+  std::uint32_t last_left = 0;
+  std::uint32_t last_right = 0;
 };
 
 // Decodes rows `row` through last_row, handing the kept rows' runs to `rows`.

@@ -1,6 +1,7 @@
 #include "pcx/byte_stream.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace edgecut {
@@ -25,7 +26,7 @@ bool ByteReader::refill() {
   buffer_offset = tell();
   if (file != nullptr) {
     const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), file);
-    if (n == 0 && std::ferror(file)) error = true;
+    if (n == 0 && std::ferror(file)) fail(errno);
     begin = cur = buffer.data();
     end = begin + n;
     return n != 0;
@@ -33,7 +34,7 @@ bool ByteReader::refill() {
   const std::size_t at = static_cast<std::size_t>(buffer_offset);
   std::size_t n = std::min(chunk, memory_size - std::min(at, memory_size));
   if (at >= fail_at) {
-    error = true;
+    fail(EIO);
     n = 0;
   } else {
     n = std::min(n, fail_at - at);
@@ -65,9 +66,12 @@ bool ByteReader::seek(std::uint64_t offset) {
     return true;
   }
   if (file != nullptr) {
-    if (offset > static_cast<std::uint64_t>(std::numeric_limits<long>::max()) ||
-        std::fseek(file, static_cast<long>(offset), SEEK_SET) != 0) {
-      error = true;
+    if (offset > static_cast<std::uint64_t>(std::numeric_limits<long>::max())) {
+      fail(EOVERFLOW);
+      return false;
+    }
+    if (std::fseek(file, static_cast<long>(offset), SEEK_SET) != 0) {
+      fail(errno);
       return false;
     }
     std::clearerr(file);
@@ -90,12 +94,12 @@ bool ByteReader::size(std::uint64_t* bytes) {
   // The file stands just past the window: back there once the end is known.
   const long here = std::ftell(file);
   if (here < 0 || std::fseek(file, 0, SEEK_END) != 0) {
-    error = true;
+    fail(errno);
     return false;
   }
   const long last = std::ftell(file);
   if (last < 0 || std::fseek(file, here, SEEK_SET) != 0) {
-    error = true;
+    fail(errno);
     return false;
   }
   *bytes = static_cast<std::uint64_t>(last);
@@ -121,12 +125,12 @@ void ByteWriter::drain() {
   cur = buffer.data();
   if (error || n == 0) return;
   if (file != nullptr) {
-    if (std::fwrite(buffer.data(), 1, n, file) != n) error = true;
+    if (std::fwrite(buffer.data(), 1, n, file) != n) fail(errno);
   } else {
     const std::size_t room = fail_at - std::min(written, fail_at);
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(buffer.data());
     sink->insert(sink->end(), bytes, bytes + std::min(n, room));
-    if (n > room) error = true;
+    if (n > room) fail(ENOSPC);
   }
   written += n;
 }
@@ -166,7 +170,7 @@ void ByteWriter::put_pairs(std::uint8_t a, std::uint8_t b, std::size_t count) {
 
 bool ByteWriter::flush() {
   drain();
-  if (!error && file != nullptr && std::fflush(file) != 0) error = true;
+  if (!error && file != nullptr && std::fflush(file) != 0) fail(errno);
   return !error;
 }
 

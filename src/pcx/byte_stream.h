@@ -66,10 +66,16 @@ class ByteReader {
   }
 
   bool failed() const { return error; }
+  // The errno of the call that failed (EIO for memory), once failed().
+  int error_number() const { return failure; }
 
  private:
   // Makes at least one byte available at cur; false at the end or on error.
   bool refill();
+  void fail(int number) {
+    error = true;
+    failure = number;
+  }
 
   std::FILE* file = nullptr;
   const std::uint8_t* memory = nullptr;
@@ -83,6 +89,7 @@ class ByteReader {
   const std::uint8_t* end = nullptr;
   std::uint64_t buffer_offset = 0;  // source offset of begin
   bool error = false;
+  int failure = 0;
 };
 
 // Buffered writing to a file or to a vector. Errors are sticky: once a write
@@ -133,10 +140,16 @@ class ByteWriter {
   bool flush();
 
   bool failed() const { return error; }
+  // The errno of the write that failed (ENOSPC for memory), once failed().
+  int error_number() const { return failure; }
 
  private:
   // Empties the buffer into the sink, keeping room for the next byte.
   void drain();
+  void fail(int number) {
+    error = true;
+    failure = number;
+  }
   void write_across(const std::uint8_t* src, std::size_t n);
 
   std::FILE* file = nullptr;
@@ -152,6 +165,7 @@ class ByteWriter {
   Octet* cur = nullptr;
   Octet* end = nullptr;
   bool error = false;
+  int failure = 0;
 };
 
 }  // namespace edgecut

@@ -45,6 +45,9 @@ class CodeExtent {
 
   bool complete() const { return remaining == 0 && !value_due; }
 
+  // The data bytes the code so far falls short of.
+  std::uint64_t missing() const { return remaining; }
+
  private:
   std::uint64_t remaining;
   std::uint64_t run = 0;

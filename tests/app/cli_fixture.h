@@ -83,6 +83,20 @@ class Cli : public ::testing::Test {
   std::filesystem::path dir;
 };
 
+// A run's prefix that preloads the fault shim (fault_shim.cc) with `what`.
+inline std::string fault(const std::string& what) {
+  // The sanitizers want their runtime first; the preload is only a test's.
+  return "ASAN_OPTIONS=$ASAN_OPTIONS:verify_asan_link_order=0 "
+         "EDGECUT_FAULT=" +
+         what + " LD_PRELOAD='" + EDGECUT_FAULT_SHIM + "'";
+}
+
+// A run's prefix that runs it as another user, with env's settings; only
+// root may. setpriv is util-linux's; the tests need nothing else.
+inline std::string as_nobody(const std::string& env = "") {
+  return "setpriv --reuid=65534 --regid=65534 --clear-groups env " + env;
+}
+
 // What a run on a pseudo-terminal showed there, and its exit status.
 struct TerminalRun {
   std::string seen;

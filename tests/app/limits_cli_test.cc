@@ -50,12 +50,6 @@ Bytes noise_page(std::size_t width, std::size_t height, unsigned seed = 7) {
                    encode_rows(rows));
 }
 
-std::string fault(const std::string& what) {
-  return "ASAN_OPTIONS=$ASAN_OPTIONS:verify_asan_link_order=0 "
-         "EDGECUT_FAULT=" +
-         what + " LD_PRELOAD='" + EDGECUT_FAULT_SHIM + "'";
-}
-
 // Names beginning ".edgecut-" under root: temporary files left behind.
 int leftovers(const fs::path& root) {
   int n = 0;

@@ -40,13 +40,6 @@ std::set<std::string> names_in(const fs::path& d) {
   return names;
 }
 
-std::string fault(const std::string& what) {
-  // The sanitizers want their runtime first; the preload is only a test's.
-  return "ASAN_OPTIONS=$ASAN_OPTIONS:verify_asan_link_order=0 "
-         "EDGECUT_FAULT=" +
-         what + " LD_PRELOAD='" + EDGECUT_FAULT_SHIM + "'";
-}
-
 TEST_F(Cli, ALateFailureLeavesTheOldOutputExactlyAsItWas) {
   const Bytes input = noise_page(1000, 120);
   struct Case {
@@ -342,11 +335,6 @@ TEST_F(Cli, WithoutATemporaryFileTheOutputIsWrittenInPlace) {
   EXPECT_TRUE(WIFEXITED(refused) && WEXITSTATUS(refused) == 255);
   EXPECT_EQ("Cannot create output file.\n", read_file(dir / "new.txt"));
   EXPECT_FALSE(fs::exists(dir / "new.pcx"));
-}
-
-// As another user: setpriv is util-linux's; the tests need nothing else.
-std::string as_nobody(const std::string& env = "") {
-  return "setpriv --reuid=65534 --regid=65534 --clear-groups env " + env;
 }
 
 // Written in place, an output has lost its old bytes at the start; a

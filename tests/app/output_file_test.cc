@@ -77,7 +77,7 @@ TEST_F(OutputFileTest, CommitReplacesAndAnAbandonedOutputLeavesTheOldOne) {
       OutputFile out;
       ASSERT_EQ(Opened::kOpened,
                 out.open((d / "out.pcx").c_str(), elsewhere()));
-      EXPECT_FALSE(out.is_stdout());
+      EXPECT_FALSE(names_standard_output((d / "out.pcx").string()));
       ASSERT_TRUE(put(out, image));
       if (c.commit) {
         EXPECT_EQ(Committed::kDone, out.commit());
@@ -417,7 +417,7 @@ TEST_F(OutputFileTest, StandardOutputByNameOrByIdentity) {
     dup2(fds[1], STDOUT_FILENO);
     OutputFile out;
     if (out.open("-", elsewhere()) != Opened::kOpened) return 10;
-    if (!out.is_stdout()) return 11;
+    if (!names_standard_output("-")) return 11;
     put(out, pattern(1000));
     return out.commit() == Committed::kDone ? 0 : 12;
   });
@@ -439,7 +439,7 @@ TEST_F(OutputFileTest, StandardOutputByNameOrByIdentity) {
     if (out.open((dir / "out.pcx").c_str(), elsewhere()) != Opened::kOpened) {
       return 10;
     }
-    if (!out.is_stdout()) return 11;
+    if (!names_standard_output((dir / "out.pcx").string())) return 11;
     put(out, {'n', 'e', 'w'});
     return out.commit() == Committed::kDone ? 0 : 12;
   });
