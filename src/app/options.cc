@@ -108,6 +108,10 @@ Parsed parse_options(int argc, char* const* argv) {
   } else if (s.report && s.in_place) {
     parsed.request = Request::kBadOption;
     parsed.error = conflicting_options_line("--in-place", "--report");
+  } else if (s.uniform != Uniform::kOff && s.rules.box_given) {
+    // Both say what the box is.
+    parsed.request = Request::kBadOption;
+    parsed.error = conflicting_options_line("--uniform", "--box");
   } else if ((s.report || s.in_place || !s.suffix.empty()) &&
              s.operands.empty()) {
     // Every operand of these forms is an input: none is a mistake, not a

@@ -201,6 +201,27 @@ Bytes colour_crop(const PixelBox& b) {
                    encode_rows(stretches));
 }
 
+// One box for pages of 8 bits: the union of both pages' boxes, each page
+// copied with its own planes.
+TEST_F(Cli, UniformCropOnPagesOfEightBits) {
+  std::vector<Bytes> other(6, Bytes(36, 0xFF));
+  for (std::size_t p = 0; p < 3; ++p) other[5][12 * p + 1] = 0x00;
+  write_bytes(dir / "colour.pcx",
+              make_file(colour_header(), encode_rows(colour_rows())));
+  write_bytes(dir / "other.pcx",
+              make_file(colour_header(), encode_rows(other)));
+  fs::create_directory(dir / "out");
+  const Result report = run("-p -u -r colour.pcx other.pcx");
+  EXPECT_EQ(0, report.status);
+  EXPECT_EQ("12x6+0+0 colour.pcx\n12x6+0+0 other.pcx\n", report.out);
+  const Result r = run("-p -u -d 1 colour.pcx other.pcx out");
+  EXPECT_EQ(0, r.status) << r.out;
+  // The speck and the lone pixel of the other page leave the union: the line
+  // and the block, rows 0 to 3, columns 0 to 11.
+  EXPECT_EQ(colour_crop(pixels(0, 11, 0, 3)),
+            read_bytes(dir / "out/colour.pcx"));
+}
+
 TEST_F(Cli, GroupsAndAGivenBoxOnPagesOfEightBits) {
   write_bytes(dir / "colour.pcx",
               make_file(colour_header(), encode_rows(colour_rows())));

@@ -347,6 +347,9 @@ TEST_F(Uniform, BadCombinationsAndValues) {
       {"--suffix=-c -i a.pcx",
        "Options --in-place and --suffix cannot be used together. Try "
        "\"edgecut --help\".\n"},
+      {"-u --box=2x2+1+1 a.pcx b.pcx",
+       "Options --uniform and --box cannot be used together. Try \"edgecut "
+       "--help\".\n"},
       {"--json -i a.pcx",
        "Options --in-place and --json cannot be used together. Try \"edgecut "
        "--help\".\n"},
