@@ -148,7 +148,8 @@ int main(int argc, char** argv) {
              }
              if (y % 37 == 0) row[dust() % row.size()] = 0xEF;  // specks
            });
-  ok = ok && write_page(dir + "/stripes.pcx", 65535 * 8, 2000, [](int, Row& row) {
+  ok = ok &&
+       write_page(dir + "/stripes.pcx", 65535 * 8, 2000, [](int, Row& row) {
          std::fill(row.begin(), row.end(), 0x55);
        });
   if (argc == 3) {

@@ -159,9 +159,9 @@ void GroupFinder::close_and_pack() {
           std::min(saturate, (into.count & keep) + (last_x - first_x + 1u));
       into.start =
           static_cast<std::uint16_t>((into.start & keep) | (start & ~keep));
-      const std::uint32_t edge = first_row |
-                                 static_cast<std::uint32_t>(first_x == 0) |
-                                 static_cast<std::uint32_t>(last_x == last_column);
+      const std::uint32_t edge =
+          first_row | static_cast<std::uint32_t>(first_x == 0) |
+          static_cast<std::uint32_t>(last_x == last_column);
       into.edge = static_cast<std::uint8_t>((into.edge & keep) | edge);
       into.seen = 1;
       c_group[i] = g;
@@ -237,16 +237,15 @@ void GroupFinder::end_row() {
   assert(in_row);
   in_row = false;
   if (count != 0) {
-    starts.push_back(Start{row_start.offset,
-                           static_cast<std::uint16_t>(row_start.row),
-                           row_start.state.run_remaining,
-                           static_cast<std::int16_t>(row_start.state.run_value)});
+    starts.push_back(
+        Start{row_start.offset, static_cast<std::uint16_t>(row_start.row),
+              row_start.state.run_remaining,
+              static_cast<std::int16_t>(row_start.state.run_value)});
     join_runs();
   }
   close_and_pack();
   if (starts.size() >= pack_at) pack_starts();
   std::swap(above, this_row);
-  above_count = count;
   above.span[count] = Span{kPast, kPast};
   above.group[count] = none;
   count = 0;
