@@ -105,7 +105,7 @@ class GroupFinder {
   bool in_row = false;
   RowStart row_start;  // where it starts
 
-  Runs above;  // the last row's runs, then a sentinel
+  Runs above;     // the last row's runs, then a sentinel
   Runs this_row;  // this row's
   std::size_t count = 0;
   // Groups 0..open-1 are the open ones; this row's new ones follow. At
