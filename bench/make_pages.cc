@@ -6,6 +6,9 @@
 //   widest.pcx   2000 rows of the widest, 65535 bytes (the window the whole
 //                row), with a scanner's line down the left, lines of
 //                letter-like marks, dust, and 16 rows of random bits
+//   stripes.pcx  2000 rows of the widest, every other pixel black: the most
+//                runs a row can hold (262140), each its own group all the way
+//                down, the most that grouping (-d, -e) ever keeps
 // (The letter page is examples/sample.pcx.)
 //
 //   make_pages DIR [LETTER]
@@ -145,6 +148,10 @@ int main(int argc, char** argv) {
              }
              if (y % 37 == 0) row[dust() % row.size()] = 0xEF;  // specks
            });
+  ok = ok &&
+       write_page(dir + "/stripes.pcx", 65535 * 8, 2000, [](int, Row& row) {
+         std::fill(row.begin(), row.end(), 0x55);
+       });
   if (argc == 3) {
     ok = ok && write_rgb_page(argv[2], dir + "/letter-rgb.pcx");
   }

@@ -1,6 +1,7 @@
 #ifndef EDGECUT_CROP_GROUP_FINDER_H_
 #define EDGECUT_CROP_GROUP_FINDER_H_
 
+#include <cassert>
 #include <cstdint>
 #include <vector>
 
@@ -32,9 +33,16 @@ class GroupFinder {
 
   // One run of content pixels first_x..last_x of the row, inclusive; runs
   // come left to right with background between them.
-  void add_run(std::uint32_t first_x, std::uint32_t last_x);
+  void add_run(std::uint32_t first_x, std::uint32_t last_x) {
+    assert(in_row && first_x <= last_x && last_x < width);
+    assert(count == 0 || this_row.span[count - 1].last_x + 1u < first_x);
+    if (count + 1u == this_row.span.size()) grow();
+    this_row.span[count] = Span{first_x, last_x};
+    ++count;
+  }
 
-  // Closes the groups that the row's runs do not touch.
+  // Joins the row's runs to the groups they touch and closes the groups
+  // they do not.
   void end_row();
 
   // Closes every group still open. A group open after last_row touches the
@@ -47,43 +55,70 @@ class GroupFinder {
   const RowStart& first_row_start() const { return found_start; }
 
  private:
-  struct Run {
+  // A row's runs: 12 bytes a run, and a row holds at most one run in two
+  // pixels. The vectors only grow, within what was reserved.
+  struct Span {
     std::uint32_t first_x;
     std::uint32_t last_x;
-    std::uint32_t group;
   };
-  static const Run kSentinel;
-  // A group's pixel count saturates past the despeckle limit; its box's
-  // last row is the row before it closes.
+  struct Runs {
+    std::vector<Span> span;
+    std::vector<std::uint32_t> group;
+  };
+  // 16 bytes. The count saturates at one past the despeckle limit; where
+  // the first row starts is an index into `starts`, whose order is the
+  // rows' order, so the earlier of two starts is the smaller index.
   struct Group {
-    std::uint64_t start_offset;  // where its first row starts
     std::uint32_t first_x;
     std::uint32_t last_x;
     std::uint32_t count;
-    std::uint16_t first_row;
-    std::uint16_t start_remaining;
-    std::uint8_t start_value;
+    std::uint16_t start;
+    std::uint8_t edge;  // touches the first row, column or last column
+    std::uint8_t seen;  // this row holds it
+  };
+  // Where a row starts: 16 bytes where a RowStart takes 24.
+  struct Start {
+    std::uint64_t offset;
+    std::uint16_t row;
+    std::uint16_t run_remaining;
+    std::int16_t run_value;
   };
 
+  void grow();
   std::uint32_t root(std::uint32_t g);
-  std::uint32_t join(std::uint32_t a, std::uint32_t b);
+  void join_runs();
+  void close_and_pack();
   void close(const Group& g, std::uint32_t last_row, bool at_bottom);
+  void pack_starts();
 
   const std::uint32_t width;
   const std::uint32_t top;
   const std::uint32_t bottom;
   const std::uint32_t cap;  // counts saturate here: one past despeckle
   const bool ignore_edges;
+  // The most runs a row holds; the index past every group, which stands
+  // for none: joined to a group it gives the group, with no branch.
+  const std::uint32_t most;
+  const std::uint32_t none;
 
-  std::uint32_t row;   // the row being read
-  RowStart row_start;  // where it starts
+  std::uint32_t row;  // the row being read
   bool in_row = false;
-  std::vector<Run> above;      // the last row's runs, by open group
-  std::vector<Run> runs;       // this row's
-  std::size_t next_above = 0;  // the first run above that may touch the next
-  std::vector<Group> groups;   // open, then those this row opened
-  std::vector<std::uint32_t> parent;  // union-find over groups
-  std::vector<std::uint32_t> seen;    // row + 1 where this row touches it
+  RowStart row_start;  // where it starts
+
+  Runs above;     // the last row's runs, then a sentinel
+  Runs this_row;  // this row's
+  std::size_t count = 0;
+  // Groups 0..open-1 are the open ones; this row's new ones follow. At
+  // most one a run two rows hold (see the constructor), reserved up front
+  // so that none ever moves or holds two copies.
+  std::vector<Group> groups;
+  std::vector<std::uint32_t> parent;  // union-find: a root is its own
+  std::uint32_t open = 0;
+  // Where the open groups' first rows start, in row order; packed when it
+  // doubles, so it holds at most about twice as many as there are groups.
+  std::vector<Start> starts;
+  std::vector<std::uint16_t> start_index;  // scratch for the packing
+  std::size_t pack_at = 64;
 
   PixelBox found;
   RowStart found_start;

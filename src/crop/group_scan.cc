@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "crop/crop.h"
-#include "crop/deep_rows.h"
-#include "pcx/rle_decoder.h"
+#include "crop/first_pass.h"
+#include "pcx/code_scan.h"
 
 namespace edgecut {
 namespace {
@@ -41,32 +41,44 @@ class RunFeed {
         last(input_header.Ymax()),
         width(width_px),
         row(start.row),
+        first_start(start),
         bits(bytes_per_line / 8u + 2u, 0) {
     finder.begin_row(start);
   }
 
   // count (1 or more) copies of value, next_offset just past their code;
-  // how many it took, and false once the rows are done.
-  RleDecoder::Step run(ByteValue value, std::uint32_t count,
-                       std::uint64_t next_offset) {
+  // false once the rows are done.
+  bool run(ByteValue value, std::uint32_t count, std::uint64_t next_offset) {
     const std::uint32_t diff = static_cast<std::uint32_t>(value) ^ background;
     if (count == 1 && column + 1u < bytes_per_line) {
       // Most literals: one byte inside the row.
       if (diff != 0) put_byte(column, diff);
       ++column;
-      return {1, true};
+      return true;
     }
+    if (diff == 0 && column + count < bytes_per_line) {
+      // Most of a page's margins: background inside the row.
+      column += count;
+      return true;
+    }
+    return run_on(value, count, next_offset);
+  }
+
+  // A run of content, or one that reaches the row's end.
+  __attribute__((noinline)) bool run_on(ByteValue value, std::uint32_t count,
+                                        std::uint64_t next_offset) {
+    const std::uint32_t diff = static_cast<std::uint32_t>(value) ^ background;
     std::uint32_t left = count;
     for (;;) {
       const std::uint32_t take = std::min(left, bytes_per_line - column);
       if (diff != 0) put_bytes(column, take, diff);
       column += take;
       left -= take;
-      if (column != bytes_per_line) return {count, true};
+      if (column != bytes_per_line) return true;
       end_row();
       if (row == last) {
         done = true;
-        return {count - left, false};
+        return false;
       }
       ++row;
       column = 0;
@@ -77,12 +89,51 @@ class RunFeed {
       start.state.run_remaining = static_cast<std::uint16_t>(left);
       start.row = row;
       finder.begin_row(start);
-      if (left == 0) return {count, true};
+      if (left == 0) return true;
     }
   }
 
-  // Whether every row was read.
-  bool complete() const { return done; }
+  // A classified block of code: background inside one row is passed over
+  // whole (most of a page's margins), the rest a run at a time.
+  bool block(const CodeBlock& b, const std::uint8_t* code,
+             std::uint64_t offset) {
+    if (b.content == 0 && column + b.data < bytes_per_line) {
+      column += b.data;
+      return true;
+    }
+    if (b.uniform) {
+      // Runs of 63 of one value, each code pair in turn.
+      for (std::uint32_t k = 0; k < b.size; k += 2) {
+        if (!run(code[1], 63, offset + k + 2)) return false;
+      }
+      return true;
+    }
+    for (std::uint64_t units = b.headers | b.literals; units != 0;
+         units &= units - 1) {
+      const auto i = static_cast<unsigned>(__builtin_ctzll(units));
+      const std::uint32_t count = unit_count(code, b.headers, i);
+      if (count == 0) continue;  // an empty run
+      const unsigned past = i + 1u + static_cast<unsigned>(b.headers >> i & 1);
+      if (!run(unit_value(code, b.headers, i), count, offset + past)) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  void leave_buffer() {}
+  void end() {}
+
+  // The box of the groups that count; truncated unless every row was read.
+  PixelScanResult result() {
+    finder.finish();
+    PixelScanResult r;
+    r.truncated = !done;
+    r.first_row_start = first_start;
+    r.box = finder.box();
+    if (!r.box.empty()) r.first_row_start = finder.first_row_start();
+    return r;
+  }
 
  private:
   void put_byte(std::uint32_t at, std::uint32_t diff) {
@@ -152,6 +203,7 @@ class RunFeed {
   std::uint32_t row;
   std::uint32_t column = 0;
   bool done = false;
+  const RowStart first_start;  // the data's
 
   // The row's content bits, and the words that hold any.
   std::vector<std::uint64_t> bits;
@@ -164,31 +216,15 @@ class RunFeed {
 PixelScanResult scan_groups(ByteReader& in, const PcxHeader& input_header,
                             std::uint8_t background, std::uint32_t width,
                             const GroupRules& rules) {
-  PixelScanResult result;
-  RowStart start = data_start(input_header);
-  result.first_row_start = start;
-  if (input_header.BytesPerLine() == 0 ||
-      input_header.Ymin() > input_header.Ymax() || width == 0) {
-    return result;  // no data at all
+  if (width == 0) {
+    PixelScanResult none;
+    none.first_row_start = data_start(input_header);
+    return none;  // no pixel at all
   }
-  // The data starts at a code byte, with no run under way.
-  start.offset = in.tell();
-  start.state = RleDecoder::State{};
   GroupFinder finder(width, input_header.Ymin(), input_header.Ymax(), rules);
-  RunFeed feed(input_header, background, width, finder, start);
-  with_decoder(in, input_header, start.state, [&feed](auto& decoder) {
-    decoder.for_each_run(
-        [&feed](ByteValue value, std::uint32_t count,
-                std::uint64_t next_offset) -> RleDecoder::Step {
-          if (value < 0) return {0, false};
-          return feed.run(value, count, next_offset);
-        });
+  return first_pass(in, input_header, background, [&](const RowStart& from) {
+    return RunFeed(input_header, background, width, finder, from);
   });
-  result.truncated = !feed.complete();
-  finder.finish();
-  result.box = finder.box();
-  if (!result.box.empty()) result.first_row_start = finder.first_row_start();
-  return result;
 }
 
 }  // namespace edgecut
