@@ -209,6 +209,7 @@ int pthread_create(pthread_t* thread, const pthread_attr_t* attr,
 
 }  // extern "C"
 
+#if EDGECUT_SHIM_MALLOC
 // The allocation oom makes fail; every other goes where it always went. The
 // tool links its C++ runtime in, so its operator new cannot be replaced from
 // here: it fails through malloc, which that runtime calls for every new. Only
@@ -239,6 +240,21 @@ extern "C" void* malloc(std::size_t size) {
   }
   return __libc_malloc(size);
 }
+
+#else
+// The allocation oom makes fail; every other goes where it always went, so
+// the usual operator delete frees it.
+// NOLINTNEXTLINE(cert-dcl54-cpp,misc-new-delete-overloads)
+void* operator new(std::size_t size) {
+  if (allocation_fails) {
+    allocation_fails = false;
+    throw std::bad_alloc();
+  }
+  using New = void* (*)(std::size_t);
+  static const New next = real<New>("_Znwm");
+  return next(size);
+}
+#endif
 
 namespace {
 
