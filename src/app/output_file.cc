@@ -218,6 +218,9 @@ OutputFile::OpenResult OutputFile::open_temporary(const struct stat* old,
     replacing = false;
     return open_in_place(system_cause(EPERM));
   }
+  // Nothing to remove if we are stopped, and one directory operation, not
+  // two; where the file system refuses, the named file says what is wrong.
+  if (old == nullptr && open_unnamed(dir, new_bits)) return OpenResult::kOpened;
   TemporaryFile t = create_temporary(dir + ".edgecut-", new_bits);
   if (t.fd < 0) {
     const int error = errno;
@@ -241,6 +244,29 @@ OutputFile::OpenResult OutputFile::open_temporary(const struct stat* old,
   }
   mode = Mode::kTemporary;
   return OpenResult::kOpened;
+}
+
+bool OutputFile::open_unnamed(const std::string& dir, mode_t bits) {
+#ifdef O_TMPFILE
+  if (!can_link_unnamed()) return false;
+  int fd = -1;
+  do {
+    fd = ::open(dir.empty() ? "." : dir.c_str(),
+                O_TMPFILE | O_WRONLY | O_NOCTTY | O_CLOEXEC, bits);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return false;
+  file = fdopen(fd, "wb");
+  if (file == nullptr) {
+    close(fd);
+    return false;
+  }
+  mode = Mode::kUnnamed;
+  return true;
+#else
+  (void)dir;
+  (void)bits;
+  return false;
+#endif
 }
 
 OutputFile::OpenResult OutputFile::open_in_place(Cause no_temporary) {
@@ -312,12 +338,24 @@ OutputFile::CommitResult OutputFile::commit() {
   if (ok && sync && syncable(fd)) ok = fsync(fd) == 0;
   // The first failure is the cause; an earlier write's errno is gone.
   if (!ok) why = system_cause(errno != 0 ? errno : EIO);
+  // An unnamed file is only reachable through its descriptor, kept past the
+  // close so that a close that fails leaves it unnamed.
+  const int unnamed =
+      ok && how == Mode::kUnnamed ? fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;
   errno = 0;
   if (std::fclose(f) != 0 && ok) {
     ok = false;
     why = system_cause(errno != 0 ? errno : EIO);
   }
 
+  if (how == Mode::kUnnamed) {
+    if (!ok || unnamed < 0) {
+      if (ok) why = system_cause(errno != 0 ? errno : EIO);
+      if (unnamed >= 0) close(unnamed);
+      return CommitResult::kCannotWrite;
+    }
+    return link_under_target(unnamed, sync);
+  }
   if (how == Mode::kDirect) {
     return ok ? CommitResult::kDone : CommitResult::kCannotWrite;
   }
@@ -329,6 +367,36 @@ OutputFile::CommitResult OutputFile::commit() {
     discard_temporary();
     return CommitResult::kCannotWrite;
   }
+  return rename_over_target(sync);
+}
+
+// A link never replaces, so it needs no look at what stands under the name:
+// where something came there since open, it is replaced as a rename replaces,
+// whole and after that look.
+OutputFile::CommitResult OutputFile::link_under_target(int fd, bool sync) {
+  if (link_unnamed(fd, target.c_str())) {
+    close(fd);
+    if (sync) sync_directory(dir_of(target));
+    return CommitResult::kDone;
+  }
+  if (errno != EEXIST) {
+    why = system_cause(errno != 0 ? errno : EIO);
+    close(fd);
+    return CommitResult::kCannotWrite;
+  }
+  TemporaryFile t = link_temporary(fd, dir_of(target) + ".edgecut-");
+  const int error = errno;
+  close(fd);
+  if (t.fd < 0) {
+    why = system_cause(error != 0 ? error : EIO);
+    return CommitResult::kCannotWrite;
+  }
+  temporary = std::move(t.name);
+  slot = t.slot;
+  return rename_over_target(sync);
+}
+
+OutputFile::CommitResult OutputFile::rename_over_target(bool sync) {
   // The point of no return: whatever stands under the name now is what the
   // rename would drop.
   struct stat now {};

@@ -11,9 +11,11 @@
 namespace edgecut {
 
 // An output that either commits whole or leaves what stood under its name as
-// it was. A regular file, or a name not yet taken, is written to a new
-// temporary file beside it (".edgecut-" and six letters) and renamed over the
-// name by commit(); through a symbolic link the file it finally points to is
+// it was. A name not yet taken is written to a file without a name in its
+// directory (O_TMPFILE) and linked under the name by commit(); a regular
+// file, or a new name where the file system refuses unnamed files, is written
+// to a new temporary file beside it (".edgecut-" and six letters) and renamed
+// over the name. Through a symbolic link the file it finally points to is
 // replaced and the link stays. Devices, FIFOs and standard output are written
 // directly. Where the directory refuses a new file but the old one may be
 // written, it is truncated and written in place (a half-written one is
@@ -71,6 +73,7 @@ class OutputFile {
  private:
   enum class Mode {
     kClosed,
+    kUnnamed,    // a new file with no name yet, linked under target by commit
     kTemporary,  // a new file beside target, renamed over it by commit
     kInPlace,    // an existing regular file truncated and written directly
     kDirect,     // a device, FIFO or standard output: nothing to remove
@@ -85,9 +88,12 @@ class OutputFile {
                           const struct stat& named, const struct stat& input,
                           bool* moved);
   OpenResult open_temporary(const struct stat* old, const struct stat& input);
+  bool open_unnamed(const std::string& dir, mode_t bits);
   // no_temporary: why, when the input must not be truncated, this refuses.
   OpenResult open_in_place(Cause no_temporary);
   OpenResult open_direct(int fd, Mode how);
+  CommitResult link_under_target(int fd, bool sync);
+  CommitResult rename_over_target(bool sync);
   void abandon();
   void discard_temporary();
   void release_guard(bool whole);

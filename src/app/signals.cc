@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 namespace edgecut {
@@ -141,9 +142,11 @@ int claim_slot() {
 }
 
 // Fills in file, or sets errno; runs with the cleanup signals blocked on this
-// thread, so the handler never waits on a slot of its own thread.
-void create_in_slot(const std::string& prefix, mode_t mode,
-                    TemporaryFile& file) {
+// thread, so the handler never waits on a slot of its own thread. make(name)
+// makes the file under name, failing with EEXIST where one is there, and
+// returns its descriptor or -1.
+template <typename Make>
+void make_in_slot(const std::string& prefix, TemporaryFile& file, Make make) {
   constexpr std::size_t kSuffix = 6;
   if (prefix.size() + kSuffix >= PATH_MAX) {
     errno = ENAMETOOLONG;
@@ -156,8 +159,7 @@ void create_in_slot(const std::string& prefix, mode_t mode,
   name[prefix.size() + kSuffix] = '\0';
   for (int attempt = 0; attempt < 100; ++attempt) {
     random_suffix(name + prefix.size());
-    const int fd =
-        open(name, O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, mode);
+    const int fd = make(name);
     if (fd >= 0) {
       g_states[slot].store(kRecorded, std::memory_order_seq_cst);
       file.fd = fd;
@@ -173,6 +175,12 @@ void create_in_slot(const std::string& prefix, mode_t mode,
   const int saved = errno;
   g_states[slot].store(kFree, std::memory_order_seq_cst);
   errno = saved;
+}
+
+// The path under /proc through which an unnamed file's descriptor can be
+// linked: linkat with AT_EMPTY_PATH would need CAP_DAC_READ_SEARCH.
+void descriptor_path(int fd, char (&path)[32]) {
+  std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
 }
 
 // Runs fn with the cleanup signals blocked on this thread, so that the
@@ -234,7 +242,42 @@ TemporaryFile create_temporary(const std::string& prefix, mode_t mode) {
   // The name's room is taken before any file exists, so that running out of
   // memory cannot leave one unrecorded.
   file.name = prefix + "XXXXXX";
-  with_cleanup_signals_blocked([&] { create_in_slot(prefix, mode, file); });
+  with_cleanup_signals_blocked([&] {
+    make_in_slot(prefix, file, [mode](const char* name) {
+      return open(name, O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, mode);
+    });
+  });
+  if (file.fd < 0) {
+    const int saved = errno;
+    file.name.clear();
+    errno = saved;
+  }
+  return file;
+}
+
+bool can_link_unnamed() {
+  static const bool usable = access("/proc/self/fd", X_OK) == 0;
+  return usable;
+}
+
+bool link_unnamed(int fd, const char* name) {
+  char path[32];
+  descriptor_path(fd, path);
+  return linkat(AT_FDCWD, path, AT_FDCWD, name, AT_SYMLINK_FOLLOW) == 0;
+}
+
+TemporaryFile link_temporary(int fd, const std::string& prefix) {
+  TemporaryFile file;
+  file.name = prefix + "XXXXXX";
+  char path[32];
+  descriptor_path(fd, path);
+  with_cleanup_signals_blocked([&] {
+    make_in_slot(prefix, file, [fd, &path](const char* name) {
+      return linkat(AT_FDCWD, path, AT_FDCWD, name, AT_SYMLINK_FOLLOW) == 0
+                 ? fd
+                 : -1;
+    });
+  });
   if (file.fd < 0) {
     const int saved = errno;
     file.name.clear();

@@ -45,6 +45,21 @@ struct TemporaryFile {
 // long to record.
 TemporaryFile create_temporary(const std::string& prefix, mode_t mode);
 
+// Whether an unnamed (O_TMPFILE) file can be given a name by link_unnamed:
+// that goes through /proc/self/fd, which a chroot or a container may lack.
+// Looked at once a process.
+bool can_link_unnamed();
+
+// Gives the unnamed file open as fd the name, which must not exist (EEXIST
+// where it does). False with errno set on failure.
+bool link_unnamed(int fd, const char* name);
+
+// Gives the unnamed file open as fd a temporary name, prefix followed by six
+// random letters and digits, recorded as create_temporary records its names;
+// fd stays the caller's. On success the result's fd is fd itself, on failure
+// -1 with errno set.
+TemporaryFile link_temporary(int fd, const std::string& prefix);
+
 // Records an output being written in place through fd, so that an
 // interruption empties it rather than leave a partial image under its name.
 // The slot, for forget_temporary once the file is whole or removed and

@@ -1,7 +1,8 @@
 // Preloaded into the built binary by the command-line tests, to put a fault
 // at a moment no test can otherwise reach: when the tool creates its
-// temporary output, after the scan and before the copy. EDGECUT_FAULT says
-// what happens then:
+// temporary output (a named ".edgecut-" file, or an unnamed one opened for
+// writing only, which an input's copy never is), after the scan and before
+// the copy. EDGECUT_FAULT says what happens then:
 //   read-error    every later read of the input fails, as on a broken disk
 //   shrink:PATH   PATH loses its second half
 //   link:FROM:TO  TO is replaced by a hard link to FROM
@@ -15,8 +16,16 @@
 //   touch-again:PATH  PATH's modification time moves a second on when the
 //                 tool opens it a second time (the second phase of
 //                 --uniform), its bytes, size and inode unchanged
-// Beside any fault, EDGECUT_THREADS=PATH writes to PATH at exit how many
-// threads the run started.
+//   appear:PATH   a file holding "appeared" is made under PATH just before
+//                 the tool links a file there
+// Beside any fault, EDGECUT_REFUSE says what the system lacks:
+//   tmpfile       every open with O_TMPFILE fails with EOPNOTSUPP, as on a
+//                 file system without unnamed files
+//   proc          /proc is missing, as in a bare chroot
+// EDGECUT_THREADS=PATH writes to PATH at exit how many threads the run
+// started, and EDGECUT_CALLS=PATH how the outputs were made:
+// "unnamed N named N linked N renamed N", the unnamed and the named
+// temporary outputs created, and the links and renames that worked.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <pthread.h>
@@ -44,6 +53,10 @@ std::atomic<bool> starved{false};  // oom has struck in this run
 thread_local bool allocation_fails = false;  // and is due in this thread
 std::atomic<bool> replaced{false};
 std::atomic<int> threads_started{0};
+std::atomic<int> unnamed_outputs{0};
+std::atomic<int> named_outputs{0};
+std::atomic<int> links_made{0};
+std::atomic<int> renames_made{0};
 
 std::string fault_value() {
   const char* fault = std::getenv("EDGECUT_FAULT");
@@ -103,15 +116,39 @@ Fn real(const char* name) {
   return reinterpret_cast<Fn>(::dlsym(RTLD_NEXT, name));
 }
 
+bool refused(const char* what) {
+  const char* refuse = std::getenv("EDGECUT_REFUSE");
+  return refuse != nullptr && std::strcmp(refuse, what) == 0;
+}
+
+bool under_proc(const char* path) {
+  return std::strncmp(path, "/proc/", 6) == 0 && refused("proc");
+}
+
 int open_with(const char* symbol, const char* path, int flags, va_list args) {
+  const bool unnamed = (flags & O_TMPFILE) == O_TMPFILE;
   mode_t mode = 0;
-  if ((flags & O_CREAT) != 0) mode = static_cast<mode_t>(va_arg(args, int));
-  if ((flags & O_CREAT) != 0 && std::strstr(path, ".edgecut-") != nullptr) {
-    strike();
+  if ((flags & O_CREAT) != 0 || unnamed) {
+    mode = static_cast<mode_t>(va_arg(args, int));
   }
-  if ((flags & O_CREAT) == 0) on_open(path);
+  if (unnamed && refused("tmpfile")) {
+    errno = EOPNOTSUPP;
+    return -1;
+  }
+  if (under_proc(path)) {
+    errno = ENOENT;
+    return -1;
+  }
+  const bool named_output =
+      (flags & O_CREAT) != 0 && std::strstr(path, ".edgecut-") != nullptr;
+  const bool unnamed_output = unnamed && (flags & O_ACCMODE) == O_WRONLY;
+  if (named_output || unnamed_output) strike();
+  if ((flags & O_CREAT) == 0 && !unnamed) on_open(path);
   using Open = int (*)(const char*, int, ...);
-  return real<Open>(symbol)(path, flags, mode);
+  const int fd = real<Open>(symbol)(path, flags, mode);
+  if (fd >= 0 && named_output) ++named_outputs;
+  if (fd >= 0 && unnamed_output) ++unnamed_outputs;
+  return fd;
 }
 
 }  // namespace
@@ -174,6 +211,45 @@ int faccessat(int dirfd, const char* path, int mode, int flags) {
   }
   using Access = int (*)(int, const char*, int, int);
   return real<Access>("faccessat")(dirfd, path, mode, flags);
+}
+
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
+int access(const char* path, int mode) {
+  if (under_proc(path)) {
+    errno = ENOENT;
+    return -1;
+  }
+  using Access = int (*)(const char*, int);
+  return real<Access>("access")(path, mode);
+}
+
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
+int linkat(int from_dir, const char* from, int to_dir, const char* to,
+           int flags) {
+  const std::string f = fault_value();
+  if (under_proc(from)) {
+    errno = ENOENT;
+    return -1;
+  }
+  if (f.rfind("appear:", 0) == 0 && f.substr(7) == to) {
+    const int fd = ::creat(to, 0644);
+    if (fd >= 0) {
+      (void)!::write(fd, "appeared", 8);
+      ::close(fd);
+    }
+  }
+  using Link = int (*)(int, const char*, int, const char*, int);
+  const int result = real<Link>("linkat")(from_dir, from, to_dir, to, flags);
+  if (result == 0) ++links_made;
+  return result;
+}
+
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
+int rename(const char* from, const char* to) {
+  using Rename = int (*)(const char*, const char*);
+  const int result = real<Rename>("rename")(from, to);
+  if (result == 0) ++renames_made;
+  return result;
 }
 
 // NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
@@ -268,5 +344,18 @@ struct ThreadReport {
     std::fclose(out);
   }
 } report_threads;
+
+struct CallReport {
+  ~CallReport() {
+    const char* path = std::getenv("EDGECUT_CALLS");
+    if (path == nullptr) return;
+    std::FILE* out = std::fopen(path, "w");
+    if (out == nullptr) return;
+    std::fprintf(out, "unnamed %d named %d linked %d renamed %d\n",
+                 unnamed_outputs.load(), named_outputs.load(),
+                 links_made.load(), renames_made.load());
+    std::fclose(out);
+  }
+} report_calls;
 
 }  // namespace

@@ -1,8 +1,10 @@
 // What a run leaves behind when it fails late, is interrupted, or works on
 // pipes, through the built binary: whatever stood under the output name
 // stays byte for byte, and no file is added beside it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <set>
@@ -299,6 +301,77 @@ TEST_F(Cli, PermissionBitsOfANewAndOfAReplacedOutput) {
   EXPECT_EQ(fs::perms(0604), fs::status(dir / "old.pcx").permissions());
   ASSERT_EQ(0, run("in.pcx new2.pcx", "umask 027;").status);
   EXPECT_EQ(fs::perms(0640), fs::status(dir / "new2.pcx").permissions());
+}
+
+// A new output is made without a name and linked under it once whole; where
+// that cannot be, or a file came under the name meanwhile, a named temporary
+// file is renamed over it. Either way the same image, bits and names.
+TEST_F(Cli, ANewOutputIsLinkedWholeOrFallsBackToARename) {
+  const int probe = ::open(dir.c_str(), O_TMPFILE | O_WRONLY, 0600);
+  if (probe < 0) GTEST_SKIP() << "no unnamed files here";
+  ::close(probe);
+  write_bytes(dir / "in.pcx", noise_page(300, 40));
+  fs::permissions(dir / "in.pcx", fs::perms(0666));
+  ASSERT_EQ(0, run("in.pcx want.pcx").status);
+  const Bytes want = read_bytes(dir / "want.pcx");
+  fs::remove(dir / "want.pcx");
+  const fs::perms none = fs::perms::none;
+  struct Case {
+    const char* name;
+    const char* refuse;
+    const char* fault;
+    const char* calls;
+    fs::perms old;  // the bits of an old output under the name, or none
+    fs::perms bits;
+  };
+  const Case kCases[] = {
+      {"new", "", "none", "unnamed 1 named 0 linked 1 renamed 0", none,
+       fs::perms(0640)},
+      {"replaced", "", "none", "unnamed 0 named 1 linked 0 renamed 1",
+       fs::perms(0604), fs::perms(0604)},
+      {"no unnamed files", "EDGECUT_REFUSE=tmpfile", "none",
+       "unnamed 0 named 1 linked 0 renamed 1", none, fs::perms(0640)},
+      {"no /proc", "EDGECUT_REFUSE=proc", "none",
+       "unnamed 0 named 1 linked 0 renamed 1", none, fs::perms(0640)},
+      // Linked under a temporary name, then renamed over what appeared.
+      {"a file appeared", "", "appear:out.pcx",
+       "unnamed 1 named 0 linked 1 renamed 1", none, fs::perms(0640)},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    if (c.old != none) {
+      write_bytes(dir / "out.pcx", kOld);
+      fs::permissions(dir / "out.pcx", c.old);
+    }
+    const Result r = run("in.pcx out.pcx",
+                         std::string("umask 027; EDGECUT_CALLS=calls.txt ") +
+                             c.refuse + " " + fault(c.fault));
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ(std::string(c.calls) + "\n", read_file(dir / "calls.txt"));
+    EXPECT_EQ(want, read_bytes(dir / "out.pcx"));
+    EXPECT_EQ(c.bits, fs::status(dir / "out.pcx").permissions());
+    EXPECT_EQ(std::set<std::string>({"calls.txt", "in.pcx", "out.pcx"}),
+              names_in(dir));
+    fs::remove(dir / "out.pcx");
+    fs::remove(dir / "calls.txt");
+  }
+}
+
+// A signal in the middle of writing a new output, made either way, leaves
+// no name behind.
+TEST_F(Cli, AnInterruptedNewOutputLeavesNothing) {
+  write_bytes(dir / "in.pcx", noise_page(1000, 600));
+  const std::set<std::string> before = names_in(dir);
+  for (const char* refuse : {"", "EDGECUT_REFUSE=tmpfile"}) {
+    for (const int sig : {2, 15}) {
+      SCOPED_TRACE(std::string(refuse) + " " + std::to_string(sig));
+      const Result r =
+          run("in.pcx out.pcx", std::string(refuse) + " " +
+                                    fault("signal:" + std::to_string(sig)));
+      EXPECT_EQ(128 + sig, r.status);
+      EXPECT_EQ(before, names_in(dir));
+    }
+  }
 }
 
 // Where the directory takes no new file but the output may be written, it

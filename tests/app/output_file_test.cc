@@ -161,23 +161,64 @@ TEST_F(OutputFileTest, WhatStandsUnderTheNameAtCommitIsCheckedLast) {
       {"was-removed", [](const fs::path& d) { fs::remove(d / "out.pcx"); },
        Committed::kDone},
   };
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.name);
-    const fs::path d = fresh(c.name);
-    write_bytes(d / "in.pcx", input_bytes);
-    write_bytes(d / "out.pcx", kOld);
-    const struct stat input = stat_of(d / "in.pcx");
-    OutputFile out;
-    ASSERT_EQ(Opened::kOpened, out.open((d / "out.pcx").c_str(), input));
-    put(out, pattern(1000));
-    c.change(d);
-    EXPECT_EQ(c.result, out.commit());
-    EXPECT_EQ(std::vector<std::string>({"in.pcx", "out.pcx"}), entries(d));
-    EXPECT_EQ(input_bytes, read_bytes(d / "in.pcx"));
-    if (c.result == Committed::kDone) {
-      EXPECT_EQ(pattern(1000), read_bytes(d / "out.pcx"));
+  // A new output is linked, not renamed, and a link replaces nothing: what
+  // came under its name meanwhile is looked at all the same.
+  for (const bool old : {true, false}) {
+    for (const Case& c : kCases) {
+      SCOPED_TRACE(std::string(c.name) + (old ? " over an old output" : ""));
+      const fs::path d = fresh(std::string(c.name) + (old ? "-old" : "-new"));
+      write_bytes(d / "in.pcx", input_bytes);
+      if (old) write_bytes(d / "out.pcx", kOld);
+      const struct stat input = stat_of(d / "in.pcx");
+      OutputFile out;
+      ASSERT_EQ(Opened::kOpened, out.open((d / "out.pcx").c_str(), input));
+      put(out, pattern(1000));
+      c.change(d);
+      EXPECT_EQ(c.result, out.commit());
+      EXPECT_EQ(std::vector<std::string>({"in.pcx", "out.pcx"}), entries(d));
+      EXPECT_EQ(input_bytes, read_bytes(d / "in.pcx"));
+      if (c.result == Committed::kDone) {
+        EXPECT_EQ(pattern(1000), read_bytes(d / "out.pcx"));
+      }
     }
   }
+}
+
+// Where the file system takes unnamed files, a new output has no name at all
+// until it is whole, so nothing, not even SIGKILL, can leave one behind.
+TEST_F(OutputFileTest, ANewOutputHasNoNameUntilItCommits) {
+  const int probe = ::open(dir.c_str(), O_TMPFILE | O_WRONLY, 0600);
+  if (probe < 0) GTEST_SKIP() << "no unnamed files here";
+  ::close(probe);
+  if (!fs::exists("/proc/self/fd")) GTEST_SKIP() << "no /proc/self/fd";
+  for (const bool sync : {false, true}) {
+    SCOPED_TRACE(sync);
+    const fs::path d = fresh(sync ? "synced" : "plain");
+    OutputFile out;
+    ASSERT_EQ(Opened::kOpened,
+              out.open((d / "out.pcx").c_str(), elsewhere(), {false, sync}));
+    ASSERT_TRUE(put(out, pattern(70000)));
+    ASSERT_EQ(0, std::fflush(out.stream()));
+    EXPECT_TRUE(entries(d).empty());
+    EXPECT_EQ(Committed::kDone, out.commit());
+    EXPECT_EQ(std::vector<std::string>({"out.pcx"}), entries(d));
+    EXPECT_EQ(pattern(70000), read_bytes(d / "out.pcx"));
+  }
+  // Killed while writing: the directory is as it was.
+  const fs::path d = fresh("killed");
+  const int status = in_child([&] {
+    OutputFile out;
+    if (out.open((d / "out.pcx").c_str(), elsewhere()) != Opened::kOpened) {
+      return 10;
+    }
+    put(out, pattern(70000));
+    std::fflush(out.stream());
+    ::kill(::getpid(), SIGKILL);
+    return 11;
+  });
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+      << ending(status);
+  EXPECT_TRUE(entries(d).empty());
 }
 
 TEST_F(OutputFileTest, TheInputIsRefusedBeforeAnythingChanges) {

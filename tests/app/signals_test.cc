@@ -46,6 +46,34 @@ TEST_F(Signals, RecordedFilesGoAndTheProcessDiesOfTheSignal) {
   }
 }
 
+// An unnamed file needs no record; the name one is given later by
+// link_temporary is recorded like any other, and link_unnamed's name is the
+// output's own.
+TEST_F(Signals, LinkedNamesAreRecordedAndUnnamedFilesLeaveNothing) {
+  const int probe = ::open(dir.c_str(), O_TMPFILE | O_WRONLY, 0600);
+  if (probe < 0 || !can_link_unnamed()) GTEST_SKIP() << "no unnamed files";
+  ::close(probe);
+  const int status = in_child([&] {
+    if (!install_signal_handlers()) return 10;
+    const int a = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    const int b = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    const int c = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (a < 0 || b < 0 || c < 0) return 11;
+    const TemporaryFile t = link_temporary(b, (dir / ".edgecut-").string());
+    if (t.fd != b || t.name.size() != (dir / ".edgecut-XXXXXX").string().size())
+      return 12;
+    if (!fs::exists(t.name)) return 13;
+    if (!link_unnamed(c, (dir / "kept").c_str())) return 14;
+    // A name taken is refused, never replaced.
+    if (link_unnamed(a, (dir / "kept").c_str()) || errno != EEXIST) return 15;
+    raise(SIGTERM);
+    return 16;
+  });
+  ASSERT_TRUE(WIFSIGNALED(status)) << ending(status);
+  EXPECT_EQ(SIGTERM, WTERMSIG(status));
+  EXPECT_EQ(std::vector<std::string>({"kept"}), entries(dir));
+}
+
 TEST_F(Signals, ASignalIgnoredAtTheStartStaysIgnored) {
   const int status = in_child([&] {
     signal(SIGHUP, SIG_IGN);
