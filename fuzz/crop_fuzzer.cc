@@ -12,7 +12,8 @@
 // Pages of 8 bits (1 or 3 planes) are cropped in pixels under the rules:
 // the outcome is the same on every path and chunk size, the output decodes
 // strictly (each plane's stretch of a row by itself, then the input's
-// palette, if any, and nothing more), the box is that of the groups that
+// palette, if any, or the greys where the data would end like one, and
+// nothing more), the box is that of the groups that
 // count under -d and -e (by a flood fill over the page's content pixels)
 // widened by the rules, its pixels are the input's and its fill is one value
 // a plane, and cropping it again changes nothing (unless the edges' groups
@@ -322,9 +323,22 @@ void check_deep(const Bytes& file, CropRules rules) {
   const std::vector<Bytes> out_rows = deep_rows(run.output, true, &out_after);
   const bool palette = planes == 1 && file.size() >= PcxHeader::kSize + 769 &&
                        file[file.size() - 769] == kPaletteMark;
-  require(
-      out_after == (palette ? Bytes(file.end() - 769, file.end()) : Bytes{}),
-      "8 bits: what follows the rows");
+  // Without a palette, data that would end like one is followed by the greys
+  // that the page was read as.
+  const std::size_t data_end = run.output.size() - out_after.size();
+  const bool looks_like_palette = planes == 1 &&
+                                  data_end >= PcxHeader::kSize + 769 &&
+                                  run.output[data_end - 769] == kPaletteMark;
+  Bytes trailer;
+  if (palette) {
+    trailer.assign(file.end() - 769, file.end());
+  } else if (looks_like_palette) {
+    trailer.push_back(kPaletteMark);
+    for (int i = 0; i < 256; ++i) {
+      trailer.insert(trailer.end(), 3, static_cast<std::uint8_t>(i));
+    }
+  }
+  require(out_after == trailer, "8 bits: what follows the rows");
   if (run.plan.empty) {
     require(out_header == in_header, "8 bits: a blank page changed its header");
     return;

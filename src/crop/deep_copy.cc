@@ -84,9 +84,20 @@ bool copy_deep(ByteReader& in, const PcxHeader& input_header,
         return true;
       });
   if (!complete) return false;
+  // Data that happens to end in a 12 and 768 bytes would be read back as
+  // coloured by them; the greys make the page say what it was read as.
+  static_assert(kPaletteSize + 1 <= ByteWriter::kRecall, "recall a palette");
   if (page.has_palette) {
     out.put(kPaletteMark);
     out.write(page.palette.data(), kPaletteSize);
+  } else if (page.planes == 1 && palette_fits(out.size()) &&
+             out.recall(kPaletteSize + 1) == kPaletteMark) {
+    out.put(kPaletteMark);
+    for (unsigned i = 0; i < 256; ++i) {
+      const auto v = static_cast<std::uint8_t>(i);
+      const std::uint8_t grey[3] = {v, v, v};
+      out.write(grey, 3);
+    }
   }
   return true;
 }

@@ -33,6 +33,12 @@ struct DeepPage {
   std::array<std::uint8_t, 3> fill{};
 };
 
+// Whether a file of `size` bytes has room for the 256-colour palette after
+// its header: only then may its last kPaletteSize + 1 bytes be one.
+inline bool palette_fits(std::uint64_t size) {
+  return size >= PcxHeader::kSize + 1 + kPaletteSize;
+}
+
 // The colour the background is asked to have; a pixel's own value where the
 // rules take it from the top-left pixel.
 enum class DeepBackground { kWhite, kBlack, kTopLeft };
@@ -67,9 +73,12 @@ PcxHeader deep_crop_header(const PcxHeader& input_header, const PixelBox& box);
 
 // Second pass: writes the header, each of the box's rows with every plane
 // cut to the box and filled to the row's end (each plane's stretch coded by
-// itself), then the palette if the input has one. An empty box writes the
+// itself), then the palette if the input has one. A page of 1 plane without
+// one gets the palette of 256 greys, the colours it was read as, when its
+// data would otherwise end in what reads as a palette. An empty box writes the
 // image unchanged. Decodes from `from`, a row at or before the box's first.
-// False when the input held fewer rows than on the first pass.
+// False when the input held fewer rows than on the first pass. `out` takes
+// the whole file from its first byte, so what it recalls is the file's end.
 bool copy_deep(ByteReader& in, const PcxHeader& input_header,
                const DeepPage& page, const PixelBox& box, const RowStart& from,
                ByteWriter& out);

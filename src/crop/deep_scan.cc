@@ -29,7 +29,7 @@ Colour colour_of(const DeepPage& page, unsigned i) {
 bool read_palette(ByteReader& in, DeepPage* page) {
   std::uint64_t size = 0;
   if (!in.size(&size)) return false;
-  if (size < PcxHeader::kSize + 1 + kPaletteSize) return true;
+  if (!palette_fits(size)) return true;
   if (!in.seek(size - kPaletteSize - 1)) return false;
   page->has_palette =
       in.get() == kPaletteMark &&

@@ -123,7 +123,9 @@ ByteWriter::ByteWriter(std::vector<std::uint8_t>* memory_sink,
 void ByteWriter::drain() {
   const std::size_t n = static_cast<std::size_t>(cur - buffer.data());
   cur = buffer.data();
-  if (error || n == 0) return;
+  if (n == 0) return;
+  keep_tail(n);
+  if (error) return;
   if (file != nullptr) {
     if (std::fwrite(buffer.data(), 1, n, file) != n) fail(errno);
   } else {
@@ -133,6 +135,27 @@ void ByteWriter::drain() {
     if (n > room) fail(ENOSPC);
   }
   written += n;
+}
+
+void ByteWriter::keep_tail(std::size_t n) {
+  drained += n;
+  if (n >= kRecall) {
+    std::memcpy(tail, buffer.data() + (n - kRecall), kRecall);
+    tail_size = kRecall;
+    return;
+  }
+  std::memmove(tail, tail + n, kRecall - n);
+  std::memcpy(tail + (kRecall - n), buffer.data(), n);
+  tail_size = std::min(kRecall, tail_size + n);
+}
+
+int ByteWriter::recall(std::size_t back) const {
+  const auto buffered = static_cast<std::size_t>(cur - buffer.data());
+  if (back == 0) return -1;
+  if (back <= buffered) return static_cast<int>(buffer[buffered - back]);
+  back -= buffered;
+  if (back > tail_size) return -1;
+  return static_cast<int>(tail[kRecall - back]);
 }
 
 void ByteWriter::write_across(const std::uint8_t* src, std::size_t n) {

@@ -139,6 +139,16 @@ class ByteWriter {
   // failed. The caller still closes the file and checks that.
   bool flush();
 
+  // How many bytes were put so far, and the byte `back` places from the
+  // end of them (1 is the last), -1 when fewer were put; back may be up to
+  // kRecall. A writer that must not end in a look-alike of some trailer
+  // asks what it ended with.
+  static constexpr std::size_t kRecall = 1024;
+  std::uint64_t size() const {
+    return drained + static_cast<std::uint64_t>(cur - buffer.data());
+  }
+  int recall(std::size_t back) const;
+
   bool failed() const { return error; }
   // The errno of the write that failed (ENOSPC for memory), once failed().
   int error_number() const { return failure; }
@@ -151,11 +161,14 @@ class ByteWriter {
     failure = number;
   }
   void write_across(const std::uint8_t* src, std::size_t n);
+  // Keeps the last kRecall of the n bytes leaving the buffer.
+  void keep_tail(std::size_t n);
 
   std::FILE* file = nullptr;
   std::vector<std::uint8_t>* sink = nullptr;
   std::size_t fail_at = kNever;
-  std::size_t written = 0;  // bytes handed to the sink so far
+  std::size_t written = 0;    // bytes handed to the sink so far
+  std::uint64_t drained = 0;  // bytes that left the buffer, failed or not
 
   // Not a character type: a store through Octet* cannot alias the codecs'
   // state, so the compiler keeps that state in registers on the hot paths.
@@ -164,6 +177,9 @@ class ByteWriter {
   std::vector<Octet> buffer;
   Octet* cur = nullptr;
   Octet* end = nullptr;
+  // The last of the drained bytes, right-aligned: tail_size of them.
+  Octet tail[kRecall] = {};
+  std::size_t tail_size = 0;
   bool error = false;
   int failure = 0;
 };

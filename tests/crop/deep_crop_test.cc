@@ -4,6 +4,7 @@
 // content pixels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <random>
 #include <string>
@@ -207,7 +208,12 @@ Bytes expected_crop(const Page& page, RowCoding coding,
   }
   Bytes data =
       coding == RowCoding::kRaw ? raw_rows(stretches) : encode_rows(stretches);
-  const Bytes t = page.trailer();
+  Bytes t = page.trailer();
+  // Without a palette, data that would end like one is followed by the greys.
+  if (t.empty() && page.planes == 1 && data.size() >= kPaletteSize + 1 &&
+      data[data.size() - kPaletteSize - 1] == kPaletteMark) {
+    t = Page(1, 1, 1, 1).with_palette({}).trailer();
+  }
   data.insert(data.end(), t.begin(), t.end());
   return make_file(out, data);
 }
@@ -546,6 +552,53 @@ TEST(DeepCrop, RandomPagesWithRunsAcrossPlanesAndRows) {
         expected_crop(
             page, coding == 2 ? RowCoding::kRaw : RowCoding::kRunLength, rules),
         run.output);
+  }
+}
+
+// A page of 1 plane without a palette and a box of `rows` rows of 32 pixels,
+// 13 and 14 in turn (single bytes in either coding) but a 12 at the end of
+// the first: exactly kPaletteSize + 1 bytes before the crop's end when rows
+// is 25. The input's own end is nowhere near it.
+Page ending_like_a_palette(std::uint32_t rows) {
+  Page page(1, 40, 40, rows + 6);
+  for (std::uint32_t y = 0; y < rows; ++y) {
+    for (std::uint32_t x = 0; x < 32; ++x) {
+      const int v = x == 31 && y == 0 ? 12 : 13 + static_cast<int>((x + y) % 2);
+      page.set(4 + x, 3 + y, {v, 0, 0});
+    }
+  }
+  return page;
+}
+
+// The crop of such a page would read back as coloured by its own data, and
+// be cropped again otherwise; the greys it was read as make it say so. Data
+// a byte off, or too short to hold a palette, ends as it is.
+TEST(DeepCrop, DataEndingLikeAPaletteIsFollowedByTheGreys) {
+  const Bytes greys = Page(1, 1, 1, 1).with_palette({}).trailer();
+  std::mt19937 rng(12);
+  for (int coding = 0; coding < 3; ++coding) {
+    for (std::uint32_t rows : {25u, 24u, 26u}) {
+      SCOPED_TRACE(::testing::Message() << "coding " << coding << ", " << rows);
+      const Page page = ending_like_a_palette(rows);
+      const MemoryRun run =
+          run_on_memory(page.file(coding, rng), pixel_rules());
+      ASSERT_EQ(Outcome::kDone, run.outcome);
+      EXPECT_EQ(expected_crop(
+                    page, coding == 2 ? RowCoding::kRaw : RowCoding::kRunLength,
+                    pixel_rules()),
+                run.output);
+      const std::size_t data = 32u * rows;
+      ASSERT_EQ(PcxHeader::kSize + data + (rows == 25 ? greys.size() : 0),
+                run.output.size());
+      if (rows == 25) {
+        EXPECT_EQ(kPaletteMark, run.output[PcxHeader::kSize + 31]);
+        EXPECT_TRUE(std::equal(greys.begin(), greys.end(),
+                               run.output.end() - kPaletteSize - 1));
+      }
+      const MemoryRun again = run_on_memory(run.output, pixel_rules());
+      ASSERT_EQ(Outcome::kDone, again.outcome);
+      EXPECT_EQ(run.output, again.output);
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "support/pcx_fixtures.h"
@@ -101,6 +102,31 @@ TEST(ByteWriter, AFullSinkFailsAndStaysFailed) {
   EXPECT_FALSE(out.flush());
   EXPECT_TRUE(out.failed());
   EXPECT_EQ(1000u, sink.size());
+}
+
+// The look-back sees the last bytes put, whether they still sit in the buffer,
+// have left it, or straddle a drain; small drains (flushes) shift the tail.
+TEST(ByteWriter, RecallsTheLastBytesPutAcrossDrains) {
+  const Bytes data = counting(2 * ByteWriter::kBufferSize + 700);
+  for (std::size_t piece : {std::size_t{1}, std::size_t{300},
+                            std::size_t{ByteWriter::kBufferSize - 1}}) {
+    SCOPED_TRACE(piece);
+    Bytes sink;
+    ByteWriter out(&sink);
+    EXPECT_EQ(-1, out.recall(1));
+    for (std::size_t at = 0; at < data.size(); at += piece) {
+      const std::size_t n = std::min(piece, data.size() - at);
+      out.write(data.data() + at, n);
+      if (piece == 300) out.flush();
+      const std::size_t size = at + n;
+      ASSERT_EQ(size, out.size());
+      for (std::size_t back : {std::size_t{1}, std::size_t{769},
+                               std::size_t{ByteWriter::kRecall}}) {
+        const int want = back <= size ? data[size - back] : -1;
+        ASSERT_EQ(want, out.recall(back)) << "after " << size;
+      }
+    }
+  }
 }
 
 TEST(ByteWriter, ADeviceThatIsFullFails) {

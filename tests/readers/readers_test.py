@@ -15,7 +15,8 @@ Then pages of 8 bits, in 1 plane and in 3, by ImageMagick, Pillow and
 netpbm, and the same pages with Encoding 0: -p and -p -b auto must give
 pnmcrop's box, and pcxtoppm, Pillow and ImageMagick must read the output as
 the input's pixels there; and those pages with dust, where -p -d 8 must
-give netpbm's box for the same recipe.
+give netpbm's box for the same recipe. A page without a palette whose crop
+would end like one must still read as its greys.
 
     readers_test.py EDGECUT SAMPLE.pcx
 """
@@ -419,6 +420,41 @@ def check_deep(edgecut, src, options, tmp, readers):
     return problems
 
 
+def check_palette_lookalike(edgecut, tmp, readers):
+    """Problems with edgecut -p on a page of 8 bits without a palette whose
+    crop's data ends in a 12 and 768 bytes: every reader must read the output
+    as Pillow reads the input (256 greys), in pnmcrop's box."""
+    rows = page(40, 31, [])
+    for y in range(25):
+        for x in range(32):
+            rows[3 + y][4 + x] = 12 if (x, y) == (31, 0) else 13 + (x + y) % 2
+    data = header(40, 0, 30, bits=8, xmax=39) + encode(rows)
+    assert data[-769] != 12, "the input itself must not end like a palette"
+    src = os.path.join(tmp, "lookalike.pcx")
+    dst = os.path.join(tmp, "lookalike-out.pcx")
+    with open(src, "wb") as f:
+        f.write(data)
+    run = subprocess.run([edgecut, "-p", src, dst], capture_output=True)
+    if run.returncode != 0:
+        return [f"edgecut exited {run.returncode}: {run.stdout!r}"]
+    width, height, rgb = read_rgb("Pillow", src)
+    ppm = b"P6 %d %d 255\n" % (width, height) + rgb
+    cropped = subprocess.run(["pnmcrop", "-white"], input=ppm,
+                             capture_output=True, check=True).stdout
+    want = Image.open(io.BytesIO(cropped)).convert("RGB")
+    problems = []
+    for reader in readers:
+        try:
+            got = read_rgb(reader, dst)
+        except Exception as e:
+            problems.append(f"{reader} refuses the output: {e}")
+            continue
+        if got != (want.size[0], want.size[1], want.tobytes()):
+            problems.append(f"{reader}: {got[0]}x{got[1]} of other pixels, "
+                            f"pnmcrop gives {want.size[0]}x{want.size[1]}")
+    return problems
+
+
 def main():
     edgecut, sample = sys.argv[1], sys.argv[2]
     passed = failed = 0
@@ -467,6 +503,8 @@ def main():
                 tell(f"-p on {name}, Encoding 0",
                      check_deep(edgecut, deep_raw(path, tmp), [], tmp,
                                 ["ImageMagick"]))
+        tell("-p on data ending like a palette",
+             check_palette_lookalike(edgecut, tmp, readers))
         for name, path in deep_writers(tmp, dust=True):
             tell(f"-p -d 8 on {name} with dust", check_despeckle(edgecut, path, tmp))
     print(f"{passed} passed, {failed} failed")
