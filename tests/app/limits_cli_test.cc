@@ -272,7 +272,10 @@ TEST_F(Limits, ASignalEndsARunWhoseWorkersHangCreatingFiles) {
       EDGECUT_BINARY + "' -j 2 " + names +
       "out &\n"
       "p=$!\n"
-      "until [ -e marker ]; do sleep 0.01; done\n"
+      // Bounded: a run that dies or never hangs must fail the test, not
+      // stall it.
+      "for i in $(seq 3000); do [ -e marker ] && break; "
+      "kill -0 $p 2>/dev/null || break; sleep 0.01; done\n"
       "kill -TERM $p\n"
       "for i in $(seq 300); do kill -0 $p 2>/dev/null || break; sleep 0.1; "
       "done\n"
