@@ -59,6 +59,12 @@ Thumbnail::Thumbnail(std::uint32_t width, std::uint32_t height)
       row_start(cell_starts(page_rows, rows)),
       counts(columns, 0),
       pixels(std::size_t{columns} * rows, 255) {
+  static_assert(kThumbnailSide <= 256, "a cell's number fits in a byte");
+  run_cell.resize((page_columns + 7u) / 8u);
+  for (std::uint32_t b = 0, c = 0; b < run_cell.size(); ++b) {
+    while (column_start[c + 1u] <= 8u * b) ++c;
+    run_cell[b] = static_cast<std::uint8_t>(c);
+  }
   if (columns == 0 || page_columns / columns < 8u) return;
   const std::uint32_t bytes = (page_columns + 7u) / 8u;
   byte_cell.resize(bytes);
@@ -109,6 +115,29 @@ void Thumbnail::add_row(const std::uint8_t* row_bits, std::uint32_t width,
         (row_bits[whole] ^ background) & high_bits(width % 8u);
     if (diff != 0) count_byte(whole, diff);
   }
+  ++next_row;
+  if (next_row == row_start[cell_row + 1u]) finish_row();
+}
+
+void Thumbnail::add_run(std::uint32_t first_x, std::uint32_t last_x) {
+  if (next_row >= page_rows || first_x >= page_columns) return;
+  last_x = std::min(last_x, page_columns - 1u);
+  std::uint32_t c = run_cell[first_x / 8u];
+  while (column_start[c + 1u] <= first_x) ++c;
+  // Most runs lie in one cell; a longer one fills each cell it crosses up
+  // to the cell's end.
+  std::uint32_t x = first_x;
+  for (std::uint32_t end = column_start[c + 1u]; end <= last_x;
+       end = column_start[c + 1u]) {
+    counts[c] += end - x;
+    x = end;
+    ++c;
+  }
+  counts[c] += last_x - x + 1u;
+}
+
+void Thumbnail::end_row() {
+  if (next_row >= page_rows) return;
   ++next_row;
   if (next_row == row_start[cell_row + 1u]) finish_row();
 }

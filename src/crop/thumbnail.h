@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "crop/row_sink.h"
+#include "crop/run_sink.h"
 
 namespace edgecut {
 
@@ -15,8 +16,10 @@ constexpr std::uint32_t kThumbnailSide = 200;
 // thumbnail pixel stands for a cell of page pixels and is as dark as the
 // share of content pixels in the cell, so that a thin line or a lone speck
 // still shows. It holds one counter per thumbnail column beside the picture
-// itself, never a page row.
-class Thumbnail : public RowSink {
+// itself, never a page row. It takes a page's rows as bits (RowSink) or its
+// content as runs (RunSink), either for the whole page, and makes the same
+// picture from either.
+class Thumbnail final : public RowSink, public RunSink {
  public:
   // A page of `width` pixels across (the ones each row counts) and `height`
   // rows. Either 0 makes an empty picture that takes no rows.
@@ -25,6 +28,11 @@ class Thumbnail : public RowSink {
   // The next page row; rows past the page's height are ignored.
   void add_row(const std::uint8_t* row_bits, std::uint32_t width,
                std::uint8_t background) override;
+
+  // The next page row as runs: pixels past the page's width, and rows past
+  // its height, are ignored.
+  void add_run(std::uint32_t first_x, std::uint32_t last_x) override;
+  void end_row() override;
 
   std::uint32_t width() const { return columns; }
   std::uint32_t height() const { return rows; }
@@ -60,6 +68,8 @@ class Thumbnail : public RowSink {
   std::vector<std::uint32_t> column_start;
   std::vector<std::uint32_t> row_start;
   std::vector<std::uint32_t> counts;  // content pixels in this cell row
+  // The cell of each byte column's first pixel, for runs.
+  std::vector<std::uint8_t> run_cell;
   // Where cells are 8 pixels wide or more, a byte lies in one cell or two:
   // for each byte column its first cell, and the bits that fall in the next
   // one (none where the byte lies in one). Empty for narrower cells.
