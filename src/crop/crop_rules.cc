@@ -5,6 +5,7 @@
 
 #include "crop/group_finder.h"
 #include "crop/group_scan.h"
+#include "crop/thumbnail_scan.h"
 #include "pcx/rle_decoder.h"
 
 namespace edgecut {
@@ -187,9 +188,9 @@ PixelBox widen_box(const PixelBox& found, const PcxHeader& input_header,
 }
 
 CropPlan plan_crop(ByteReader& in, const PcxHeader& input_header,
-                   const CropRules& rules, RunSink* runs) {
+                   const CropRules& rules, Thumbnail* thumbnail) {
   if (page_kind(input_header) != PageKind::kBits) {
-    return deep_plan(in, input_header, rules, runs);
+    return deep_plan(in, input_header, rules, thumbnail);
   }
   const bool pixels = rules.unit == CropUnit::kPixels;
   const std::uint32_t width = counted_width(input_header, rules.unit);
@@ -197,8 +198,9 @@ CropPlan plan_crop(ByteReader& in, const PcxHeader& input_header,
     // Nothing is looked for, but every row is still read.
     CropPlan plan;
     plan.truncated =
-        runs != nullptr
-            ? scan_runs(in, input_header, rules.background, width, *runs)
+        thumbnail != nullptr
+            ? scan_thumbnail(in, input_header, rules.background, width,
+                             *thumbnail)
                   .truncated
             : scan_borders(in, input_header, rules.background).truncated;
     return given_box_plan(plan, input_header, rules);
@@ -206,12 +208,13 @@ CropPlan plan_crop(ByteReader& in, const PcxHeader& input_header,
   // The box of content pixels, in pixels or in whole bytes.
   PixelScanResult scan;
   if (grouping(rules)) {
-    scan = scan_groups(in, input_header, rules.background, width,
-                       GroupRules{rules.despeckle, rules.ignore_edges}, runs);
-  } else if (runs != nullptr) {
-    // The runs cost a pass that looks at each content pixel, which the
-    // scans below never do.
-    scan = scan_runs(in, input_header, rules.background, width, *runs);
+    scan =
+        scan_groups(in, input_header, rules.background, width,
+                    GroupRules{rules.despeckle, rules.ignore_edges}, thumbnail);
+  } else if (thumbnail != nullptr) {
+    // It looks at each byte of content, which the scans below never do.
+    scan =
+        scan_thumbnail(in, input_header, rules.background, width, *thumbnail);
   } else if (!pixels) {
     const ScanResult bytes = scan_borders(in, input_header, rules.background);
     CropPlan plan;

@@ -22,14 +22,6 @@ PixelScanResult scan_groups(ByteReader& in, const PcxHeader& input_header,
                             std::uint8_t background, std::uint32_t width,
                             const GroupRules& rules, RunSink* runs = nullptr);
 
-// The first pass of scan_groups without the groups: the box of every content
-// pixel of pixels 0..width-1 (the box scan_pixels finds for the window's
-// width; in byte columns, scan_borders's for every bit of a row), each
-// content run handed to `runs` as it is found.
-PixelScanResult scan_runs(ByteReader& in, const PcxHeader& input_header,
-                          std::uint8_t background, std::uint32_t width,
-                          RunSink& runs);
-
 }  // namespace edgecut
 
 #endif  // EDGECUT_CROP_GROUP_SCAN_H_

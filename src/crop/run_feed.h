@@ -27,31 +27,117 @@ struct Reversed {
 };
 constexpr Reversed kReversed;
 
-// Cuts the decoded runs into rows, gathers each row's content pixels as bits
-// (pixel x at bit x mod 64 of word x div 64), and hands their runs to
-// `runs` at the row's end. Only the words between the row's first and last
-// content are looked at and cleared again, so a row of background costs
-// nothing past its decoding. Runs is told begin_row(start) before each row,
-// add_run(first_x, last_x) for its runs left to right and end_row() after
-// it, then finish(); its box() and first_row_start() make the result (as a
-// GroupFinder does).
 }  // namespace run_feed_detail
 
+// Gathers each row's content pixels of pixels 0..width-1 as bits (pixel x at
+// bit x mod 64 of word x div 64), and hands their runs to `runs` at the
+// row's end. Only the words between the row's first and last content are
+// looked at and cleared again, so a row of background costs nothing. Runs is
+// told begin_row(start) before each row, add_run(first_x, last_x) for its
+// runs left to right and end_row() after it, then finish(); its box() and
+// first_row_start() make the pass's result (as a GroupFinder does).
 template <typename Runs>
+class RunBits {
+ public:
+  RunBits(const PcxHeader& input_header, std::uint32_t width_px, Runs& row_runs)
+      : runs(row_runs),
+        width(width_px),
+        bits(input_header.BytesPerLine() / 8u + 2u, 0) {}
+
+  void begin_row(const RowStart& start) { runs.begin_row(start); }
+  void finish() { runs.finish(); }
+  const PixelBox& box() const { return runs.box(); }
+  const RowStart& first_row_start() const { return runs.first_row_start(); }
+
+  // The content bits `diff` (pixel 8 x at in bit 7) of byte column `at`.
+  void put_byte(std::uint32_t at, std::uint32_t diff) {
+    const std::uint32_t w = at / 8u;
+    bits[w] |= std::uint64_t{run_feed_detail::kReversed.of[diff]}
+               << (8u * (at % 8u));
+    if (w < low) low = w;
+    if (w > high) high = w;
+  }
+
+  // n bytes of the same bits from column `from` on.
+  void put_bytes(std::uint32_t from, std::uint32_t n, std::uint32_t diff) {
+    if (diff != 0xFF || n < 16) {
+      for (std::uint32_t i = 0; i < n; ++i) put_byte(from + i, diff);
+      return;
+    }
+    // Whole words of content, with their partial words at either end.
+    const std::uint32_t end = from + n;
+    std::uint32_t at = from;
+    for (; at % 8u != 0; ++at) put_byte(at, diff);
+    for (; at + 8u <= end; at += 8u) bits[at / 8u] = ~std::uint64_t{0};
+    if (from / 8u < low) low = from / 8u;
+    if ((at - 1u) / 8u > high) high = (at - 1u) / 8u;
+    for (; at < end; ++at) put_byte(at, diff);
+  }
+
+  // Hands the row's runs on and clears its words.
+  void end_row() {
+    if (low <= high) {
+      // Pixels past the width are not the image's.
+      const std::uint32_t end_word = width / 64u;
+      if (high >= end_word) {
+        if (end_word < bits.size()) {
+          bits[end_word] &= (std::uint64_t{1} << (width % 64u)) - 1u;
+        }
+        for (std::uint32_t w = end_word + 1u; w <= high; ++w) bits[w] = 0;
+      }
+      std::uint64_t before = 0;  // the bit before this word's first
+      std::uint32_t first = 0;
+      for (std::uint32_t w = low; w <= high; ++w) {
+        const std::uint64_t c = bits[w];
+        bits[w] = 0;
+        // A set bit where a run starts or where the pixel after it is.
+        std::uint64_t edges = c ^ (c << 1 | before);
+        before = c >> 63;
+        const std::uint32_t base = 64u * w;
+        while (edges != 0) {
+          const auto at = static_cast<std::uint32_t>(__builtin_ctzll(edges));
+          edges &= edges - 1u;
+          if ((c >> at & 1u) != 0) {
+            first = base + at;
+          } else {
+            runs.add_run(first, base + at - 1u);
+          }
+        }
+      }
+      if (before != 0) runs.add_run(first, 64u * high + 63u);
+      low = 0xFFFFFFFF;
+      high = 0;
+    }
+    runs.end_row();
+  }
+
+ private:
+  Runs& runs;
+  const std::uint32_t width;
+  // The row's content bits, and the words that hold any.
+  std::vector<std::uint64_t> bits;
+  std::uint32_t low = 0xFFFFFFFF;
+  std::uint32_t high = 0;
+};
+
+// Cuts the decoded runs of a first pass into rows and hands each row's
+// content bytes to `target`: put_byte(at, diff) and put_bytes(at, n, diff)
+// for n bytes alike (diff the bits that differ from the background, pixel
+// 8 x at in bit 7, never 0), left to right, begin_row(start) before each row
+// with where its code starts, end_row() after it, and finish() once the
+// rows are read; its box() and first_row_start() make the result.
+template <typename Target>
 class RunFeed {
  public:
   RunFeed(const PcxHeader& input_header, std::uint8_t background_byte,
-          std::uint32_t width_px, Runs& row_runs,
-          const RowStart& start)
-      : finder(row_runs),
+          Target& target, const RowStart& start)
+      : to(target),
         background(background_byte),
         bytes_per_line(input_header.BytesPerLine()),
         last(input_header.Ymax()),
-        width(width_px),
         row(start.row),
-        first_start(start),
-        bits(bytes_per_line / 8u + 2u, 0) {
-    finder.begin_row(start);
+        first_start(start) {
+    to.begin_row(start);
   }
 
   // count (1 or more) copies of value, next_offset just past their code;
@@ -60,7 +146,7 @@ class RunFeed {
     const std::uint32_t diff = static_cast<std::uint32_t>(value) ^ background;
     if (count == 1 && column + 1u < bytes_per_line) {
       // Most literals: one byte inside the row.
-      if (diff != 0) put_byte(column, diff);
+      if (diff != 0) to.put_byte(column, diff);
       ++column;
       return true;
     }
@@ -79,11 +165,11 @@ class RunFeed {
     std::uint32_t left = count;
     for (;;) {
       const std::uint32_t take = std::min(left, bytes_per_line - column);
-      if (diff != 0) put_bytes(column, take, diff);
+      if (diff != 0) to.put_bytes(column, take, diff);
       column += take;
       left -= take;
       if (column != bytes_per_line) return true;
-      end_row();
+      to.end_row();
       if (row == last) {
         done = true;
         return false;
@@ -96,7 +182,7 @@ class RunFeed {
       start.state.run_value = value;
       start.state.run_remaining = static_cast<std::uint16_t>(left);
       start.row = row;
-      finder.begin_row(start);
+      to.begin_row(start);
       if (left == 0) return true;
     }
   }
@@ -132,91 +218,26 @@ class RunFeed {
   void leave_buffer() {}
   void end() {}
 
-  // What `runs` found; truncated unless every row was read.
+  // What the target found; truncated unless every row was read.
   PixelScanResult result() {
-    finder.finish();
+    to.finish();
     PixelScanResult r;
     r.truncated = !done;
     r.first_row_start = first_start;
-    r.box = finder.box();
-    if (!r.box.empty()) r.first_row_start = finder.first_row_start();
+    r.box = to.box();
+    if (!r.box.empty()) r.first_row_start = to.first_row_start();
     return r;
   }
 
  private:
-  void put_byte(std::uint32_t at, std::uint32_t diff) {
-    const std::uint32_t w = at / 8u;
-    bits[w] |= std::uint64_t{run_feed_detail::kReversed.of[diff]} << (8u * (at % 8u));
-    if (w < low) low = w;
-    if (w > high) high = w;
-  }
-
-  void put_bytes(std::uint32_t from, std::uint32_t n, std::uint32_t diff) {
-    if (diff != 0xFF || n < 16) {
-      for (std::uint32_t i = 0; i < n; ++i) put_byte(from + i, diff);
-      return;
-    }
-    // Whole words of content, with their partial words at either end.
-    const std::uint32_t end = from + n;
-    std::uint32_t at = from;
-    for (; at % 8u != 0; ++at) put_byte(at, diff);
-    for (; at + 8u <= end; at += 8u) bits[at / 8u] = ~std::uint64_t{0};
-    if (from / 8u < low) low = from / 8u;
-    if ((at - 1u) / 8u > high) high = (at - 1u) / 8u;
-    for (; at < end; ++at) put_byte(at, diff);
-  }
-
-  // Hands the row's runs to the finder and clears its words.
-  void end_row() {
-    if (low <= high) {
-      // Pixels past the width are not the image's.
-      const std::uint32_t end_word = width / 64u;
-      if (high >= end_word) {
-        if (end_word < bits.size()) {
-          bits[end_word] &= (std::uint64_t{1} << (width % 64u)) - 1u;
-        }
-        for (std::uint32_t w = end_word + 1u; w <= high; ++w) bits[w] = 0;
-      }
-      std::uint64_t before = 0;  // the bit before this word's first
-      std::uint32_t first = 0;
-      for (std::uint32_t w = low; w <= high; ++w) {
-        const std::uint64_t c = bits[w];
-        bits[w] = 0;
-        // A set bit where a run starts or where the pixel after it is.
-        std::uint64_t edges = c ^ (c << 1 | before);
-        before = c >> 63;
-        const std::uint32_t base = 64u * w;
-        while (edges != 0) {
-          const auto at = static_cast<std::uint32_t>(__builtin_ctzll(edges));
-          edges &= edges - 1u;
-          if ((c >> at & 1u) != 0) {
-            first = base + at;
-          } else {
-            finder.add_run(first, base + at - 1u);
-          }
-        }
-      }
-      if (before != 0) finder.add_run(first, 64u * high + 63u);
-      low = 0xFFFFFFFF;
-      high = 0;
-    }
-    finder.end_row();
-  }
-
-  Runs& finder;
+  Target& to;
   const std::uint32_t background;
   const std::uint32_t bytes_per_line;
   const std::uint32_t last;  // 32 bits: Ymax 65535 ends
-  const std::uint32_t width;
   std::uint32_t row;
   std::uint32_t column = 0;
   bool done = false;
   const RowStart first_start;  // the data's
-
-  // The row's content bits, and the words that hold any.
-  std::vector<std::uint64_t> bits;
-  std::uint32_t low = 0xFFFFFFFF;
-  std::uint32_t high = 0;
 };
 
 }  // namespace edgecut

@@ -9,6 +9,22 @@
 
 namespace edgecut {
 
+namespace thumbnail_detail {
+
+// Set bits of each byte: a table, for builds that may not use the
+// processor's own count.
+struct BitCounts {
+  std::uint8_t of[256];
+  constexpr BitCounts() : of() {
+    for (int i = 0; i < 256; ++i) {
+      of[i] = static_cast<std::uint8_t>((i & 1) + of[i / 2]);
+    }
+  }
+};
+constexpr BitCounts kBitCounts;
+
+}  // namespace thumbnail_detail
+
 // The longest side of a thumbnail; a smaller page keeps its own size.
 constexpr std::uint32_t kThumbnailSide = 200;
 
@@ -17,8 +33,8 @@ constexpr std::uint32_t kThumbnailSide = 200;
 // share of content pixels in the cell, so that a thin line or a lone speck
 // still shows. It holds one counter per thumbnail column beside the picture
 // itself, never a page row. It takes a page's rows as bits (RowSink) or its
-// content as runs (RunSink), either for the whole page, and makes the same
-// picture from either.
+// content as runs (RunSink) or as bytes (add_bits), one way for the whole
+// page, and makes the same picture from each.
 class Thumbnail final : public RowSink, public RunSink {
  public:
   // A page of `width` pixels across (the ones each row counts) and `height`
@@ -33,6 +49,22 @@ class Thumbnail final : public RowSink, public RunSink {
   // its height, are ignored.
   void add_run(std::uint32_t first_x, std::uint32_t last_x) override;
   void end_row() override;
+
+  // The next page row as bytes: `diff` the content bits of byte column
+  // `byte` (pixel 8 x byte in bit 7), none past the page's width, columns
+  // left to right; end_row ends the row.
+  void add_bits(std::uint32_t byte, std::uint32_t diff) {
+    if (next_row >= page_rows) return;
+    if (byte_cell.empty()) {
+      count_byte(byte, diff);
+      return;
+    }
+    // Inline: most bytes of content go here, one by one.
+    const std::uint32_t split = byte_split[byte];
+    const std::uint32_t c = byte_cell[byte];
+    counts[c] += thumbnail_detail::kBitCounts.of[diff & ~split & 0xFFu];
+    counts[c + 1u] += thumbnail_detail::kBitCounts.of[diff & split];
+  }
 
   std::uint32_t width() const { return columns; }
   std::uint32_t height() const { return rows; }
@@ -79,6 +111,7 @@ class Thumbnail final : public RowSink, public RunSink {
   // and in the next.
   std::vector<std::uint32_t> first_sums;
   std::vector<std::uint32_t> next_sums;
+  bool summed = false;         // whether this cell row has any in them
   std::uint32_t next_row = 0;  // the page row add_row takes next
   std::uint32_t cell_row = 0;  // the thumbnail row it falls in
   std::uint32_t cell = 0;  // while counting a row: the cell of the last byte
