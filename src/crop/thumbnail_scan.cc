@@ -43,8 +43,8 @@ class ThumbnailBytes {
     if (first_byte == kNone) return;
     // Pixel 8 x byte is bit 7.
     const std::uint32_t first_x =
-        8u * first_byte + static_cast<std::uint32_t>(__builtin_clz(first_bits)) -
-        24u;
+        8u * first_byte +
+        static_cast<std::uint32_t>(__builtin_clz(first_bits)) - 24u;
     const std::uint32_t last_x =
         8u * last_byte + 7u -
         static_cast<std::uint32_t>(__builtin_ctz(last_bits));
