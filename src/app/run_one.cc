@@ -186,9 +186,8 @@ FileRun run_file(const std::string& input_name, const std::string* output,
       !top_left_background(in, input_header, &rules.background)) {
     return refused(Outcome::kCannotReadInput, system_cause(in.error_number()));
   }
-  // A review's thumbnail comes from the first pass's rows; else the pass
-  // never builds a row. Only the plain pass of a page of bits gives them:
-  // other pages keep their box but show no picture.
+  // A review's thumbnail comes from the first pass's content runs, whatever
+  // the pass; without one the pass never looks at single pixels.
   std::unique_ptr<Thumbnail> thumbnail;
   if (!settings.review.empty()) {
     const std::uint32_t rows =

@@ -45,10 +45,10 @@ class PagePlanner {
   // The opened input's identity; copied when it could not be read as it
   // is. Anything but kDone refuses the page before its header is read.
   virtual Outcome check(const struct stat& identity, bool copied) = 0;
-  // The page's plan, from its first code byte, in place of plan_crop; rows,
-  // when given, takes the rows of a pass that decodes them.
+  // The page's plan, from its first code byte, in place of plan_crop,
+  // drawing the page on the thumbnail when given (as plan_crop does).
   virtual CropPlan plan(ByteReader& in, const PcxHeader& input_header,
-                        const CropRules& rules, RowSink* rows) = 0;
+                        const CropRules& rules, Thumbnail* thumbnail) = 0;
 };
 
 // One file: opens and checks the input, scans it, and writes its crop to

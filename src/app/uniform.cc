@@ -54,8 +54,8 @@ class ScanPlanner : public PagePlanner {
   }
 
   CropPlan plan(ByteReader& in, const PcxHeader& input_header,
-                const CropRules& rules, RowSink* rows) override {
-    page->found = plan_crop(in, input_header, found_rules(rules), rows);
+                const CropRules& rules, Thumbnail* thumbnail) override {
+    page->found = plan_crop(in, input_header, found_rules(rules), thumbnail);
     page->box = page_box(input_header, rules, page->found);
     return page->found;
   }
@@ -74,7 +74,7 @@ class WritePlanner : public PagePlanner {
   }
 
   CropPlan plan(ByteReader& /*in*/, const PcxHeader& input_header,
-                const CropRules& rules, RowSink* /*rows*/) override {
+                const CropRules& rules, Thumbnail* /*thumbnail*/) override {
     return uniform_plan(input_header, rules, shared, page.found);
   }
 

@@ -5,7 +5,7 @@
 
 #include "crop/group_finder.h"
 #include "crop/group_scan.h"
-#include "crop/row_scan.h"
+#include "crop/thumbnail_scan.h"
 #include "pcx/rle_decoder.h"
 
 namespace edgecut {
@@ -90,7 +90,7 @@ bool grouping(const CropRules& rules) {
 // A page of 8 bits: its palette and background first, then its rows, in
 // pixels, found under the rules as a page of bits is.
 CropPlan deep_plan(ByteReader& in, const PcxHeader& input_header,
-                   const CropRules& rules) {
+                   const CropRules& rules, RunSink* runs) {
   CropPlan plan;
   const DeepBackground background = rules.top_left ? DeepBackground::kTopLeft
                                     : rules.background == kBlackByte
@@ -100,8 +100,9 @@ CropPlan deep_plan(ByteReader& in, const PcxHeader& input_header,
   const PixelScanResult scan =
       grouping(rules) && !rules.box_given
           ? scan_deep_groups(in, input_header, plan.deep,
-                             GroupRules{rules.despeckle, rules.ignore_edges})
-          : scan_deep(in, input_header, plan.deep);
+                             GroupRules{rules.despeckle, rules.ignore_edges},
+                             runs)
+          : scan_deep(in, input_header, plan.deep, runs);
   plan.truncated = scan.truncated;
   if (rules.box_given) return given_box_plan(plan, input_header, rules);
   plan.empty = scan.box.empty();
@@ -187,62 +188,62 @@ PixelBox widen_box(const PixelBox& found, const PcxHeader& input_header,
 }
 
 CropPlan plan_crop(ByteReader& in, const PcxHeader& input_header,
-                   const CropRules& rules, RowSink* rows) {
+                   const CropRules& rules, Thumbnail* thumbnail) {
   if (page_kind(input_header) != PageKind::kBits) {
-    return deep_plan(in, input_header, rules);
+    return deep_plan(in, input_header, rules, thumbnail);
   }
+  const bool pixels = rules.unit == CropUnit::kPixels;
+  const std::uint32_t width = counted_width(input_header, rules.unit);
   if (rules.box_given) {
     // Nothing is looked for, but every row is still read.
     CropPlan plan;
-    plan.truncated = scan_borders(in, input_header, rules.background).truncated;
+    plan.truncated =
+        thumbnail != nullptr
+            ? scan_thumbnail(in, input_header, rules.background, width,
+                             *thumbnail)
+                  .truncated
+            : scan_borders(in, input_header, rules.background).truncated;
     return given_box_plan(plan, input_header, rules);
   }
-  CropPlan plan;
-  std::uint16_t found_first_row = 0;
-  std::uint16_t kept_first_row = 0;
+  // The box of content pixels, in pixels or in whole bytes.
+  PixelScanResult scan;
   if (grouping(rules)) {
-    const bool pixels = rules.unit == CropUnit::kPixels;
-    const std::uint32_t width =
-        pixels ? pixel_window(input_header) : 8u * input_header.BytesPerLine();
-    const PixelScanResult scan =
+    scan =
         scan_groups(in, input_header, rules.background, width,
-                    GroupRules{rules.despeckle, rules.ignore_edges});
-    plan.truncated = scan.truncated;
-    plan.empty = scan.box.empty();
-    if (pixels) {
-      plan.pixels = widen_box(scan.box, input_header, rules);
-      kept_first_row = plan.pixels.first_row;
-    } else {
-      plan.bytes = widen_box(byte_columns(scan.box), input_header, rules);
-      kept_first_row = plan.bytes.first_row;
+                    GroupRules{rules.despeckle, rules.ignore_edges}, thumbnail);
+  } else if (thumbnail != nullptr) {
+    // It looks at each byte of content, which the scans below never do.
+    scan =
+        scan_thumbnail(in, input_header, rules.background, width, *thumbnail);
+  } else if (!pixels) {
+    const ScanResult bytes = scan_borders(in, input_header, rules.background);
+    CropPlan plan;
+    plan.truncated = bytes.truncated;
+    plan.empty = bytes.box.empty();
+    plan.bytes = widen_box(bytes.box, input_header, rules);
+    plan.from = bytes.first_row_start;
+    // The scan knows where its own first row starts, not the rows above it.
+    if (plan.bytes.first_row < bytes.box.first_row) {
+      plan.from = data_start(input_header);
     }
-    plan.from = scan.first_row_start;
-    found_first_row = scan.box.first_row;
-  } else if (rules.unit == CropUnit::kBytes) {
-    const ScanResult scan =
-        rows != nullptr
-            ? scan_borders_by_rows(in, input_header, rules.background, *rows)
-            : scan_borders(in, input_header, rules.background);
-    plan.truncated = scan.truncated;
-    plan.empty = scan.box.empty();
-    plan.bytes = widen_box(scan.box, input_header, rules);
-    plan.from = scan.first_row_start;
-    found_first_row = scan.box.first_row;
-    kept_first_row = plan.bytes.first_row;
+    return plan;
   } else {
-    const PixelScanResult scan =
-        rows != nullptr
-            ? scan_pixels_by_rows(in, input_header, rules.background, *rows)
-            : scan_pixels(in, input_header, rules.background);
-    plan.truncated = scan.truncated;
-    plan.empty = scan.box.empty();
-    plan.pixels = widen_box(scan.box, input_header, rules);
-    plan.from = scan.first_row_start;
-    found_first_row = scan.box.first_row;
-    kept_first_row = plan.pixels.first_row;
+    scan = scan_pixels(in, input_header, rules.background);
   }
+  CropPlan plan;
+  plan.truncated = scan.truncated;
+  plan.empty = scan.box.empty();
+  std::uint16_t kept_first_row = 0;
+  if (pixels) {
+    plan.pixels = widen_box(scan.box, input_header, rules);
+    kept_first_row = plan.pixels.first_row;
+  } else {
+    plan.bytes = widen_box(byte_columns(scan.box), input_header, rules);
+    kept_first_row = plan.bytes.first_row;
+  }
+  plan.from = scan.first_row_start;
   // The scan knows where its own first row starts, not the rows above it.
-  if (kept_first_row < found_first_row) plan.from = data_start(input_header);
+  if (kept_first_row < scan.box.first_row) plan.from = data_start(input_header);
   return plan;
 }
 

@@ -6,7 +6,7 @@
 #include "crop/crop.h"
 #include "crop/deep_crop.h"
 #include "crop/pixel_crop.h"
-#include "crop/row_sink.h"
+#include "crop/thumbnail.h"
 #include "pcx/byte_stream.h"
 #include "pcx/pcx_header.h"
 
@@ -89,11 +89,11 @@ struct CropPlan {
 
 // Scans from the stream's position (the first code byte), then widens. A page
 // of 8 bits also has its palette and background read first.
-// With `rows`, a page of bits without despeckling goes a row at a time and
-// hands each row there too (see scan_borders_by_rows); the plan is the same.
-// Other pages give `rows` nothing.
+// With a thumbnail, every content pixel of every row is drawn there too, in
+// the unit's width (see counted_width; the window's for a page of 8 bits),
+// whatever the rules leave out of the box; the plan is the same.
 CropPlan plan_crop(ByteReader& in, const PcxHeader& input_header,
-                   const CropRules& rules, RowSink* rows);
+                   const CropRules& rules, Thumbnail* thumbnail);
 inline CropPlan plan_crop(ByteReader& in, const PcxHeader& input_header,
                           const CropRules& rules) {
   return plan_crop(in, input_header, rules, nullptr);

@@ -116,7 +116,7 @@ bool read_deep_page(ByteReader& in, const PcxHeader& input_header,
 }
 
 PixelScanResult scan_deep(ByteReader& in, const PcxHeader& input_header,
-                          const DeepPage& page) {
+                          const DeepPage& page, RunSink* runs) {
   PixelScanResult result;
   result.first_row_start = data_start(input_header);
   if (!has_data(input_header, page)) return result;
@@ -131,7 +131,9 @@ PixelScanResult scan_deep(ByteReader& in, const PcxHeader& input_header,
                           page, row, [&](std::uint32_t x0, std::uint32_t x1) {
                             if (x0 < first) first = x0;
                             last = x1 - 1u;
+                            if (runs != nullptr) runs->add_run(x0, x1 - 1u);
                           });
+                      if (runs != nullptr) runs->end_row();
                       if (first > last) return;
                       if (!found) {
                         found = true;
@@ -146,8 +148,8 @@ PixelScanResult scan_deep(ByteReader& in, const PcxHeader& input_header,
 }
 
 PixelScanResult scan_deep_groups(ByteReader& in, const PcxHeader& input_header,
-                                 const DeepPage& page,
-                                 const GroupRules& rules) {
+                                 const DeepPage& page, const GroupRules& rules,
+                                 RunSink* runs) {
   PixelScanResult result;
   result.first_row_start = data_start(input_header);
   if (!has_data(input_header, page)) return result;
@@ -163,8 +165,10 @@ PixelScanResult scan_deep_groups(ByteReader& in, const PcxHeader& input_header,
                       for_each_content_run(
                           page, row, [&](std::uint32_t x0, std::uint32_t x1) {
                             finder.add_run(x0, x1 - 1u);
+                            if (runs != nullptr) runs->add_run(x0, x1 - 1u);
                           });
                       finder.end_row();
+                      if (runs != nullptr) runs->end_row();
                     });
   finder.finish();
   result.box = finder.box();

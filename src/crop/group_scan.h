@@ -5,6 +5,7 @@
 
 #include "crop/group_finder.h"
 #include "crop/pixel_crop.h"
+#include "crop/run_sink.h"
 #include "pcx/byte_stream.h"
 #include "pcx/pcx_header.h"
 
@@ -15,10 +16,11 @@ namespace edgecut {
 // background's to a GroupFinder, and gives the box of the groups that count
 // under `rules`, in pixels. width is the window's for a pixel crop, every bit
 // of the row (8 x BytesPerLine) for a byte crop. Stops at the first missing
-// byte, as the other first passes do.
+// byte, as the other first passes do. With `runs`, every content run goes
+// there too, before any group is left out.
 PixelScanResult scan_groups(ByteReader& in, const PcxHeader& input_header,
                             std::uint8_t background, std::uint32_t width,
-                            const GroupRules& rules);
+                            const GroupRules& rules, RunSink* runs = nullptr);
 
 }  // namespace edgecut
 

@@ -21,19 +21,9 @@ std::vector<std::uint32_t> cell_starts(std::uint32_t side,
   return start;
 }
 
-// Set bits of each byte: a table, for builds that may not use the
-// processor's own count.
-struct BitCounts {
-  std::uint8_t of[256];
-  constexpr BitCounts() : of() {
-    for (int i = 0; i < 256; ++i) {
-      of[i] = static_cast<std::uint8_t>((i & 1) + of[i / 2]);
-    }
-  }
-};
-constexpr BitCounts kBitCounts;
-
-std::uint32_t bit_count(std::uint32_t bits) { return kBitCounts.of[bits]; }
+std::uint32_t bit_count(std::uint32_t bits) {
+  return thumbnail_detail::kBitCounts.of[bits];
+}
 
 }  // namespace
 
@@ -47,6 +37,12 @@ std::uint32_t Thumbnail::scaled(std::uint32_t side, std::uint32_t longer) {
 std::uint8_t Thumbnail::level(std::uint64_t content, std::uint64_t area) {
   if (content == 0 || area == 0) return 255;
   // Any content at all is a step darker than white; a full cell is black.
+  if (area <= 0xFFFFFFFFu / 191u) {
+    // The common case, in a shorter division.
+    const auto a = static_cast<std::uint32_t>(area);
+    const auto n = static_cast<std::uint32_t>(content);
+    return static_cast<std::uint8_t>(191u - 191u * n / a);
+  }
   return static_cast<std::uint8_t>(191u - 191u * content / area);
 }
 
@@ -59,6 +55,12 @@ Thumbnail::Thumbnail(std::uint32_t width, std::uint32_t height)
       row_start(cell_starts(page_rows, rows)),
       counts(columns, 0),
       pixels(std::size_t{columns} * rows, 255) {
+  static_assert(kThumbnailSide <= 256, "a cell's number fits in a byte");
+  run_cell.resize((page_columns + 7u) / 8u);
+  for (std::uint32_t b = 0, c = 0; b < run_cell.size(); ++b) {
+    while (column_start[c + 1u] <= 8u * b) ++c;
+    run_cell[b] = static_cast<std::uint8_t>(c);
+  }
   if (columns == 0 || page_columns / columns < 8u) return;
   const std::uint32_t bytes = (page_columns + 7u) / 8u;
   byte_cell.resize(bytes);
@@ -113,6 +115,30 @@ void Thumbnail::add_row(const std::uint8_t* row_bits, std::uint32_t width,
   if (next_row == row_start[cell_row + 1u]) finish_row();
 }
 
+void Thumbnail::add_run(std::uint32_t first_x, std::uint32_t last_x) {
+  if (next_row >= page_rows || first_x >= page_columns) return;
+  last_x = std::min(last_x, page_columns - 1u);
+  std::uint32_t c = run_cell[first_x / 8u];
+  while (column_start[c + 1u] <= first_x) ++c;
+  // Most runs lie in one cell; a longer one fills each cell it crosses up
+  // to the cell's end.
+  std::uint32_t x = first_x;
+  for (std::uint32_t end = column_start[c + 1u]; end <= last_x;
+       end = column_start[c + 1u]) {
+    counts[c] += end - x;
+    x = end;
+    ++c;
+  }
+  counts[c] += last_x - x + 1u;
+}
+
+void Thumbnail::end_row() {
+  if (next_row >= page_rows) return;
+  cell = 0;
+  ++next_row;
+  if (next_row == row_start[cell_row + 1u]) finish_row();
+}
+
 // Cells of a byte or more: each byte column sums the bits of its first
 // cell and of the next over the cell's rows, with no branch on the bits and
 // no chain of sums into one counter; finish_row gives them to the cells.
@@ -126,6 +152,7 @@ void Thumbnail::add_bytes(const std::uint8_t* row_bits, std::uint32_t whole,
     first_sums[i] += bit_count(diff & ~split & 0xFFu);
     next_sums[i] += bit_count(diff & split);
   };
+  summed = true;
   std::uint32_t b = 0;
   for (; b + 8u <= whole; b += 8u) {
     std::uint64_t word = 0;
@@ -162,7 +189,8 @@ void Thumbnail::count_byte(std::uint32_t byte, std::uint32_t diff) {
 }
 
 void Thumbnail::finish_row() {
-  if (!first_sums.empty()) {
+  if (summed) {
+    summed = false;
     // A byte's cell is its left neighbour's or the next one, so the sums
     // run along in registers and meet counts once a cell.
     std::uint32_t c = 0;
@@ -187,6 +215,7 @@ void Thumbnail::finish_row() {
       row_start[cell_row + 1u] - row_start[cell_row];
   std::uint8_t* out = pixels.data() + std::size_t{cell_row} * columns;
   for (std::uint32_t c = 0; c < columns; ++c) {
+    if (counts[c] == 0) continue;  // white already
     const std::uint64_t cell_width = column_start[c + 1u] - column_start[c];
     out[c] = level(counts[c], cell_width * cell_height);
     counts[c] = 0;

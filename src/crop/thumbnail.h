@@ -5,8 +5,25 @@
 #include <vector>
 
 #include "crop/row_sink.h"
+#include "crop/run_sink.h"
 
 namespace edgecut {
+
+namespace thumbnail_detail {
+
+// Set bits of each byte: a table, for builds that may not use the
+// processor's own count.
+struct BitCounts {
+  std::uint8_t of[256];
+  constexpr BitCounts() : of() {
+    for (int i = 0; i < 256; ++i) {
+      of[i] = static_cast<std::uint8_t>((i & 1) + of[i / 2]);
+    }
+  }
+};
+constexpr BitCounts kBitCounts;
+
+}  // namespace thumbnail_detail
 
 // The longest side of a thumbnail; a smaller page keeps its own size.
 constexpr std::uint32_t kThumbnailSide = 200;
@@ -15,8 +32,10 @@ constexpr std::uint32_t kThumbnailSide = 200;
 // thumbnail pixel stands for a cell of page pixels and is as dark as the
 // share of content pixels in the cell, so that a thin line or a lone speck
 // still shows. It holds one counter per thumbnail column beside the picture
-// itself, never a page row.
-class Thumbnail : public RowSink {
+// itself, never a page row. It takes a page's rows as bits (RowSink) or its
+// content as runs (RunSink) or as bytes (add_bits), one way for the whole
+// page, and makes the same picture from each.
+class Thumbnail final : public RowSink, public RunSink {
  public:
   // A page of `width` pixels across (the ones each row counts) and `height`
   // rows. Either 0 makes an empty picture that takes no rows.
@@ -25,6 +44,27 @@ class Thumbnail : public RowSink {
   // The next page row; rows past the page's height are ignored.
   void add_row(const std::uint8_t* row_bits, std::uint32_t width,
                std::uint8_t background) override;
+
+  // The next page row as runs: pixels past the page's width, and rows past
+  // its height, are ignored.
+  void add_run(std::uint32_t first_x, std::uint32_t last_x) override;
+  void end_row() override;
+
+  // The next page row as bytes: `diff` the content bits of byte column
+  // `byte` (pixel 8 x byte in bit 7), none past the page's width, columns
+  // left to right; end_row ends the row.
+  void add_bits(std::uint32_t byte, std::uint32_t diff) {
+    if (next_row >= page_rows) return;
+    if (byte_cell.empty()) {
+      count_byte(byte, diff);
+      return;
+    }
+    // Inline: most bytes of content go here, one by one.
+    const std::uint32_t split = byte_split[byte];
+    const std::uint32_t c = byte_cell[byte];
+    counts[c] += thumbnail_detail::kBitCounts.of[diff & ~split & 0xFFu];
+    counts[c + 1u] += thumbnail_detail::kBitCounts.of[diff & split];
+  }
 
   std::uint32_t width() const { return columns; }
   std::uint32_t height() const { return rows; }
@@ -60,6 +100,8 @@ class Thumbnail : public RowSink {
   std::vector<std::uint32_t> column_start;
   std::vector<std::uint32_t> row_start;
   std::vector<std::uint32_t> counts;  // content pixels in this cell row
+  // The cell of each byte column's first pixel, for runs.
+  std::vector<std::uint8_t> run_cell;
   // Where cells are 8 pixels wide or more, a byte lies in one cell or two:
   // for each byte column its first cell, and the bits that fall in the next
   // one (none where the byte lies in one). Empty for narrower cells.
@@ -69,6 +111,7 @@ class Thumbnail : public RowSink {
   // and in the next.
   std::vector<std::uint32_t> first_sums;
   std::vector<std::uint32_t> next_sums;
+  bool summed = false;         // whether this cell row has any in them
   std::uint32_t next_row = 0;  // the page row add_row takes next
   std::uint32_t cell_row = 0;  // the thumbnail row it falls in
   std::uint32_t cell = 0;  // while counting a row: the cell of the last byte

@@ -83,7 +83,7 @@ void expect_same_scans(const Bytes& file, std::size_t chunk,
   }
 }
 
-// plan_crop with a thumbnail: the plan of the row-at-a-time scan.
+// plan_crop with a thumbnail: the plan of the scan that draws it.
 CropPlan plan_with_thumbnail(ByteReader& in, const PcxHeader& h,
                              const CropRules& rules) {
   Thumbnail thumbnail(counted_width(h, rules.unit), row_count(h));

@@ -42,6 +42,38 @@ Thumbnail thumbnail_of(const Page& page, std::uint8_t background,
   return t;
 }
 
+// The same page given as runs of content pixels, row by row.
+Thumbnail thumbnail_by_runs(const Page& page) {
+  Thumbnail t(page.width, page.height);
+  for (const std::string& row : page.picture) {
+    for (std::uint32_t x = 0; x < page.width; ++x) {
+      if (row[x] != '#') continue;
+      std::uint32_t end = x;
+      while (end + 1u < page.width && row[end + 1u] == '#') ++end;
+      t.add_run(x, end);
+      x = end;
+    }
+    t.end_row();
+  }
+  return t;
+}
+
+// And as the content bits of each byte that holds any.
+Thumbnail thumbnail_by_bytes(const Page& page) {
+  Thumbnail t(page.width, page.height);
+  for (const std::string& row : page.picture) {
+    for (std::uint32_t b = 0; 8u * b < page.width; ++b) {
+      std::uint32_t diff = 0;
+      for (std::uint32_t x = 8u * b; x < 8u * b + 8u && x < page.width; ++x) {
+        if (row[x] == '#') diff |= 0x80u >> (x % 8u);
+      }
+      if (diff != 0) t.add_bits(b, diff);
+    }
+    t.end_row();
+  }
+  return t;
+}
+
 std::uint8_t at(const Thumbnail& t, std::uint32_t x, std::uint32_t y) {
   return t.grey().at(std::size_t{y} * t.width() + x);
 }
@@ -189,6 +221,38 @@ TEST(Thumbnail, RandomPagesMatchACountPixelByPixel) {
       ASSERT_EQ(Thumbnail::level(content[c], area[c]), t.grey()[c])
           << "cell " << c % w << "," << c / w;
     }
+  }
+}
+
+// Rows of bits, runs and bytes draw the same picture: pages of dots and of
+// boxes (long runs across many cells), narrower and wider than the
+// thumbnail, with cells of under a byte and of more.
+TEST(Thumbnail, RunsAndBytesDrawThePictureOfTheRows) {
+  std::mt19937 rng(17);
+  auto pick = [&rng](std::uint32_t lo, std::uint32_t hi) {
+    return std::uniform_int_distribution<std::uint32_t>(lo, hi)(rng);
+  };
+  for (int i = 0; i < 80; ++i) {
+    const std::uint32_t width = i < 10 ? pick(1, 200) : pick(1, 3000);
+    const std::uint32_t height = pick(1, 500);
+    SCOPED_TRACE(::testing::Message() << width << "x" << height);
+    Page page(width, height);
+    for (std::uint32_t d = pick(0, 300); d > 0; --d) {
+      page.dot(pick(0, width - 1), pick(0, height - 1));
+    }
+    for (std::uint32_t k = pick(0, 6); k > 0; --k) {
+      const std::uint32_t x0 = pick(0, width - 1);
+      const std::uint32_t y0 = pick(0, height - 1);
+      page.fill_box(x0, y0, pick(x0, width - 1),
+                    pick(y0, std::min(height - 1, y0 + 20)));
+    }
+    const Thumbnail rows = thumbnail_of(page, kWhiteByte, kBlackByte);
+    const Thumbnail runs = thumbnail_by_runs(page);
+    const Thumbnail bytes = thumbnail_by_bytes(page);
+    EXPECT_TRUE(runs.complete());
+    EXPECT_TRUE(bytes.complete());
+    ASSERT_EQ(rows.grey(), runs.grey());
+    ASSERT_EQ(rows.grey(), bytes.grey());
   }
 }
 

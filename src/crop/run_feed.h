@@ -1,0 +1,245 @@
+#ifndef EDGECUT_CROP_RUN_FEED_H_
+#define EDGECUT_CROP_RUN_FEED_H_
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "crop/crop.h"
+#include "crop/pixel_crop.h"
+#include "pcx/code_scan.h"
+#include "pcx/pcx_header.h"
+
+namespace edgecut {
+namespace run_feed_detail {
+
+// Bit i of a byte reversed: pixel 0 of a byte (its bit 7) becomes bit 0.
+struct Reversed {
+  std::uint8_t of[256];
+  constexpr Reversed() : of() {
+    for (unsigned v = 0; v < 256; ++v) {
+      unsigned r = 0;
+      for (unsigned bit = 0; bit < 8; ++bit)
+        r |= ((v >> bit) & 1u) << (7 - bit);
+      of[v] = static_cast<std::uint8_t>(r);
+    }
+  }
+};
+constexpr Reversed kReversed;
+
+}  // namespace run_feed_detail
+
+// Gathers each row's content pixels of pixels 0..width-1 as bits (pixel x at
+// bit x mod 64 of word x div 64), and hands their runs to `runs` at the
+// row's end. Only the words between the row's first and last content are
+// looked at and cleared again, so a row of background costs nothing. Runs is
+// told begin_row(start) before each row, add_run(first_x, last_x) for its
+// runs left to right and end_row() after it, then finish(); its box() and
+// first_row_start() make the pass's result (as a GroupFinder does).
+template <typename Runs>
+class RunBits {
+ public:
+  RunBits(const PcxHeader& input_header, std::uint32_t width_px, Runs& row_runs)
+      : runs(row_runs),
+        width(width_px),
+        bits(input_header.BytesPerLine() / 8u + 2u, 0) {}
+
+  void begin_row(const RowStart& start) { runs.begin_row(start); }
+  void finish() { runs.finish(); }
+  const PixelBox& box() const { return runs.box(); }
+  const RowStart& first_row_start() const { return runs.first_row_start(); }
+
+  // The content bits `diff` (pixel 8 x at in bit 7) of byte column `at`.
+  void put_byte(std::uint32_t at, std::uint32_t diff) {
+    const std::uint32_t w = at / 8u;
+    bits[w] |= std::uint64_t{run_feed_detail::kReversed.of[diff]}
+               << (8u * (at % 8u));
+    if (w < low) low = w;
+    if (w > high) high = w;
+  }
+
+  // n bytes of the same bits from column `from` on.
+  void put_bytes(std::uint32_t from, std::uint32_t n, std::uint32_t diff) {
+    if (diff != 0xFF || n < 16) {
+      for (std::uint32_t i = 0; i < n; ++i) put_byte(from + i, diff);
+      return;
+    }
+    // Whole words of content, with their partial words at either end.
+    const std::uint32_t end = from + n;
+    std::uint32_t at = from;
+    for (; at % 8u != 0; ++at) put_byte(at, diff);
+    for (; at + 8u <= end; at += 8u) bits[at / 8u] = ~std::uint64_t{0};
+    if (from / 8u < low) low = from / 8u;
+    if ((at - 1u) / 8u > high) high = (at - 1u) / 8u;
+    for (; at < end; ++at) put_byte(at, diff);
+  }
+
+  // Hands the row's runs on and clears its words.
+  void end_row() {
+    if (low <= high) {
+      // Pixels past the width are not the image's.
+      const std::uint32_t end_word = width / 64u;
+      if (high >= end_word) {
+        if (end_word < bits.size()) {
+          bits[end_word] &= (std::uint64_t{1} << (width % 64u)) - 1u;
+        }
+        for (std::uint32_t w = end_word + 1u; w <= high; ++w) bits[w] = 0;
+      }
+      std::uint64_t before = 0;  // the bit before this word's first
+      std::uint32_t first = 0;
+      for (std::uint32_t w = low; w <= high; ++w) {
+        const std::uint64_t c = bits[w];
+        bits[w] = 0;
+        // A set bit where a run starts or where the pixel after it is.
+        std::uint64_t edges = c ^ (c << 1 | before);
+        before = c >> 63;
+        const std::uint32_t base = 64u * w;
+        while (edges != 0) {
+          const auto at = static_cast<std::uint32_t>(__builtin_ctzll(edges));
+          edges &= edges - 1u;
+          if ((c >> at & 1u) != 0) {
+            first = base + at;
+          } else {
+            runs.add_run(first, base + at - 1u);
+          }
+        }
+      }
+      if (before != 0) runs.add_run(first, 64u * high + 63u);
+      low = 0xFFFFFFFF;
+      high = 0;
+    }
+    runs.end_row();
+  }
+
+ private:
+  Runs& runs;
+  const std::uint32_t width;
+  // The row's content bits, and the words that hold any.
+  std::vector<std::uint64_t> bits;
+  std::uint32_t low = 0xFFFFFFFF;
+  std::uint32_t high = 0;
+};
+
+// Cuts the decoded runs of a first pass into rows and hands each row's
+// content bytes to `target`: put_byte(at, diff) and put_bytes(at, n, diff)
+// for n bytes alike (diff the bits that differ from the background, pixel
+// 8 x at in bit 7, never 0), left to right, begin_row(start) before each row
+// with where its code starts, end_row() after it, and finish() once the
+// rows are read; its box() and first_row_start() make the result.
+template <typename Target>
+class RunFeed {
+ public:
+  RunFeed(const PcxHeader& input_header, std::uint8_t background_byte,
+          Target& target, const RowStart& start)
+      : to(target),
+        background(background_byte),
+        bytes_per_line(input_header.BytesPerLine()),
+        last(input_header.Ymax()),
+        row(start.row),
+        first_start(start) {
+    to.begin_row(start);
+  }
+
+  // count (1 or more) copies of value, next_offset just past their code;
+  // false once the rows are done.
+  bool run(ByteValue value, std::uint32_t count, std::uint64_t next_offset) {
+    const std::uint32_t diff = static_cast<std::uint32_t>(value) ^ background;
+    if (count == 1 && column + 1u < bytes_per_line) {
+      // Most literals: one byte inside the row.
+      if (diff != 0) to.put_byte(column, diff);
+      ++column;
+      return true;
+    }
+    if (diff == 0 && column + count < bytes_per_line) {
+      // Most of a page's margins: background inside the row.
+      column += count;
+      return true;
+    }
+    return run_on(value, count, next_offset);
+  }
+
+  // A run of content, or one that reaches the row's end.
+  __attribute__((noinline)) bool run_on(ByteValue value, std::uint32_t count,
+                                        std::uint64_t next_offset) {
+    const std::uint32_t diff = static_cast<std::uint32_t>(value) ^ background;
+    std::uint32_t left = count;
+    for (;;) {
+      const std::uint32_t take = std::min(left, bytes_per_line - column);
+      if (diff != 0) to.put_bytes(column, take, diff);
+      column += take;
+      left -= take;
+      if (column != bytes_per_line) return true;
+      to.end_row();
+      if (row == last) {
+        done = true;
+        return false;
+      }
+      ++row;
+      column = 0;
+      // The next row starts with what is left of this run.
+      RowStart start;
+      start.offset = next_offset;
+      start.state.run_value = value;
+      start.state.run_remaining = static_cast<std::uint16_t>(left);
+      start.row = row;
+      to.begin_row(start);
+      if (left == 0) return true;
+    }
+  }
+
+  // A classified block of code: background inside one row is passed over
+  // whole (most of a page's margins), the rest a run at a time.
+  bool block(const CodeBlock& b, const std::uint8_t* code,
+             std::uint64_t offset) {
+    if (b.content == 0 && column + b.data < bytes_per_line) {
+      column += b.data;
+      return true;
+    }
+    if (b.uniform) {
+      // Runs of 63 of one value, each code pair in turn.
+      for (std::uint32_t k = 0; k < b.size; k += 2) {
+        if (!run(code[1], 63, offset + k + 2)) return false;
+      }
+      return true;
+    }
+    for (std::uint64_t units = b.headers | b.literals; units != 0;
+         units &= units - 1) {
+      const auto i = static_cast<unsigned>(__builtin_ctzll(units));
+      const std::uint32_t count = unit_count(code, b.headers, i);
+      if (count == 0) continue;  // an empty run
+      const unsigned past = i + 1u + static_cast<unsigned>(b.headers >> i & 1);
+      if (!run(unit_value(code, b.headers, i), count, offset + past)) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  void leave_buffer() {}
+  void end() {}
+
+  // What the target found; truncated unless every row was read.
+  PixelScanResult result() {
+    to.finish();
+    PixelScanResult r;
+    r.truncated = !done;
+    r.first_row_start = first_start;
+    r.box = to.box();
+    if (!r.box.empty()) r.first_row_start = to.first_row_start();
+    return r;
+  }
+
+ private:
+  Target& to;
+  const std::uint32_t background;
+  const std::uint32_t bytes_per_line;
+  const std::uint32_t last;  // 32 bits: Ymax 65535 ends
+  std::uint32_t row;
+  std::uint32_t column = 0;
+  bool done = false;
+  const RowStart first_start;  // the data's
+};
+
+}  // namespace edgecut
+
+#endif  // EDGECUT_CROP_RUN_FEED_H_

@@ -1,0 +1,126 @@
+// The first pass for a thumbnail against the tool's own scans and the row at
+// a time pass: the same box and truncation in pixels (the window's width)
+// and in bytes (every bit of a row), the same first row start as the
+// grouping pass gives, on every code path, and the same picture as the rows
+// give, on generated files, their prefixes and pages of many blocks, read
+// through buffers that end anywhere.
+#include "crop/thumbnail_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "crop/crop.h"
+#include "crop/row_scan.h"
+#include "support/code_paths.h"
+#include "support/random_pcx.h"
+
+namespace edgecut {
+namespace {
+
+int pick(std::mt19937& rng, int lo, int hi) {
+  return std::uniform_int_distribution<int>(lo, hi)(rng);
+}
+
+std::uint32_t row_count(const PcxHeader& h) {
+  return h.Ymin() > h.Ymax() || h.BytesPerLine() == 0
+             ? 0u
+             : h.Ymax() - h.Ymin() + 1u;
+}
+
+CropBox byte_columns(const PixelBox& b) {
+  CropBox c;
+  if (b.empty()) return c;
+  c.first_column = static_cast<std::uint16_t>(b.first_x / 8u);
+  c.last_column = static_cast<std::uint16_t>(b.last_x / 8u);
+  c.first_row = b.first_row;
+  c.last_row = b.last_row;
+  return c;
+}
+
+void expect_same_scans(const Bytes& file, std::size_t chunk,
+                       std::uint8_t background) {
+  SCOPED_TRACE(::testing::Message() << file.size() << " bytes, chunk " << chunk
+                                    << ", background " << int{background});
+  const PcxHeader h = header_of(file);
+  ByteReader in(file.data(), file.size(), chunk);
+  const std::uint32_t widths[] = {pixel_window(h), 8u * h.BytesPerLine()};
+  for (const std::uint32_t width : widths) {
+    SCOPED_TRACE(::testing::Message() << "width " << width);
+    ASSERT_TRUE(in.seek(PcxHeader::kSize));
+    Thumbnail by_rows(width, row_count(h));
+    const bool rows_truncated =
+        width == widths[0]
+            ? scan_pixels_by_rows(in, h, background, by_rows).truncated
+            : scan_borders_by_rows(in, h, background, by_rows).truncated;
+    for (CodePath path : available_code_paths()) {
+      SCOPED_TRACE(code_path_name(path));
+      const ScopedCodePath use(path);
+      ASSERT_TRUE(in.seek(PcxHeader::kSize));
+      Thumbnail drawn(width, row_count(h));
+      const PixelScanResult got =
+          scan_thumbnail(in, h, background, width, drawn);
+      ASSERT_EQ(rows_truncated, got.truncated);
+      ASSERT_TRUE(in.seek(PcxHeader::kSize));
+      if (width == widths[0]) {
+        const PixelScanResult want = scan_pixels(in, h, background);
+        ASSERT_EQ(want.truncated, got.truncated);
+        if (got.truncated) continue;
+        ASSERT_EQ(want.box, got.box);
+      } else {
+        const ScanResult want = scan_borders(in, h, background);
+        ASSERT_EQ(want.truncated, got.truncated);
+        if (got.truncated) continue;
+        ASSERT_EQ(want.box, byte_columns(got.box));
+      }
+      ASSERT_EQ(by_rows.grey(), drawn.grey());
+      EXPECT_TRUE(drawn.complete());
+    }
+  }
+}
+
+std::uint8_t random_background(std::mt19937& rng) {
+  return pick(rng, 0, 1) ? kWhiteByte : kBlackByte;
+}
+
+TEST(ThumbnailScan, MatchesTheScansOnGeneratedFiles) {
+  std::mt19937 rng(1718);
+  for (int i = 0; i < 2000; ++i) {
+    SCOPED_TRACE(i);
+    const Bytes file = i % 2 ? random_pcx(rng) : random_window_pcx(rng);
+    expect_same_scans(file, static_cast<std::size_t>(pick(rng, 1, 70)),
+                      random_background(rng));
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
+TEST(ThumbnailScan, MatchesTheScansOnEveryPrefix) {
+  std::mt19937 rng(18);
+  for (int i = 0; i < 40; ++i) {
+    const Bytes file = random_window_pcx(rng);
+    const std::uint8_t background = random_background(rng);
+    for (std::size_t n = PcxHeader::kSize; n <= file.size(); ++n) {
+      SCOPED_TRACE(::testing::Message() << "file " << i << " cut at " << n);
+      const Bytes prefix(file.begin(), file.begin() + static_cast<long>(n));
+      expect_same_scans(prefix, 5, background);
+      if (::testing::Test::HasFatalFailure()) return;
+    }
+  }
+}
+
+TEST(ThumbnailScan, MatchesTheScansOnPagesOfManyBlocks) {
+  std::mt19937 rng(65);
+  for (int i = 0; i < 150; ++i) {
+    SCOPED_TRACE(i);
+    const std::uint8_t background = random_background(rng);
+    const Bytes file = structured_pcx(rng, background, 900, 10);
+    const std::size_t chunk = i % 3
+                                  ? ByteReader::kBufferSize
+                                  : static_cast<std::size_t>(pick(rng, 1, 200));
+    expect_same_scans(file, chunk, background);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
+}  // namespace
+}  // namespace edgecut
