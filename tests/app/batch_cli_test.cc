@@ -12,16 +12,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A small page with one mark at a place of its own, so every crop differs.
-Bytes page(int i) {
-  const auto n = static_cast<std::size_t>(i);
-  std::vector<Bytes> rows = white_rows(4 + n % 5, 3 + n % 4);
-  rows[n % rows.size()][n % rows[0].size()] = static_cast<std::uint8_t>(n * 37);
-  return make_file(make_header(static_cast<std::uint16_t>(rows[0].size()), 0,
-                               static_cast<std::uint16_t>(rows.size() - 1)),
-                   encode_rows(rows));
-}
-
 // The regular files in a directory, by relative name; links left out.
 std::map<std::string, Bytes> contents(const fs::path& root) {
   std::map<std::string, Bytes> files;
@@ -47,7 +37,7 @@ class Batch : public Cli {
 };
 
 TEST_F(Batch, WritesEachInputIntoTheTargetDirectory) {
-  const Bytes a = page(1), b = page(2), c = page(3);
+  const Bytes a = marked_page(1), b = marked_page(2), c = marked_page(3);
   const Bytes crop_a = crop_of(a), crop_b = crop_of(b), crop_c = crop_of(c);
   struct Case {
     const char* name;
@@ -112,17 +102,17 @@ TEST_F(Batch, WritesEachInputIntoTheTargetDirectory) {
 
 TEST_F(Batch, AnInputAlreadyInTheTargetDirectoryIsLeftAlone) {
   fs::create_directory(dir / "out");
-  write_bytes(dir / "out" / "a.pcx", page(1));
-  write_bytes(dir / "b.pcx", page(2));
+  write_bytes(dir / "out" / "a.pcx", marked_page(1));
+  write_bytes(dir / "b.pcx", marked_page(2));
   const Result r = run("out/a.pcx b.pcx out");
   EXPECT_EQ(255, r.status);
   EXPECT_EQ("out/a.pcx: Input and output are the same file.\n", r.out);
-  EXPECT_EQ(page(1), read_bytes(dir / "out" / "a.pcx"));
-  EXPECT_EQ(crop_of(page(2)), read_bytes(dir / "out" / "b.pcx"));
+  EXPECT_EQ(marked_page(1), read_bytes(dir / "out" / "a.pcx"));
+  EXPECT_EQ(crop_of(marked_page(2)), read_bytes(dir / "out" / "b.pcx"));
 }
 
 TEST_F(Batch, AMissingTargetFolderWritesNothing) {
-  const Bytes a = page(1), b = page(2), c = page(3);
+  const Bytes a = marked_page(1), b = marked_page(2), c = marked_page(3);
   const std::map<std::string, Bytes> untouched = {
       {"a.pcx", a}, {"b.pcx", b}, {"c.pcx", c}};
   struct Case {
@@ -183,7 +173,7 @@ TEST_F(Batch, AMissingTargetFolderWritesNothing) {
 // symbolic or a hard link, would replace that input, perhaps before it is
 // read: it is refused before any file is written, whatever the order.
 TEST_F(Batch, AnOutputThatIsAnotherInputIsRefused) {
-  const Bytes a = page(1), b = page(2);
+  const Bytes a = marked_page(1), b = marked_page(2);
   struct Case {
     const char* name;
     const char* link;  // in out/, to src/b.pcx
@@ -219,7 +209,7 @@ TEST_F(Batch, AnOutputThatIsAnotherInputIsRefused) {
     fs::create_directories(dir / "src");
     write_bytes(dir / "src" / "a.pcx", a);
     write_bytes(dir / "src" / "b.pcx", b);
-    write_bytes(dir / "src" / "c.pcx", page(3));
+    write_bytes(dir / "src" / "c.pcx", marked_page(3));
     if (k.hard) {
       fs::create_hard_link(dir / "src" / "b.pcx", dir / "out" / k.link);
     } else {
@@ -238,7 +228,7 @@ TEST_F(Batch, AnOutputThatIsAnotherInputIsRefused) {
 // In place every operand is its own output; two operands that are one file
 // would both replace it, so both are refused.
 TEST_F(Batch, InPlaceTwoNamesForOneFileAreRefused) {
-  const Bytes a = page(1), b = page(2);
+  const Bytes a = marked_page(1), b = marked_page(2);
   write_bytes(dir / "a.pcx", a);
   write_bytes(dir / "b.pcx", b);
   fs::create_symlink("a.pcx", dir / "link.pcx");
@@ -255,7 +245,7 @@ TEST_F(Batch, InPlaceTwoNamesForOneFileAreRefused) {
 
 // Standard input has no name to write under or to replace.
 TEST_F(Batch, StandardInputIsRefusedWhereAnInputIsNamedForItsOutput) {
-  const Bytes a = page(1);
+  const Bytes a = marked_page(1);
   write_bytes(dir / "a.pcx", a);
   fs::create_directory(dir / "out");
   const Result folder = run("a.pcx - out <a.pcx");
@@ -273,7 +263,7 @@ TEST_F(Batch, ManyJobsGiveWhatOneGives) {
   std::string names;
   for (int i = 0; i < 60; ++i) {
     const std::string name = "p" + std::to_string(i) + ".pcx";
-    Bytes b = page(i);
+    Bytes b = marked_page(i);
     if (i % 9 == 4) b.resize(b.size() - 1);  // truncated
     if (i % 13 == 6) b[0] = 0;               // not a PCX file
     write_bytes(dir / name, b);
@@ -301,21 +291,9 @@ TEST_F(Batch, ManyJobsGiveWhatOneGives) {
   }
 }
 
-// Noise crops to itself and codes to more than a 64 KiB file-size limit.
-Bytes noise_page() {
-  std::vector<Bytes> rows(120, Bytes(1000));
-  unsigned seed = 3;
-  for (Bytes& row : rows) {
-    for (std::uint8_t& b : row) {
-      seed = seed * 1103515245u + 12345u;
-      b = static_cast<std::uint8_t>(seed >> 16);
-    }
-  }
-  return make_file(make_header(1000, 0, 119), encode_rows(rows));
-}
-
 TEST_F(Batch, InPlaceReplacesEachInputOrLeavesItAsItWas) {
-  const Bytes a = page(1), b = page(2), noise = noise_page();
+  const Bytes a = marked_page(1), b = marked_page(2),
+              noise = noise_page(1000, 120, 3);
   const Bytes crop_a = crop_of(a), crop_b = crop_of(b);
   struct Case {
     const char* name;
@@ -370,7 +348,7 @@ TEST_F(Batch, ShowsProgressOnATerminalOnly) {
   fs::create_directory(dir / "out");
   std::string names;
   for (int i = 0; i < 30; ++i) {
-    write_bytes(dir / ("p" + std::to_string(i) + ".pcx"), page(i));
+    write_bytes(dir / ("p" + std::to_string(i) + ".pcx"), marked_page(i));
     names += "p" + std::to_string(i) + ".pcx ";
   }
   const std::string seen = run_on_terminal(dir, "-j 2 " + names + "out").seen;

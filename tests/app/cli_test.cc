@@ -103,16 +103,7 @@ TEST_F(Cli, OutputThatCannotBeCreatedOrWritten) {
 TEST_F(Cli, AHalfWrittenOutputIsRemoved) {
   // Noise crops to itself and codes to far more than the 1 KiB that the
   // file size limit allows; with the signal ignored, the write just fails.
-  std::vector<Bytes> rows(100, Bytes(100));
-  unsigned seed = 1;
-  for (Bytes& row : rows) {
-    for (std::uint8_t& b : row) {
-      seed = seed * 1103515245u + 12345u;
-      b = static_cast<std::uint8_t>(seed >> 16);
-    }
-  }
-  write_bytes(dir / "in.pcx",
-              make_file(make_header(100, 0, 99), encode_rows(rows)));
+  write_bytes(dir / "in.pcx", noise_page(100, 100, 1));
   const Result r = run("in.pcx out.pcx", "trap '' XFSZ; ulimit -f 1;");
   EXPECT_EQ(255, r.status);
   EXPECT_EQ("Cannot write output file.\n", r.out);

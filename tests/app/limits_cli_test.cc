@@ -25,31 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A small page with one mark at a place of its own.
-Bytes page(int i) {
-  const auto n = static_cast<std::size_t>(i);
-  std::vector<Bytes> rows = white_rows(4 + n % 5, 3 + n % 4);
-  rows[n % rows.size()][n % rows[0].size()] = static_cast<std::uint8_t>(n * 37);
-  return make_file(make_header(static_cast<std::uint16_t>(rows[0].size()), 0,
-                               static_cast<std::uint16_t>(rows.size() - 1)),
-                   encode_rows(rows));
-}
-
-// Noise crops to itself; large, it codes to more than a 64 KiB file-size
-// limit.
-Bytes noise_page(std::size_t width, std::size_t height, unsigned seed = 7) {
-  std::vector<Bytes> rows(height, Bytes(width));
-  for (Bytes& row : rows) {
-    for (std::uint8_t& b : row) {
-      seed = seed * 1103515245u + 12345u;
-      b = static_cast<std::uint8_t>(seed >> 16);
-    }
-  }
-  return make_file(make_header(static_cast<std::uint16_t>(width), 0,
-                               static_cast<std::uint16_t>(height - 1)),
-                   encode_rows(rows));
-}
-
 // Names beginning ".edgecut-" under root: temporary files left behind.
 int leftovers(const fs::path& root) {
   int n = 0;
@@ -67,7 +42,7 @@ class Limits : public Cli {
     std::string names;
     for (int i = 0; i < count; ++i) {
       const std::string name = "src/" + prefix + std::to_string(i) + ".pcx";
-      write_bytes(dir / name, page(i));
+      write_bytes(dir / name, marked_page(i));
       names += name + " ";
     }
     return names;
@@ -195,7 +170,7 @@ TEST_F(Limits, ASignalAtAnyMomentOfABatchLeavesNoTemporaryFile) {
 
 TEST_F(Limits, AFileSizeLimitRefusesTheFileAndTheBatchGoesOn) {
   const std::string names = pages(3);
-  write_bytes(dir / "src" / "big.pcx", noise_page(1000, 120));
+  write_bytes(dir / "src" / "big.pcx", noise_page(1000, 120, 7));
   fs::create_directory(dir / "out");
   const Result r = run("-j 1 src/p0.pcx src/big.pcx src/p1.pcx src/p2.pcx out",
                        "ulimit -f 64;");

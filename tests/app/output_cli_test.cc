@@ -16,22 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Noise: it crops to itself and codes to far more than a 64 KiB file-size
-// limit or a pipe's buffer.
-Bytes noise_page(std::size_t width, std::size_t height) {
-  std::vector<Bytes> rows(height, Bytes(width));
-  unsigned seed = 7;
-  for (Bytes& row : rows) {
-    for (std::uint8_t& b : row) {
-      seed = seed * 1103515245u + 12345u;
-      b = static_cast<std::uint8_t>(seed >> 16);
-    }
-  }
-  return make_file(make_header(static_cast<std::uint16_t>(width), 0,
-                               static_cast<std::uint16_t>(height - 1)),
-                   encode_rows(rows));
-}
-
 const Bytes kOld = {'o', 'l', 'd', ' ', 'b', 'y', 't', 'e', 's'};
 
 std::set<std::string> names_in(const fs::path& d) {
@@ -43,7 +27,7 @@ std::set<std::string> names_in(const fs::path& d) {
 }
 
 TEST_F(Cli, ALateFailureLeavesTheOldOutputExactlyAsItWas) {
-  const Bytes input = noise_page(1000, 120);
+  const Bytes input = noise_page(1000, 120, 7);
   struct Case {
     const char* name;
     const char* args;
@@ -96,7 +80,7 @@ TEST_F(Cli, ALateFailureLeavesTheOldOutputExactlyAsItWas) {
 }
 
 TEST_F(Cli, AnInterruptedWriteLeavesTheOldBytesAndSaysBySignal) {
-  write_bytes(dir / "in.pcx", noise_page(1000, 600));
+  write_bytes(dir / "in.pcx", noise_page(1000, 600, 7));
   for (const int sig : {2, 15, 1}) {
     SCOPED_TRACE(sig);
     write_bytes(dir / "out.pcx", kOld);
@@ -112,7 +96,7 @@ TEST_F(Cli, AnInterruptedWriteLeavesTheOldBytesAndSaysBySignal) {
 }
 
 TEST_F(Cli, PipesAndStandardStreams) {
-  const Bytes input = noise_page(1000, 120);
+  const Bytes input = noise_page(1000, 120, 7);
   write_bytes(dir / "in.pcx", input);
   ASSERT_EQ(0, run("in.pcx want.pcx").status);
   const Bytes want = read_bytes(dir / "want.pcx");
@@ -141,7 +125,7 @@ TEST_F(Cli, PipesAndStandardStreams) {
 }
 
 TEST_F(Cli, MessagesGoToStandardErrorWhenTheImageIsOnStandardOutput) {
-  write_bytes(dir / "in.pcx", noise_page(1000, 600));
+  write_bytes(dir / "in.pcx", noise_page(1000, 600, 7));
   write_bytes(dir / "bad.pcx", Bytes(200, 1));
   struct Case {
     const char* args;
@@ -177,7 +161,7 @@ std::string alone(const std::string& args) {
 // Once closed, a standard descriptor is never a file the run opens: no
 // message lands in an image, and an image for standard output fails.
 TEST_F(Cli, AClosedStandardOutputTakesNoFileAndNoImage) {
-  write_bytes(dir / "in.pcx", noise_page(100, 20));
+  write_bytes(dir / "in.pcx", noise_page(100, 20, 7));
   ASSERT_EQ(0, run("in.pcx want.pcx").status);
   const Bytes want = read_bytes(dir / "want.pcx");
   struct Case {
@@ -211,7 +195,7 @@ TEST_F(Cli, AClosedStandardOutputTakesNoFileAndNoImage) {
   std::string names;
   for (int i = 0; i < 40; ++i) {
     const std::string name = "p" + std::to_string(i) + ".pcx";
-    write_bytes(dir / name, noise_page(60 + static_cast<std::size_t>(i), 9));
+    write_bytes(dir / name, noise_page(60 + static_cast<std::size_t>(i), 9, 7));
     names += name + " ";
   }
   for (const char* d : {"closed", "open"}) {
@@ -236,7 +220,7 @@ TEST_F(Cli, AClosedStandardOutputTakesNoFileAndNoImage) {
 }
 
 TEST_F(Cli, AFailingStandardOutputFailsReportHelpAndVersion) {
-  write_bytes(dir / "in.pcx", noise_page(10, 10));
+  write_bytes(dir / "in.pcx", noise_page(10, 10, 7));
   write_bytes(dir / "bad.pcx", Bytes(200, 1));
   struct Case {
     const char* args;
@@ -263,7 +247,7 @@ TEST_F(Cli, AFailingStandardOutputFailsReportHelpAndVersion) {
 }
 
 TEST_F(Cli, NeverWritesAnImageToATerminal) {
-  write_bytes(dir / "in.pcx", noise_page(10, 10));
+  write_bytes(dir / "in.pcx", noise_page(10, 10, 7));
   const char kText[] = "Will not write an image to a terminal.";
   struct Case {
     const char* args;
@@ -291,7 +275,7 @@ TEST_F(Cli, NeverWritesAnImageToATerminal) {
 }
 
 TEST_F(Cli, PermissionBitsOfANewAndOfAReplacedOutput) {
-  write_bytes(dir / "in.pcx", noise_page(10, 10));
+  write_bytes(dir / "in.pcx", noise_page(10, 10, 7));
   fs::permissions(dir / "in.pcx", fs::perms(0640));
   write_bytes(dir / "old.pcx", kOld);
   fs::permissions(dir / "old.pcx", fs::perms(0604));
@@ -310,7 +294,7 @@ TEST_F(Cli, ANewOutputIsLinkedWholeOrFallsBackToARename) {
   const int probe = ::open(dir.c_str(), O_TMPFILE | O_WRONLY, 0600);
   if (probe < 0) GTEST_SKIP() << "no unnamed files here";
   ::close(probe);
-  write_bytes(dir / "in.pcx", noise_page(300, 40));
+  write_bytes(dir / "in.pcx", noise_page(300, 40, 7));
   fs::permissions(dir / "in.pcx", fs::perms(0666));
   ASSERT_EQ(0, run("in.pcx want.pcx").status);
   const Bytes want = read_bytes(dir / "want.pcx");
@@ -360,7 +344,7 @@ TEST_F(Cli, ANewOutputIsLinkedWholeOrFallsBackToARename) {
 // A signal in the middle of writing a new output, made either way, leaves
 // no name behind.
 TEST_F(Cli, AnInterruptedNewOutputLeavesNothing) {
-  write_bytes(dir / "in.pcx", noise_page(1000, 600));
+  write_bytes(dir / "in.pcx", noise_page(1000, 600, 7));
   const std::set<std::string> before = names_in(dir);
   for (const char* refuse : {"", "EDGECUT_REFUSE=tmpfile"}) {
     for (const int sig : {2, 15}) {
@@ -378,7 +362,7 @@ TEST_F(Cli, AnInterruptedNewOutputLeavesNothing) {
 // is written in place, as it always was.
 TEST_F(Cli, WithoutATemporaryFileTheOutputIsWrittenInPlace) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
-  write_bytes(dir / "in.pcx", noise_page(10, 10));
+  write_bytes(dir / "in.pcx", noise_page(10, 10, 7));
   write_bytes(dir / "out.pcx", kOld);
   fs::permissions(dir, fs::perms(0755));
   fs::permissions(dir / "in.pcx", fs::perms(0644));
@@ -430,7 +414,7 @@ TEST_F(Cli, WrittenInPlaceAFailureOrASignalLeavesNoPartialImage) {
       {"SIGHUP", "", fault("signal:1"), 128 + 1, ""},
       {"SIGQUIT", "ulimit -c 0;", fault("signal:3"), 128 + 3, ""},
   };
-  const Bytes input = noise_page(1000, 600);
+  const Bytes input = noise_page(1000, 600, 7);
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     fs::remove_all(dir);
@@ -453,7 +437,7 @@ TEST_F(Cli, WrittenInPlaceAFailureOrASignalLeavesNoPartialImage) {
 // written but not renamed over: it is written in place.
 TEST_F(Cli, InASharedDirectoryAnotherUsersFileIsWrittenInPlace) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
-  write_bytes(dir / "in.pcx", noise_page(10, 10));
+  write_bytes(dir / "in.pcx", noise_page(10, 10, 7));
   ASSERT_EQ(0, run("in.pcx want.pcx").status);
   fs::create_directory(dir / "shared");
   fs::permissions(dir, fs::perms(0755));
@@ -479,7 +463,7 @@ TEST_F(Cli, InASharedDirectoryAnotherUsersFileIsWrittenInPlace) {
 // Another run renames its result over the name while this one looks at it:
 // the name is looked at again, not refused.
 TEST_F(Cli, ANameReplacedWhileLookedAtIsLookedAtAgain) {
-  write_bytes(dir / "in.pcx", noise_page(40, 30));
+  write_bytes(dir / "in.pcx", noise_page(40, 30, 7));
   ASSERT_EQ(0, run("in.pcx want.pcx").status);
   const Result r = run("-i in.pcx", fault("replace:in.pcx"));
   EXPECT_EQ(0, r.status);
@@ -489,7 +473,7 @@ TEST_F(Cli, ANameReplacedWhileLookedAtIsLookedAtAgain) {
 }
 
 TEST_F(Cli, OutOfMemoryRefusesTheFileAndKeepsTheOldOutput) {
-  write_bytes(dir / "in.pcx", noise_page(40, 30));
+  write_bytes(dir / "in.pcx", noise_page(40, 30, 7));
   write_bytes(dir / "out.pcx", kOld);
   const std::set<std::string> before = names_in(dir);
   const Result r = run("in.pcx out.pcx", fault("oom"));
@@ -504,7 +488,7 @@ TEST_F(Cli, OutOfMemoryRefusesTheFileAndKeepsTheOldOutput) {
 // anything is copied, and an image is copied only as far as its rows go.
 // The file-size limit only keeps a failure from filling the disk.
 TEST_F(Cli, AnEndlessStandardInputIsReadOnlyAsFarAsTheImage) {
-  write_bytes(dir / "in.pcx", noise_page(1000, 120));
+  write_bytes(dir / "in.pcx", noise_page(1000, 120, 7));
   ASSERT_EQ(0, run("in.pcx want.pcx").status);
   fs::create_directory(dir / "spool");
   const std::string limits = "export TMPDIR=spool; ulimit -f 1000;";

@@ -70,13 +70,6 @@ Picture cut(const Picture& p, std::size_t x, std::size_t y, std::size_t w,
   return out;
 }
 
-std::string fault(const std::string& what) {
-  // The sanitizers want their runtime first; the preload is only a test's.
-  return "ASAN_OPTIONS=$ASAN_OPTIONS:verify_asan_link_order=0 "
-         "EDGECUT_FAULT=" +
-         what + " LD_PRELOAD='" + EDGECUT_FAULT_SHIM + "'";
-}
-
 class Uniform : public Cli {
  protected:
   void SetUp() override {

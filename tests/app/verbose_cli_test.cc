@@ -11,22 +11,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Noise crops to itself and codes to more than the reader's buffer, so
-// that a late read error strikes a read.
-Bytes noise(std::size_t width, std::size_t height) {
-  std::vector<Bytes> rows(height, Bytes(width));
-  unsigned seed = 1;
-  for (Bytes& row : rows) {
-    for (std::uint8_t& b : row) {
-      seed = seed * 1103515245u + 12345u;
-      b = static_cast<std::uint8_t>(seed >> 16);
-    }
-  }
-  return make_file(make_header(static_cast<std::uint16_t>(width), 0,
-                               static_cast<std::uint16_t>(height - 1)),
-                   encode_rows(rows));
-}
-
 Bytes page() {
   std::vector<Bytes> rows = white_rows(6, 5);
   rows[2][3] = 0x0F;
@@ -68,7 +52,7 @@ class Verbose : public Cli {
 
 TEST_F(Verbose, EachRefusalSaysWhy) {
   write_bytes(dir / "in.pcx", page());
-  write_bytes(dir / "noise.pcx", noise(1000, 600));
+  write_bytes(dir / "noise.pcx", noise_page(1000, 600, 1));
   fs::create_directory(dir / "folder");
   fs::create_symlink("in.pcx", dir / "link.pcx");
   write_bytes(dir / "empty.pcx", {});
@@ -151,7 +135,7 @@ TEST_F(Verbose, EachRefusalSaysWhy) {
 }
 
 TEST_F(Verbose, AFileTooLargeForTheLimitSaysSo) {
-  write_bytes(dir / "in.pcx", noise(100, 100));
+  write_bytes(dir / "in.pcx", noise_page(100, 100, 1));
   expect_cases(
       {{"in.pcx out.pcx", "trap '' XFSZ; ulimit -f 1;", 255,
         "Cannot write output file.\n", "edgecut: out.pcx: File too large\n"}});
@@ -161,7 +145,7 @@ TEST_F(Verbose, AFileTooLargeForTheLimitSaysSo) {
 // The input loses its second half between the passes: the row is where the
 // data ends now, about half way.
 TEST_F(Verbose, AnInputThatShrinksBetweenThePassesSaysWhereItEnds) {
-  write_bytes(dir / "in.pcx", noise(1000, 600));
+  write_bytes(dir / "in.pcx", noise_page(1000, 600, 1));
   const Result r = run("-v in.pcx out.pcx", fault("shrink:in.pcx"));
   EXPECT_EQ(3, r.status);
   EXPECT_EQ("Input file is truncated.\n", r.out);

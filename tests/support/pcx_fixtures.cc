@@ -119,6 +119,28 @@ std::vector<Bytes> white_rows(std::size_t width, std::size_t height) {
   return std::vector<Bytes>(height, Bytes(width, 0xFF));
 }
 
+Bytes noise_page(std::size_t width, std::size_t height, unsigned seed) {
+  std::vector<Bytes> rows(height, Bytes(width));
+  for (Bytes& row : rows) {
+    for (std::uint8_t& b : row) {
+      seed = seed * 1103515245u + 12345u;
+      b = static_cast<std::uint8_t>(seed >> 16);
+    }
+  }
+  return make_file(make_header(static_cast<std::uint16_t>(width), 0,
+                               static_cast<std::uint16_t>(height - 1)),
+                   encode_rows(rows));
+}
+
+Bytes marked_page(int i) {
+  const auto n = static_cast<std::size_t>(i);
+  std::vector<Bytes> rows = white_rows(4 + n % 5, 3 + n % 4);
+  rows[n % rows.size()][n % rows[0].size()] = static_cast<std::uint8_t>(n * 37);
+  return make_file(make_header(static_cast<std::uint16_t>(rows[0].size()), 0,
+                               static_cast<std::uint16_t>(rows.size() - 1)),
+                   encode_rows(rows));
+}
+
 std::vector<Bytes> draw_rows(const std::vector<std::string>& picture,
                              std::size_t bytes_per_line,
                              std::uint8_t background, std::uint8_t fill) {

@@ -72,6 +72,15 @@ PcxHeader with_window_of(PcxHeader h, const PcxHeader& from);
 // A page of width x height bytes, all white.
 std::vector<Bytes> white_rows(std::size_t width, std::size_t height);
 
+// A page of width x height bytes of noise drawn from seed: it crops to
+// itself, and large it codes to more than a reader's buffer, a pipe's or a
+// 64 KiB file-size limit holds.
+Bytes noise_page(std::size_t width, std::size_t height, unsigned seed);
+
+// A small page with one mark at a place of its own, so that the crops of
+// pages of different i differ.
+Bytes marked_page(int i);
+
 // Rows drawn one character a pixel, '#' content and '.' background (the
 // colour of `background`), each padded to bytes_per_line bytes with bits of
 // `fill`'s colour.
