@@ -158,7 +158,7 @@ class RunFeed {
     for (; at < end; ++at) put_byte(at, diff);
   }
 
-  // Hands the row's runs to the finder and clears its words.
+  // Hands the row's pixels to the finder and clears its words.
   void end_row() {
     if (low <= high) {
       // Pixels past the width are not the image's.
@@ -169,26 +169,11 @@ class RunFeed {
         }
         for (std::uint32_t w = end_word + 1u; w <= high; ++w) bits[w] = 0;
       }
-      std::uint64_t before = 0;  // the bit before this word's first
-      std::uint32_t first = 0;
-      for (std::uint32_t w = low; w <= high; ++w) {
-        const std::uint64_t c = bits[w];
-        bits[w] = 0;
-        // A set bit where a run starts or where the pixel after it is.
-        std::uint64_t edges = c ^ (c << 1 | before);
-        before = c >> 63;
-        const std::uint32_t base = 64u * w;
-        while (edges != 0) {
-          const auto at = static_cast<std::uint32_t>(__builtin_ctzll(edges));
-          edges &= edges - 1u;
-          if ((c >> at & 1u) != 0) {
-            first = base + at;
-          } else {
-            finder.add_run(first, base + at - 1u);
-          }
-        }
+      const std::uint32_t last_word = (width - 1u) / 64u;
+      if (low <= last_word) {
+        finder.add_words(bits.data(), low, std::min(high, last_word));
       }
-      if (before != 0) finder.add_run(first, 64u * high + 63u);
+      for (std::uint32_t w = low; w <= high; ++w) bits[w] = 0;
       low = 0xFFFFFFFF;
       high = 0;
     }
