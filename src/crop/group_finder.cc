@@ -24,7 +24,7 @@ GroupFinder::GroupFinder(std::uint32_t width_px, std::uint32_t first_row,
       cap(std::uint32_t{rules.despeckle} + 1u),
       ignore_edges(rules.ignore_edges),
       most(width_px / 2u + 1u),
-      none(width_px / 2u + 1u),
+      none(width_px / 2u + 2u),
       row(first_row) {
   assert(width >= 1);
   for (Runs* r : {&above, &this_row}) {
@@ -35,9 +35,18 @@ GroupFinder::GroupFinder(std::uint32_t width_px, std::uint32_t first_row,
   }
   above.span[0] = Span{kPast, kPast};
   above.group[0] = none;
-  groups.reserve(most);
-  parent.resize(most + 1u);
+  // Group 0, the settled one, and the open groups; its fields are never
+  // read but its start, kept a valid index.
+  groups.reserve(most + 1u);
+  groups.resize(1);
+  groups[0] = Group{kPast, 0, 0, 0, 0, 0};
+  parent.resize(none + 1u);
+  parent[0] = 0;
   parent[none] = none;
+  // A spare word past the last: the walks over a row read one.
+  const std::size_t words = (width - 1u) / 64u + 2u;
+  for (auto* v : {&cur_bits, &above_bits, &settled_cur, &settled_above, &reach})
+    v->assign(words, 0);
   found_start.row = first_row;
 }
 
@@ -129,7 +138,7 @@ void GroupFinder::close_and_pack() {
   const std::size_t n = count;
   std::uint32_t next = open;
   if (n != 0) {
-    const std::size_t needed = std::min<std::size_t>(most, next + n);
+    const std::size_t needed = std::min<std::size_t>(most + 1u, next + n);
     if (groups.size() < needed) groups.resize(needed);
     // Locals: the stores below could otherwise be the members' own.
     const auto start = static_cast<std::uint16_t>(starts.size() - 1u);
@@ -168,10 +177,12 @@ void GroupFinder::close_and_pack() {
     }
   }
   std::uint32_t* const up = parent.data();
-  for (std::uint32_t s = next; s-- > 0;) {
+  for (std::uint32_t s = next; s-- > 1;) {
     const Group& g = groups[s];
     const std::uint32_t to = root(s);
-    if (to != s) {
+    if (to == 0) {
+      absorb(g);
+    } else if (to != s) {
       Group& into = groups[to];
       into.first_x = std::min(into.first_x, g.first_x);
       into.last_x = std::max(into.last_x, g.last_x);
@@ -180,21 +191,28 @@ void GroupFinder::close_and_pack() {
       into.edge = static_cast<std::uint8_t>(into.edge | g.edge);
     } else if (g.seen == 0) {
       close(g, row - 1u, false);
+    } else if (ignore_edges ? g.edge != 0 : g.count >= cap) {
+      absorb(g);  // settled now: group 0 takes its runs
+      up[s] = 0;
     }
   }
-  std::uint32_t kept = 0;
+  // Packs the open groups to 1.., each group's link becoming its new index
+  // (0 for the settled ones), through which the runs find theirs.
+  std::uint32_t kept = 1;
   Group* const gs = groups.data();
-  for (std::uint32_t s = 0; s < next; ++s) {
+  for (std::uint32_t s = 1; s < next; ++s) {
     Group g = gs[s];
+    const std::uint32_t to = up[s];
     const auto keep =
-        static_cast<std::uint32_t>(up[s] == s) & std::uint32_t{g.seen};
+        static_cast<std::uint32_t>(to == s) & std::uint32_t{g.seen};
     g.seen = 0;
     gs[kept] = g;
-    up[s] = kept;
+    up[s] = to == 0 ? 0 : kept;
     kept += keep;
   }
   for (std::size_t i = 0; i < n; ++i) c_group[i] = up[c_group[i]];
   for (std::uint32_t k = 0; k < kept; ++k) up[k] = k;
+  gs[0].seen = 0;
   open = kept;
 }
 
@@ -202,6 +220,16 @@ void GroupFinder::close(const Group& g, std::uint32_t last_row,
                         bool at_bottom) {
   if (g.count < cap) return;
   if (ignore_edges && (at_bottom || g.edge != 0)) return;
+  count_box(g, last_row);
+}
+
+// A group that joins the settled one: with -e it touches an edge and never
+// counts; else it counts, through this row at least.
+void GroupFinder::absorb(const Group& g) {
+  if (!ignore_edges) count_box(g, row);
+}
+
+void GroupFinder::count_box(const Group& g, std::uint32_t last_row) {
   const Start& s = starts[g.start];
   if (found.empty() || s.row < found.first_row) {
     found_start.offset = s.offset;
@@ -219,7 +247,7 @@ void GroupFinder::close(const Group& g, std::uint32_t last_row,
 // Drops the starts that no open group's first row has, keeping their order.
 void GroupFinder::pack_starts() {
   start_index.assign(starts.size(), 0);
-  for (std::uint32_t k = 0; k < open; ++k) start_index[groups[k].start] = 1;
+  for (std::uint32_t k = 1; k < open; ++k) start_index[groups[k].start] = 1;
   std::uint16_t live = 0;
   for (std::size_t s = 0; s < starts.size(); ++s) {
     if (start_index[s] == 0) continue;
@@ -227,15 +255,133 @@ void GroupFinder::pack_starts() {
     start_index[s] = live++;
   }
   starts.resize(live);
-  for (std::uint32_t k = 0; k < open; ++k) {
+  for (std::uint32_t k = 1; k < open; ++k) {
     groups[k].start = start_index[groups[k].start];
   }
   pack_at = std::max<std::size_t>(64, 2u * std::size_t{live});
 }
 
+// Settles this row's pixels that the last row's settled pixels reach: the
+// runs of the two rows' pixels together are exactly the pieces that touch
+// across the two rows, so the pieces that hold a settled pixel (or, with -e,
+// one on an edge) are filled, rightwards by a carry and leftwards by
+// doubling shifts, a word at a time. The rest of the row's pixels are cut
+// into runs for the groups still open.
+void GroupFinder::settle_words(std::uint32_t lo, std::uint32_t hi) {
+  const std::uint64_t* const a = above_bits.data();
+  const std::uint64_t* const c = cur_bits.data();
+  const std::uint64_t* const pa = settled_above.data();
+  std::uint64_t* const pc = settled_cur.data();
+  std::uint64_t* const rch = reach.data();
+  const std::uint64_t all = ignore_edges && row == top ? ~std::uint64_t{0} : 0;
+  const std::uint32_t last_word = (width - 1u) / 64u;
+  std::uint64_t first_seed = 0;
+  std::uint64_t last_seed = 0;
+  if (ignore_edges) {
+    first_seed = c[0] & 1u;
+    last_seed = c[last_word] & std::uint64_t{1} << ((width - 1u) % 64u);
+  }
+  std::uint64_t carry = 0;
+  for (std::uint32_t w = lo; w <= hi; ++w) {
+    const std::uint64_t m = a[w] | c[w];
+    const std::uint64_t seeds = pa[w] | (c[w] & all) |
+                                (w == 0 ? first_seed : 0) |
+                                (w == last_word ? last_seed : 0);
+    std::uint64_t sum = 0;
+    const bool out = __builtin_add_overflow(m, seeds, &sum);
+    const bool on = __builtin_add_overflow(sum, carry, &sum);
+    carry = static_cast<std::uint64_t>(out || on);
+    rch[w] = (m & ~sum) | seeds;
+  }
+  std::uint64_t down = 0;  // bit 63: the word above's fill goes on here
+  for (std::uint32_t w = hi + 1u; w-- > lo;) {
+    const std::uint64_t m = a[w] | c[w];
+    std::uint64_t g = rch[w] | (down & m);
+    if (((g >> 1) & m & ~g) != 0) {
+      std::uint64_t p = m;
+      g |= (g >> 1) & p;
+      p &= p >> 1;
+      g |= (g >> 2) & p;
+      p &= p >> 2;
+      g |= (g >> 4) & p;
+      p &= p >> 4;
+      g |= (g >> 8) & p;
+      p &= p >> 8;
+      g |= (g >> 16) & p;
+      p &= p >> 16;
+      g |= (g >> 32) & p;
+    }
+    down = g << 63;
+    rch[w] = g;
+    const std::uint64_t settled = c[w] & g;
+    pc[w] = settled;
+    if (settled != 0) {
+      const std::uint32_t base = 64u * w;
+      if (settled_first == 0xFFFFFFFF) {
+        settled_last =
+            base + 63u - static_cast<std::uint32_t>(__builtin_clzll(settled));
+      }
+      settled_first =
+          base + static_cast<std::uint32_t>(__builtin_ctzll(settled));
+    }
+  }
+  std::uint64_t before = 0;  // the bit before this word's first
+  std::uint32_t first = 0;
+  for (std::uint32_t w = lo; w <= hi; ++w) {
+    const std::uint64_t r = c[w] & ~rch[w];
+    if ((r | before) == 0) continue;
+    // A set bit where a run starts or where the pixel after it is.
+    std::uint64_t edges = r ^ (r << 1 | before);
+    before = r >> 63;
+    const std::uint32_t base = 64u * w;
+    while (edges != 0) {
+      const auto at = static_cast<std::uint32_t>(__builtin_ctzll(edges));
+      edges &= edges - 1u;
+      if ((r >> at & 1u) != 0) {
+        first = base + at;
+      } else {
+        push_run(first, base + at - 1u);
+      }
+    }
+  }
+  if (before != 0) push_run(first, 64u * hi + 63u);
+}
+
+// The runs that joined group 0 become settled pixels; the others stay.
+void GroupFinder::settle_runs() {
+  Span* const span = this_row.span.data();
+  std::uint32_t* const group = this_row.group.data();
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const Span s = span[i];
+    const std::uint32_t g = group[i];
+    if (g == 0) {
+      set_bits(settled_cur.data(), s.first_x, s.last_x);
+      settled_first = std::min(settled_first, s.first_x);
+      settled_last = std::max(settled_last, s.last_x);
+      continue;
+    }
+    span[kept] = s;
+    group[kept] = g;
+    ++kept;
+  }
+  count = kept;
+}
+
 void GroupFinder::end_row() {
   assert(in_row);
   in_row = false;
+  const std::uint32_t lo = std::min(cur_lo, above_lo);
+  const std::uint32_t hi = std::max(cur_hi, above_hi);
+  settled_first = 0xFFFFFFFF;
+  settled_last = 0;
+  if (lo <= hi) settle_words(lo, hi);
+  // The last row's open runs that the settled pixels reach join group 0.
+  const std::uint64_t* const rch = reach.data();
+  for (std::size_t j = 0; j < above_count; ++j) {
+    const std::uint32_t x = above.span[j].first_x;
+    if ((rch[x / 64u] >> (x % 64u) & 1u) != 0) parent[root(above.group[j])] = 0;
+  }
   if (count != 0) {
     starts.push_back(
         Start{row_start.offset, static_cast<std::uint16_t>(row_start.row),
@@ -244,8 +390,27 @@ void GroupFinder::end_row() {
     join_runs();
   }
   close_and_pack();
+  settle_runs();
+  if (!ignore_edges && settled_first <= settled_last) {
+    // Group 0 counts: its pixels only widen the box.
+    assert(!found.empty());
+    found.first_x = std::min(found.first_x, settled_first);
+    found.last_x = std::max(found.last_x, settled_last);
+    found.last_row = static_cast<std::uint16_t>(row);
+  }
   if (starts.size() >= pack_at) pack_starts();
+  std::swap(cur_bits, above_bits);
+  std::swap(settled_cur, settled_above);
+  for (std::uint32_t w = lo; w <= hi; ++w) {
+    cur_bits[w] = 0;
+    settled_cur[w] = 0;
+  }
+  above_lo = cur_lo;
+  above_hi = cur_hi;
+  cur_lo = 0xFFFFFFFF;
+  cur_hi = 0;
   std::swap(above, this_row);
+  above_count = count;
   above.span[count] = Span{kPast, kPast};
   above.group[count] = none;
   count = 0;
@@ -256,10 +421,10 @@ void GroupFinder::finish() {
   if (in_row) end_row();
   // `row` is one past the last row read.
   const bool at_bottom = row == bottom + 1u;
-  for (std::uint32_t k = 0; k < open; ++k) {
+  for (std::uint32_t k = 1; k < open; ++k) {
     close(groups[k], row - 1u, at_bottom);
   }
-  open = 0;
+  open = 1;
   starts.clear();
 }
 

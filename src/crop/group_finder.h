@@ -1,6 +1,7 @@
 #ifndef EDGECUT_CROP_GROUP_FINDER_H_
 #define EDGECUT_CROP_GROUP_FINDER_H_
 
+#include <algorithm>
 #include <cassert>
 #include <cstdint>
 #include <vector>
@@ -35,10 +36,20 @@ class GroupFinder {
   // come left to right with background between them.
   void add_run(std::uint32_t first_x, std::uint32_t last_x) {
     assert(in_row && first_x <= last_x && last_x < width);
-    assert(count == 0 || this_row.span[count - 1].last_x + 1u < first_x);
-    if (count + 1u == this_row.span.size()) grow();
-    this_row.span[count] = Span{first_x, last_x};
-    ++count;
+    set_bits(cur_bits.data(), first_x, last_x);
+    cur_lo = std::min(cur_lo, first_x / 64u);
+    cur_hi = std::max(cur_hi, last_x / 64u);
+  }
+
+  // The row's content as bits, pixel x at bit x mod 64 of word x div 64:
+  // words low..high of `words`, none set at or past the width.
+  void add_words(const std::uint64_t* words, std::uint32_t low,
+                 std::uint32_t high) {
+    assert(in_row && low <= high && high <= (width - 1u) / 64u);
+    std::uint64_t* const c = cur_bits.data();
+    for (std::uint32_t w = low; w <= high; ++w) c[w] |= words[w];
+    cur_lo = std::min(cur_lo, low);
+    cur_hi = std::max(cur_hi, high);
   }
 
   // Joins the row's runs to the groups they touch and closes the groups
@@ -84,11 +95,36 @@ class GroupFinder {
     std::int16_t run_value;
   };
 
+  // Sets pixels first_x..last_x of a row's bits.
+  static void set_bits(std::uint64_t* words, std::uint32_t first_x,
+                       std::uint32_t last_x) {
+    const std::uint32_t lw = first_x / 64u;
+    const std::uint32_t hw = last_x / 64u;
+    const std::uint64_t from = ~std::uint64_t{0} << (first_x % 64u);
+    const std::uint64_t to = ~std::uint64_t{0} >> (63u - last_x % 64u);
+    if (lw == hw) {
+      words[lw] |= from & to;
+      return;
+    }
+    words[lw] |= from;
+    for (std::uint32_t w = lw + 1u; w < hw; ++w) words[w] = ~std::uint64_t{0};
+    words[hw] |= to;
+  }
+
+  void push_run(std::uint32_t first_x, std::uint32_t last_x) {
+    if (count + 1u == this_row.span.size()) grow();
+    this_row.span[count] = Span{first_x, last_x};
+    ++count;
+  }
   void grow();
   std::uint32_t root(std::uint32_t g);
+  void settle_words(std::uint32_t low, std::uint32_t high);
   void join_runs();
   void close_and_pack();
+  void settle_runs();
   void close(const Group& g, std::uint32_t last_row, bool at_bottom);
+  void absorb(const Group& g);
+  void count_box(const Group& g, std::uint32_t last_row);
   void pack_starts();
 
   const std::uint32_t width;
@@ -105,15 +141,37 @@ class GroupFinder {
   bool in_row = false;
   RowStart row_start;  // where it starts
 
-  Runs above;     // the last row's runs, then a sentinel
-  Runs this_row;  // this row's
+  // Both rows' pixels as bits, and those of the settled group: with -e the
+  // groups on an edge, which never count, else those past the despeckle
+  // limit, which always do. Such a group's fate is known, so it is one
+  // group, group 0, and a run that joins it is only bits: a pixel of this
+  // row is in it when the last row's settled pixels reach it through the
+  // two rows' pixels (`reach`). Words past lo..hi are 0 (none: lo > hi).
+  std::vector<std::uint64_t> cur_bits;
+  std::vector<std::uint64_t> above_bits;
+  std::vector<std::uint64_t> settled_cur;
+  std::vector<std::uint64_t> settled_above;
+  std::vector<std::uint64_t> reach;
+  std::uint32_t cur_lo = 0xFFFFFFFF;
+  std::uint32_t cur_hi = 0;
+  std::uint32_t above_lo = 0xFFFFFFFF;
+  std::uint32_t above_hi = 0;
+  // This row's settled pixels' first and last column.
+  std::uint32_t settled_first = 0xFFFFFFFF;
+  std::uint32_t settled_last = 0;
+
+  // The runs of the groups not settled: those of the last row, then a
+  // sentinel, and this row's.
+  Runs above;
+  std::size_t above_count = 0;
+  Runs this_row;
   std::size_t count = 0;
-  // Groups 0..open-1 are the open ones; this row's new ones follow. At
+  // Groups 1..open-1 are the open ones; this row's new ones follow. At
   // most one a run two rows hold (see the constructor), reserved up front
   // so that none ever moves or holds two copies.
   std::vector<Group> groups;
   std::vector<std::uint32_t> parent;  // union-find: a root is its own
-  std::uint32_t open = 0;
+  std::uint32_t open = 1;
   // Where the open groups' first rows start, in row order; packed when it
   // doubles, so it holds at most about twice as many as there are groups.
   std::vector<Start> starts;

@@ -25,6 +25,13 @@ class GroupRuns {
     finder.end_row();
     if (also != nullptr) also->end_row();
   }
+  // The finder reads a row's words itself, faster than run by run; the
+  // runs are cut only when they go elsewhere too.
+  bool takes_words() const { return also == nullptr; }
+  void add_words(const std::uint64_t* words, std::uint32_t low,
+                 std::uint32_t high) {
+    finder.add_words(words, low, high);
+  }
   void finish() { finder.finish(); }
   const PixelBox& box() const { return finder.box(); }
   const RowStart& first_row_start() const { return finder.first_row_start(); }

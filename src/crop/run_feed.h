@@ -35,7 +35,9 @@ constexpr Reversed kReversed;
 // looked at and cleared again, so a row of background costs nothing. Runs is
 // told begin_row(start) before each row, add_run(first_x, last_x) for its
 // runs left to right and end_row() after it, then finish(); its box() and
-// first_row_start() make the pass's result (as a GroupFinder does).
+// first_row_start() make the pass's result (as a GroupFinder does). Where
+// runs.takes_words(), it is given the row's words instead of its runs:
+// add_words(words, low, high), words low..high holding every content bit.
 template <typename Runs>
 class RunBits {
  public:
@@ -84,6 +86,17 @@ class RunBits {
           bits[end_word] &= (std::uint64_t{1} << (width % 64u)) - 1u;
         }
         for (std::uint32_t w = end_word + 1u; w <= high; ++w) bits[w] = 0;
+      }
+      if (runs.takes_words()) {
+        const std::uint32_t last_word = (width - 1u) / 64u;
+        if (low <= last_word) {
+          runs.add_words(bits.data(), low, std::min(high, last_word));
+        }
+        for (std::uint32_t w = low; w <= high; ++w) bits[w] = 0;
+        low = 0xFFFFFFFF;
+        high = 0;
+        runs.end_row();
+        return;
       }
       std::uint64_t before = 0;  // the bit before this word's first
       std::uint32_t first = 0;
