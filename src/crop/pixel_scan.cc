@@ -160,24 +160,11 @@ class PixelScan {
       column = end % bytes_per_line;
       return true;
     }
-    if (b.uniform) {
-      // Runs of 63 of one value, each code pair in turn.
-      for (std::uint32_t k = 0; k < b.size; k += 2) {
-        if (!run(code[1], 63, offset + k + 2)) return false;
-      }
-      return true;
-    }
-    for (std::uint64_t units = b.headers | b.literals; units != 0;
-         units &= units - 1) {
-      const auto i = static_cast<unsigned>(__builtin_ctzll(units));
-      const std::uint32_t count = unit_count(code, b.headers, i);
-      if (count == 0) continue;  // an empty run
-      const unsigned past = i + 1u + static_cast<unsigned>(b.headers >> i & 1);
-      if (!run(unit_value(code, b.headers, i), count, offset + past)) {
-        return false;
-      }
-    }
-    return true;
+    return for_each_block_run(
+        b, code, offset,
+        [this](ByteValue value, std::uint32_t count, std::uint64_t next) {
+          return run(value, count, next);
+        });
   }
 
   void leave_buffer() {}

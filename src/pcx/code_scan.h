@@ -92,6 +92,32 @@ inline std::uint8_t unit_value(const std::uint8_t* code, std::uint64_t headers,
   return code[i + ((headers >> i) & 1)];
 }
 
+// Hands a classified block's runs, in order, to run(value, count, next):
+// next is the offset just past the unit's code, `offset` where the block's
+// code starts; empty runs are passed over. False as soon as run is.
+template <typename Run>
+bool for_each_block_run(const CodeBlock& b, const std::uint8_t* code,
+                        std::uint64_t offset, Run&& run) {
+  if (b.uniform) {
+    // Runs of 63 of one value, each code pair in turn.
+    for (std::uint32_t k = 0; k < b.size; k += 2) {
+      if (!run(code[1], 63u, offset + k + 2)) return false;
+    }
+    return true;
+  }
+  for (std::uint64_t units = b.headers | b.literals; units != 0;
+       units &= units - 1) {
+    const auto i = static_cast<unsigned>(__builtin_ctzll(units));
+    const std::uint32_t count = unit_count(code, b.headers, i);
+    if (count == 0) continue;  // an empty run
+    const unsigned past = i + 1u + static_cast<unsigned>(b.headers >> i & 1);
+    if (!run(unit_value(code, b.headers, i), count, offset + past)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // Hands the code from the stream's position to a visitor, the way
 // RleDecoder::for_each_run hands runs, but a classified block at a time:
 //
