@@ -97,6 +97,15 @@ inline std::string as_nobody(const std::string& env = "") {
   return "setpriv --reuid=65534 --regid=65534 --clear-groups env " + env;
 }
 
+// Whether that user can run the built binary at all: not in a build tree
+// under a folder closed to others, where such a test has nothing to show.
+inline bool nobody_can_run_the_tool() {
+  const std::string check =
+      "setpriv --reuid=65534 --regid=65534 "
+      "--clear-groups test -x '" EDGECUT_BINARY "'";
+  return std::system(check.c_str()) == 0;  // NOLINT(cert-env33-c)
+}
+
 // What a run on a pseudo-terminal showed there, and its exit status.
 struct TerminalRun {
   std::string seen;

@@ -362,6 +362,8 @@ TEST_F(Cli, AnInterruptedNewOutputLeavesNothing) {
 // is written in place, as it always was.
 TEST_F(Cli, WithoutATemporaryFileTheOutputIsWrittenInPlace) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
+  if (!nobody_can_run_the_tool())
+    GTEST_SKIP() << "another user cannot reach the tool";
   write_bytes(dir / "in.pcx", noise_page(10, 10, 7));
   write_bytes(dir / "out.pcx", kOld);
   fs::permissions(dir, fs::perms(0755));
@@ -399,6 +401,8 @@ TEST_F(Cli, WithoutATemporaryFileTheOutputIsWrittenInPlace) {
 // image under its name.
 TEST_F(Cli, WrittenInPlaceAFailureOrASignalLeavesNoPartialImage) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
+  if (!nobody_can_run_the_tool())
+    GTEST_SKIP() << "another user cannot reach the tool";
   struct Case {
     const char* name;
     std::string prefix;
@@ -437,6 +441,8 @@ TEST_F(Cli, WrittenInPlaceAFailureOrASignalLeavesNoPartialImage) {
 // written but not renamed over: it is written in place.
 TEST_F(Cli, InASharedDirectoryAnotherUsersFileIsWrittenInPlace) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
+  if (!nobody_can_run_the_tool())
+    GTEST_SKIP() << "another user cannot reach the tool";
   write_bytes(dir / "in.pcx", noise_page(10, 10, 7));
   ASSERT_EQ(0, run("in.pcx want.pcx").status);
   fs::create_directory(dir / "shared");

@@ -161,6 +161,9 @@ TEST_F(Verbose, AnInputThatShrinksBetweenThePassesSaysWhereItEnds) {
 // The file or the directory is closed to the user: as root, the run is
 // another user's.
 TEST_F(Verbose, PermissionDenied) {
+  if (::geteuid() == 0 && !nobody_can_run_the_tool()) {
+    GTEST_SKIP() << "another user cannot reach the tool";
+  }
   write_bytes(dir / "in.pcx", page());
   write_bytes(dir / "locked.pcx", page());
   fs::create_directory(dir / "ro");
