@@ -4,17 +4,36 @@
 
 #include "pcx/code_kernels.h"
 
+#if defined(__x86_64__) && defined(__GLIBC__) && \
+    __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>
+#define EDGECUT_LOADER_CPU_FEATURES 1
+#endif
+
 namespace edgecut {
 namespace {
 
+#if defined(__x86_64__)
+// The AVX2 kernels also count and find bits with POPCNT and TZCNT.
+bool has_avx2_kernels() {
+#if defined(EDGECUT_LOADER_CPU_FEATURES)
+  // glibc's loader probed the processor (and the system's support for the
+  // AVX registers) before the program started. Asking it runs no CPUID,
+  // which a virtual machine traps; __builtin_cpu_supports would link in
+  // libgcc's probe, which runs dozens of them at every start, --version too.
+  return CPU_FEATURE_ACTIVE(AVX2) && CPU_FEATURE_ACTIVE(POPCNT) &&
+         CPU_FEATURE_ACTIVE(BMI1);
+#else
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
+         __builtin_cpu_supports("bmi");
+#endif
+}
+#endif
+
 CodePath best_path() {
 #if defined(__x86_64__)
-  __builtin_cpu_init();
-  // The AVX2 kernels also count and find bits with POPCNT and TZCNT.
-  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
-      __builtin_cpu_supports("bmi")) {
-    return CodePath::kAvx2;
-  }
+  if (has_avx2_kernels()) return CodePath::kAvx2;
   return CodePath::kSse2;  // every x86-64 has it
 #else
   return CodePath::kPlain;
