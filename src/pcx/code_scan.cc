@@ -4,30 +4,30 @@
 
 #include "pcx/code_kernels.h"
 
-#if defined(__x86_64__) && defined(__GLIBC__) && \
-    __has_include(<sys/platform/x86.h>)
-#include <sys/platform/x86.h>
-#define EDGECUT_LOADER_CPU_FEATURES 1
+#if defined(__x86_64__)
+#include <cpuid.h>
 #endif
 
 namespace edgecut {
 namespace {
 
 #if defined(__x86_64__)
-// The AVX2 kernels also count and find bits with POPCNT and TZCNT.
+// The AVX2 kernels also count and find bits with POPCNT and TZCNT. A few
+// CPUID instructions, once, when a pass first asks: __builtin_cpu_supports
+// would link in libgcc's probe, which runs dozens of them before main at
+// every start, --version too, and a virtual machine traps each one.
 bool has_avx2_kernels() {
-#if defined(EDGECUT_LOADER_CPU_FEATURES)
-  // glibc's loader probed the processor (and the system's support for the
-  // AVX registers) before the program started. Asking it runs no CPUID,
-  // which a virtual machine traps; __builtin_cpu_supports would link in
-  // libgcc's probe, which runs dozens of them at every start, --version too.
-  return CPU_FEATURE_ACTIVE(AVX2) && CPU_FEATURE_ACTIVE(POPCNT) &&
-         CPU_FEATURE_ACTIVE(BMI1);
-#else
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
-         __builtin_cpu_supports("bmi");
-#endif
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  if (__get_cpuid(1, &a, &b, &c, &d) == 0) return false;
+  if ((c & bit_POPCNT) == 0 || (c & bit_AVX) == 0 || (c & bit_OSXSAVE) == 0) {
+    return false;
+  }
+  // The system keeps the AVX registers across switches: XCR0 bits 1 and 2.
+  unsigned xcr0 = 0, xcr0_high = 0;
+  __asm__("xgetbv" : "=a"(xcr0), "=d"(xcr0_high) : "c"(0));
+  if ((xcr0 & 6u) != 6u) return false;
+  if (__get_cpuid_count(7, 0, &a, &b, &c, &d) == 0) return false;
+  return (b & bit_AVX2) != 0 && (b & bit_BMI) != 0;
 }
 #endif
 
