@@ -125,6 +125,41 @@ int run_batch(const std::vector<Job>& jobs, const Settings& settings,
 
 int run_batch(const std::vector<Job>& jobs, const Settings& settings,
               const JobRunner& run_job, Review* review) {
+  Progress progress(jobs.size(), stderr);
+  // The review page on standard output takes the lines' place there.
+  std::FILE* const lines =
+      review != nullptr && settings.review == "-" ? stderr : stdout;
+  int status = 0;
+  // What job i came to: its line, if it has one, and its page in the review.
+  auto tell = [&](std::size_t i, const FileRun& run) {
+    if (settings.json) {
+      progress.erase();
+      say(json_record(jobs[i].input, run), lines);
+      status = std::max(status, exit_status(run.outcome));
+    } else if (settings.report && run.outcome == Outcome::kDone) {
+      progress.erase();
+      report_geometry(jobs[i].input, run.geometry, lines);
+    } else if (run.outcome != Outcome::kDone) {
+      progress.erase();
+      status = std::max(status, report_file(jobs[i].input, run.outcome, lines));
+      if (settings.verbose) {
+        tell_cause(jobs[i].input, run.outcome, run.cause, stderr);
+      }
+    }
+    if (review != nullptr) review->add(jobs[i].input, run);
+  };
+
+  if (jobs.size() <= 1 || settings.jobs == 1) {
+    // One job at a time: this thread does each and tells it at once, with
+    // no thread to start and no descriptors to count.
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+      progress.update(i);
+      tell(i, run_job(i));
+    }
+    progress.erase();
+    return status;
+  }
+
   Results results;
   results.runs.resize(jobs.size());
   results.done.assign(jobs.size(), false);
@@ -170,11 +205,6 @@ int run_batch(const std::vector<Job>& jobs, const Settings& settings,
   }
 
   // Printing happens here, in operand order, on this thread alone.
-  Progress progress(jobs.size(), stderr);
-  // The review page on standard output takes the lines' place there.
-  std::FILE* const lines =
-      review != nullptr && settings.review == "-" ? stderr : stdout;
-  int status = 0;
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     std::unique_lock<std::mutex> hold(results.lock);
     while (!results.done[i]) {
@@ -191,22 +221,8 @@ int run_batch(const std::vector<Job>& jobs, const Settings& settings,
     results.runs[i] = FileRun();
     const std::size_t finished = results.finished;
     hold.unlock();
-    if (settings.json) {
-      progress.erase();
-      say(json_record(jobs[i].input, run), lines);
-      status = std::max(status, exit_status(run.outcome));
-    } else if (settings.report && run.outcome == Outcome::kDone) {
-      progress.erase();
-      report_geometry(jobs[i].input, run.geometry, lines);
-    } else if (run.outcome != Outcome::kDone) {
-      progress.erase();
-      status = std::max(status, report_file(jobs[i].input, run.outcome, lines));
-      if (settings.verbose) {
-        tell_cause(jobs[i].input, run.outcome, run.cause, stderr);
-      }
-    }
+    tell(i, run);
     if (review != nullptr) {
-      review->add(jobs[i].input, run);
       hold.lock();
       results.printed = i + 1;
       hold.unlock();

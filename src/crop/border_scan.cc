@@ -141,8 +141,10 @@ class BorderScan {
   bool units(const CodeBlock& b, const std::uint8_t* code,
              std::uint64_t offset) {
     std::uint64_t left = b.headers | b.literals;
+    std::uint32_t data_left = b.data;  // of the units in `left`
     while (left != 0) {
       const std::uint32_t room = bytes_per_line - column;
+      if (data_left < room) return rest_of_row(b, code, left, data_left);
       std::uint32_t sum = 0;
       std::uint32_t from = 0xFFFF;
       std::uint32_t to = 0;
@@ -162,6 +164,7 @@ class BorderScan {
       }
       if (rest != left) {
         left = rest;
+        data_left -= sum;
         if (from != 0xFFFF) mark(column + from, to - from);
         const Moved moved = advance(sum, false);
         if (moved == Moved::kDone) return false;
@@ -175,9 +178,33 @@ class BorderScan {
       // A run across the row end.
       const auto i = static_cast<unsigned>(__builtin_ctzll(left));
       left &= left - 1;
+      data_left -= code[i] & 0x3Fu;
       if (!run(code[i + 1], code[i] & 0x3Fu, offset + i + 2)) return false;
     }
     return true;
+  }
+
+  // The units `left` of a block, data_left bytes that end before the row
+  // does, the block's last content unit among them if any: their content
+  // ends the block's trail before their end, so only the units before the
+  // first content unit are counted.
+  bool rest_of_row(const CodeBlock& b, const std::uint8_t* code,
+                   std::uint64_t left, std::uint32_t data_left) {
+    const std::uint64_t content = b.content & left;
+    if (content != 0) {
+      std::uint32_t from = 0;
+      for (std::uint64_t rest = left & before_first_unit(content); rest != 0;
+           rest &= rest - 1) {
+        from += unit_count(code, b.headers,
+                           static_cast<unsigned>(__builtin_ctzll(rest)));
+      }
+      mark(column + from, data_left - b.trail - from);
+    }
+    return advance(data_left, false) != Moved::kDone;
+  }
+
+  static std::uint64_t before_first_unit(std::uint64_t units) {
+    return (units & (0 - units)) - 1;
   }
 
   // The start of the row that the last background block crossed into, by

@@ -175,22 +175,30 @@ class CroppedCopy {
   // across it goes by pieces.
   bool split(const CodeBlock& b, const std::uint8_t* code) {
     std::uint64_t left = b.headers | b.literals;
+    std::uint32_t data_left = b.data;  // of the units in `left`
     while (left != 0) {
       const bool kept =
           row_kept && column >= first_column && column < end_column;
       const std::uint32_t room = kept ? end_column - column : until_kept();
       std::uint64_t fit = 0;
       std::uint32_t sum = 0;
-      for (std::uint64_t rest = left; rest != 0; rest &= rest - 1) {
-        const std::uint64_t bit = rest & (0 - rest);
-        const std::uint32_t count = unit_count(
-            code, b.headers, static_cast<unsigned>(__builtin_ctzll(bit)));
-        if (count > room - sum) break;
-        sum += count;
-        fit |= bit;
+      if (data_left <= room) {
+        // All the rest fits: no need to count it unit by unit.
+        fit = left;
+        sum = data_left;
+      } else {
+        for (std::uint64_t rest = left; rest != 0; rest &= rest - 1) {
+          const std::uint64_t bit = rest & (0 - rest);
+          const std::uint32_t count = unit_count(
+              code, b.headers, static_cast<unsigned>(__builtin_ctzll(bit)));
+          if (count > room - sum) break;
+          sum += count;
+          fit |= bit;
+        }
       }
       if (fit != 0) {
         left &= ~fit;
+        data_left -= sum;
         if (kept) {
           keep(b, code, fit);
           column += sum;
@@ -203,10 +211,9 @@ class CroppedCopy {
       // A run across the edge, or the unit holding the tail byte.
       const auto i = static_cast<unsigned>(__builtin_ctzll(left));
       left &= left - 1;
-      if (!run(unit_value(code, b.headers, i),
-               unit_count(code, b.headers, i))) {
-        return false;
-      }
+      const std::uint32_t count = unit_count(code, b.headers, i);
+      data_left -= count;
+      if (!run(unit_value(code, b.headers, i), count)) return false;
     }
     return true;
   }

@@ -351,11 +351,15 @@ TEST_F(Batch, ShowsProgressOnATerminalOnly) {
     write_bytes(dir / ("p" + std::to_string(i) + ".pcx"), marked_page(i));
     names += "p" + std::to_string(i) + ".pcx ";
   }
-  const std::string seen = run_on_terminal(dir, "-j 2 " + names + "out").seen;
-  EXPECT_NE(std::string::npos, seen.find("\redgecut: ")) << seen;
-  EXPECT_NE(std::string::npos, seen.find("/30 files")) << seen;
-  // Erased at the end: the last thing on the line is the clearing.
-  EXPECT_EQ("\r\033[K", seen.substr(seen.size() - 4)) << seen;
+  // Threads, or one job at a time on the main thread.
+  for (const char* jobs : {"-j 2 ", "-j 1 "}) {
+    SCOPED_TRACE(jobs);
+    const std::string seen = run_on_terminal(dir, jobs + names + "out").seen;
+    EXPECT_NE(std::string::npos, seen.find("\redgecut: ")) << seen;
+    EXPECT_NE(std::string::npos, seen.find("/30 files")) << seen;
+    // Erased at the end: the last thing on the line is the clearing.
+    EXPECT_EQ("\r\033[K", seen.substr(seen.size() - 4)) << seen;
+  }
 
   // One file, or standard error not a terminal: never.
   EXPECT_EQ("", run_on_terminal(dir, "p0.pcx out").seen);
