@@ -2,6 +2,7 @@
 #define EDGECUT_CROP_RUN_FEED_H_
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <vector>
 
@@ -208,6 +209,7 @@ class RunFeed {
       column += b.data;
       return true;
     }
+    if (b.content == 0) return background_rows(b, code, offset);
     return for_each_block_run(
         b, code, offset,
         [this](ByteValue value, std::uint32_t count, std::uint64_t next) {
@@ -218,6 +220,66 @@ class RunFeed {
   void leave_buffer() {}
   void end() {}
 
+ private:
+  // Background that reaches past the row's end: the rows it ends are
+  // handed on whole, each next row's start found as run_on would find it,
+  // without a step per run.
+  bool background_rows(const CodeBlock& b, const std::uint8_t* code,
+                       std::uint64_t offset) {
+    const std::uint32_t end = column + b.data;
+    const std::uint32_t rows_done = end / bytes_per_line;
+    if (rows_done > last - row) {
+      // The last row ends here: run by run, to stop where it ends.
+      return for_each_block_run(
+          b, code, offset,
+          [this](ByteValue value, std::uint32_t count, std::uint64_t next) {
+            return run(value, count, next);
+          });
+    }
+    // `before` data bytes of the block come before the next row's start;
+    // that row starts after the code of the run holding the last of them,
+    // with what is left of that run.
+    std::uint32_t before = bytes_per_line - column;
+    std::uint32_t rows_left = rows_done;
+    if (b.uniform) {
+      // Runs of 63, "FF v" each.
+      for (; rows_left != 0; --rows_left, before += bytes_per_line) {
+        const std::uint32_t unit = (before - 1u) / 63u;
+        next_row(offset + 2u * (unit + 1u), code[1],
+                 63u * (unit + 1u) - before);
+      }
+    } else {
+      std::uint32_t seen = 0;  // data bytes of the runs so far
+      for (std::uint64_t units = b.headers | b.literals; rows_left != 0;
+           units &= units - 1) {
+        assert(units != 0);
+        const auto i = static_cast<unsigned>(__builtin_ctzll(units));
+        const auto header = static_cast<unsigned>(b.headers >> i & 1);
+        seen += header != 0 ? code[i] & 0x3Fu : 1u;
+        for (; rows_left != 0 && seen >= before;
+             --rows_left, before += bytes_per_line) {
+          next_row(offset + i + 1u + header, code[i + header], seen - before);
+        }
+      }
+    }
+    column = end - rows_done * bytes_per_line;
+    return true;
+  }
+
+  // Ends the row and starts the next at `offset`, with `left` copies of
+  // `value` still due there.
+  void next_row(std::uint64_t offset, ByteValue value, std::uint32_t left) {
+    to.end_row();
+    ++row;
+    RowStart start;
+    start.offset = offset;
+    start.state.run_value = value;
+    start.state.run_remaining = static_cast<std::uint16_t>(left);
+    start.row = row;
+    to.begin_row(start);
+  }
+
+ public:
   // What the target found; truncated unless every row was read.
   PixelScanResult result() {
     to.finish();
