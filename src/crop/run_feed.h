@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "crop/crop.h"
@@ -28,6 +29,13 @@ struct Reversed {
 };
 constexpr Reversed kReversed;
 
+// Eight bytes of a row as a word, the first in the low bits, on any host.
+inline std::uint64_t load_word(const std::uint8_t* p) {
+  std::uint64_t w = 0;
+  for (unsigned k = 8; k-- > 0;) w = w << 8 | p[k];
+  return w;
+}
+
 }  // namespace run_feed_detail
 
 // Gathers each row's content pixels of pixels 0..width-1 as bits (pixel x at
@@ -45,7 +53,8 @@ class RunBits {
   RunBits(const PcxHeader& input_header, std::uint32_t width_px, Runs& row_runs)
       : runs(row_runs),
         width(width_px),
-        bits(input_header.BytesPerLine() / 8u + 2u, 0) {}
+        bits(input_header.BytesPerLine() / 8u + 2u, 0),
+        row_bytes(8u * bits.size(), 0) {}
 
   void begin_row(const RowStart& start) { runs.begin_row(start); }
   void finish() { runs.finish(); }
@@ -53,33 +62,29 @@ class RunBits {
   const RowStart& first_row_start() const { return runs.first_row_start(); }
 
   // The content bits `diff` (pixel 8 x at in bit 7) of byte column `at`.
+  // A byte each, made words at the row's end: or-ing each into its word
+  // would make every byte wait for the one before.
   void put_byte(std::uint32_t at, std::uint32_t diff) {
+    row_bytes[at] = run_feed_detail::kReversed.of[diff];
     const std::uint32_t w = at / 8u;
-    bits[w] |= std::uint64_t{run_feed_detail::kReversed.of[diff]}
-               << (8u * (at % 8u));
     if (w < low) low = w;
-    if (w > high) high = w;
+    high = w;  // columns come left to right
   }
 
   // n bytes of the same bits from column `from` on.
   void put_bytes(std::uint32_t from, std::uint32_t n, std::uint32_t diff) {
-    if (diff != 0xFF || n < 16) {
-      for (std::uint32_t i = 0; i < n; ++i) put_byte(from + i, diff);
-      return;
-    }
-    // Whole words of content, with their partial words at either end.
-    const std::uint32_t end = from + n;
-    std::uint32_t at = from;
-    for (; at % 8u != 0; ++at) put_byte(at, diff);
-    for (; at + 8u <= end; at += 8u) bits[at / 8u] = ~std::uint64_t{0};
+    std::memset(&row_bytes[from], run_feed_detail::kReversed.of[diff], n);
     if (from / 8u < low) low = from / 8u;
-    if ((at - 1u) / 8u > high) high = (at - 1u) / 8u;
-    for (; at < end; ++at) put_byte(at, diff);
+    high = (from + n - 1u) / 8u;
   }
 
   // Hands the row's runs on and clears its words.
   void end_row() {
     if (low <= high) {
+      for (std::uint32_t w = low; w <= high; ++w) {
+        bits[w] = run_feed_detail::load_word(&row_bytes[8u * w]);
+      }
+      std::memset(&row_bytes[8u * low], 0, 8u * (high - low + 1u));
       // Pixels past the width are not the image's.
       const std::uint32_t end_word = width / 64u;
       if (high >= end_word) {
@@ -128,8 +133,10 @@ class RunBits {
  private:
   Runs& runs;
   const std::uint32_t width;
-  // The row's content bits, and the words that hold any.
+  // The row's content bits, and the words that hold any; the same bits a
+  // byte column at a time, as they come.
   std::vector<std::uint64_t> bits;
+  std::vector<std::uint8_t> row_bytes;
   std::uint32_t low = 0xFFFFFFFF;
   std::uint32_t high = 0;
 };
@@ -210,6 +217,29 @@ class RunFeed {
       return true;
     }
     if (b.content == 0) return background_rows(b, code, offset);
+    if (!b.uniform && column + b.data < bytes_per_line) {
+      // Content inside one row (every literal of a busy page): a step per
+      // run, the column kept in a register.
+      std::uint32_t at = column;
+      for (std::uint64_t units = b.headers | b.literals; units != 0;
+           units &= units - 1) {
+        const auto i = static_cast<unsigned>(__builtin_ctzll(units));
+        const std::uint32_t n = unit_count(code, b.headers, i);
+        const std::uint32_t diff =
+            static_cast<std::uint32_t>(unit_value(code, b.headers, i)) ^
+            background;
+        if (diff != 0) {
+          if (n == 1) {
+            to.put_byte(at, diff);
+          } else if (n != 0) {
+            to.put_bytes(at, n, diff);
+          }
+        }
+        at += n;
+      }
+      column = at;
+      return true;
+    }
     return for_each_block_run(
         b, code, offset,
         [this](ByteValue value, std::uint32_t count, std::uint64_t next) {
