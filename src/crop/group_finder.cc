@@ -59,13 +59,6 @@ void GroupFinder::grow() {
   }
 }
 
-void GroupFinder::begin_row(const RowStart& start) {
-  assert(!in_row);
-  in_row = true;
-  row_start = start;
-  row = start.row;
-}
-
 std::uint32_t GroupFinder::root(std::uint32_t g) {
   std::uint32_t* const up = parent.data();
   while (up[g] != g) {
@@ -368,8 +361,7 @@ void GroupFinder::settle_runs() {
   count = kept;
 }
 
-void GroupFinder::end_row() {
-  assert(in_row);
+void GroupFinder::join_row() {
   in_row = false;
   const std::uint32_t lo = std::min(cur_lo, above_lo);
   const std::uint32_t hi = std::max(cur_hi, above_hi);

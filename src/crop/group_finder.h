@@ -30,7 +30,12 @@ class GroupFinder {
 
   // Starts the row after the last (first_row at first), which the second
   // pass may begin decoding at `start`.
-  void begin_row(const RowStart& start);
+  void begin_row(const RowStart& start) {
+    assert(!in_row);
+    in_row = true;
+    row_start = start;
+    row = start.row;
+  }
 
   // One run of content pixels first_x..last_x of the row, inclusive; runs
   // come left to right with background between them.
@@ -54,7 +59,16 @@ class GroupFinder {
 
   // Joins the row's runs to the groups they touch and closes the groups
   // they do not.
-  void end_row();
+  void end_row() {
+    assert(in_row);
+    if (count == 0 && cur_lo > cur_hi && above_lo > above_hi && open == 1) {
+      // A row of background under another: nothing to join or close.
+      in_row = false;
+      ++row;
+      return;
+    }
+    join_row();
+  }
 
   // Closes every group still open. A group open after last_row touches the
   // bottom edge; one open after a row before it (the data ended) does not.
@@ -117,6 +131,7 @@ class GroupFinder {
     ++count;
   }
   void grow();
+  void join_row();
   std::uint32_t root(std::uint32_t g);
   void settle_words(std::uint32_t low, std::uint32_t high);
   void join_runs();

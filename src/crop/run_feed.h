@@ -2,7 +2,9 @@
 #define EDGECUT_CROP_RUN_FEED_H_
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "crop/crop.h"
@@ -27,6 +29,13 @@ struct Reversed {
 };
 constexpr Reversed kReversed;
 
+// Eight bytes of a row as a word, the first in the low bits, on any host.
+inline std::uint64_t load_word(const std::uint8_t* p) {
+  std::uint64_t w = 0;
+  for (unsigned k = 8; k-- > 0;) w = w << 8 | p[k];
+  return w;
+}
+
 }  // namespace run_feed_detail
 
 // Gathers each row's content pixels of pixels 0..width-1 as bits (pixel x at
@@ -44,7 +53,8 @@ class RunBits {
   RunBits(const PcxHeader& input_header, std::uint32_t width_px, Runs& row_runs)
       : runs(row_runs),
         width(width_px),
-        bits(input_header.BytesPerLine() / 8u + 2u, 0) {}
+        bits(input_header.BytesPerLine() / 8u + 2u, 0),
+        row_bytes(8u * bits.size(), 0) {}
 
   void begin_row(const RowStart& start) { runs.begin_row(start); }
   void finish() { runs.finish(); }
@@ -52,33 +62,29 @@ class RunBits {
   const RowStart& first_row_start() const { return runs.first_row_start(); }
 
   // The content bits `diff` (pixel 8 x at in bit 7) of byte column `at`.
+  // A byte each, made words at the row's end: or-ing each into its word
+  // would make every byte wait for the one before.
   void put_byte(std::uint32_t at, std::uint32_t diff) {
+    row_bytes[at] = run_feed_detail::kReversed.of[diff];
     const std::uint32_t w = at / 8u;
-    bits[w] |= std::uint64_t{run_feed_detail::kReversed.of[diff]}
-               << (8u * (at % 8u));
     if (w < low) low = w;
-    if (w > high) high = w;
+    high = w;  // columns come left to right
   }
 
   // n bytes of the same bits from column `from` on.
   void put_bytes(std::uint32_t from, std::uint32_t n, std::uint32_t diff) {
-    if (diff != 0xFF || n < 16) {
-      for (std::uint32_t i = 0; i < n; ++i) put_byte(from + i, diff);
-      return;
-    }
-    // Whole words of content, with their partial words at either end.
-    const std::uint32_t end = from + n;
-    std::uint32_t at = from;
-    for (; at % 8u != 0; ++at) put_byte(at, diff);
-    for (; at + 8u <= end; at += 8u) bits[at / 8u] = ~std::uint64_t{0};
+    std::memset(&row_bytes[from], run_feed_detail::kReversed.of[diff], n);
     if (from / 8u < low) low = from / 8u;
-    if ((at - 1u) / 8u > high) high = (at - 1u) / 8u;
-    for (; at < end; ++at) put_byte(at, diff);
+    high = (from + n - 1u) / 8u;
   }
 
   // Hands the row's runs on and clears its words.
   void end_row() {
     if (low <= high) {
+      for (std::uint32_t w = low; w <= high; ++w) {
+        bits[w] = run_feed_detail::load_word(&row_bytes[8u * w]);
+      }
+      std::memset(&row_bytes[8u * low], 0, 8u * (high - low + 1u));
       // Pixels past the width are not the image's.
       const std::uint32_t end_word = width / 64u;
       if (high >= end_word) {
@@ -127,8 +133,10 @@ class RunBits {
  private:
   Runs& runs;
   const std::uint32_t width;
-  // The row's content bits, and the words that hold any.
+  // The row's content bits, and the words that hold any; the same bits a
+  // byte column at a time, as they come.
   std::vector<std::uint64_t> bits;
+  std::vector<std::uint8_t> row_bytes;
   std::uint32_t low = 0xFFFFFFFF;
   std::uint32_t high = 0;
 };
@@ -208,6 +216,30 @@ class RunFeed {
       column += b.data;
       return true;
     }
+    if (b.content == 0) return background_rows(b, code, offset);
+    if (!b.uniform && column + b.data < bytes_per_line) {
+      // Content inside one row (every literal of a busy page): a step per
+      // run, the column kept in a register.
+      std::uint32_t at = column;
+      for (std::uint64_t units = b.headers | b.literals; units != 0;
+           units &= units - 1) {
+        const auto i = static_cast<unsigned>(__builtin_ctzll(units));
+        const std::uint32_t n = unit_count(code, b.headers, i);
+        const std::uint32_t diff =
+            static_cast<std::uint32_t>(unit_value(code, b.headers, i)) ^
+            background;
+        if (diff != 0) {
+          if (n == 1) {
+            to.put_byte(at, diff);
+          } else if (n != 0) {
+            to.put_bytes(at, n, diff);
+          }
+        }
+        at += n;
+      }
+      column = at;
+      return true;
+    }
     return for_each_block_run(
         b, code, offset,
         [this](ByteValue value, std::uint32_t count, std::uint64_t next) {
@@ -218,6 +250,66 @@ class RunFeed {
   void leave_buffer() {}
   void end() {}
 
+ private:
+  // Background that reaches past the row's end: the rows it ends are
+  // handed on whole, each next row's start found as run_on would find it,
+  // without a step per run.
+  bool background_rows(const CodeBlock& b, const std::uint8_t* code,
+                       std::uint64_t offset) {
+    const std::uint32_t end = column + b.data;
+    const std::uint32_t rows_done = end / bytes_per_line;
+    if (rows_done > last - row) {
+      // The last row ends here: run by run, to stop where it ends.
+      return for_each_block_run(
+          b, code, offset,
+          [this](ByteValue value, std::uint32_t count, std::uint64_t next) {
+            return run(value, count, next);
+          });
+    }
+    // `before` data bytes of the block come before the next row's start;
+    // that row starts after the code of the run holding the last of them,
+    // with what is left of that run.
+    std::uint32_t before = bytes_per_line - column;
+    std::uint32_t rows_left = rows_done;
+    if (b.uniform) {
+      // Runs of 63, "FF v" each.
+      for (; rows_left != 0; --rows_left, before += bytes_per_line) {
+        const std::uint32_t unit = (before - 1u) / 63u;
+        next_row(offset + 2u * (unit + 1u), code[1],
+                 63u * (unit + 1u) - before);
+      }
+    } else {
+      std::uint32_t seen = 0;  // data bytes of the runs so far
+      for (std::uint64_t units = b.headers | b.literals; rows_left != 0;
+           units &= units - 1) {
+        assert(units != 0);
+        const auto i = static_cast<unsigned>(__builtin_ctzll(units));
+        const auto header = static_cast<unsigned>(b.headers >> i & 1);
+        seen += header != 0 ? code[i] & 0x3Fu : 1u;
+        for (; rows_left != 0 && seen >= before;
+             --rows_left, before += bytes_per_line) {
+          next_row(offset + i + 1u + header, code[i + header], seen - before);
+        }
+      }
+    }
+    column = end - rows_done * bytes_per_line;
+    return true;
+  }
+
+  // Ends the row and starts the next at `offset`, with `left` copies of
+  // `value` still due there.
+  void next_row(std::uint64_t offset, ByteValue value, std::uint32_t left) {
+    to.end_row();
+    ++row;
+    RowStart start;
+    start.offset = offset;
+    start.state.run_value = value;
+    start.state.run_remaining = static_cast<std::uint16_t>(left);
+    start.row = row;
+    to.begin_row(start);
+  }
+
+ public:
   // What the target found; truncated unless every row was read.
   PixelScanResult result() {
     to.finish();
