@@ -1,9 +1,11 @@
 #include "crop/thumbnail.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 #include "crop/pixel_crop.h"
+#include "crop/thumbnail_kernels.h"
 
 namespace edgecut {
 namespace {
@@ -76,6 +78,11 @@ Thumbnail::Thumbnail(std::uint32_t width, std::uint32_t height)
   }
   first_sums.assign(bytes, 0);
   next_sums.assign(bytes, 0);
+  const std::uint32_t room = (bytes + kCountChunk - 1u) / kCountChunk * kCountChunk;
+  split_bits.assign(room, 0);
+  std::copy(byte_split.begin(), byte_split.end(), split_bits.begin());
+  row_total.assign(room, 0);
+  row_next.assign(room, 0);
   counts.push_back(0);  // the cell after the last, for a byte's spare bits
 }
 
@@ -139,6 +146,53 @@ void Thumbnail::end_row() {
   if (next_row == row_start[cell_row + 1u]) finish_row();
 }
 
+void Thumbnail::take_row(std::uint8_t* row, std::uint32_t from,
+                         std::uint32_t to) {
+  if (next_row >= page_rows) {
+    std::fill(row + from, row + to, std::uint8_t{0});
+    return;
+  }
+  if (byte_cell.empty()) {
+    cell = 0;
+    for (std::uint32_t b = from; b < to; ++b) {
+      if (row[b] == 0) continue;
+      count_byte(b, row[b]);
+      row[b] = 0;
+    }
+  } else if (from < to) {
+    assert(to <= byte_cell.size());
+    const std::uint32_t low = from / kCountChunk * kCountChunk;
+    const std::uint32_t high =
+        (to + kCountChunk - 1u) / kCountChunk * kCountChunk;
+    count_row_bits(row, split_bits.data(), row_total.data(), row_next.data(),
+                   low, high);
+    row_low = std::min(row_low, low);
+    row_high = std::max(row_high, high);
+    summed = true;
+    // 31 rows of 8 bits still fit in a byte.
+    if (++summed_rows == 31) move_row_sums();
+  }
+  ++next_row;
+  if (next_row == row_start[cell_row + 1u]) finish_row();
+}
+
+void Thumbnail::move_row_sums() {
+  summed_rows = 0;
+  if (row_low >= row_high) return;
+  const std::uint32_t high =
+      std::min(row_high, static_cast<std::uint32_t>(first_sums.size()));
+  for (std::uint32_t i = row_low; i < high; ++i) {
+    first_sums[i] += static_cast<std::uint32_t>(row_total[i] - row_next[i]);
+    next_sums[i] += row_next[i];
+  }
+  std::fill(row_total.begin() + row_low, row_total.begin() + row_high,
+            std::uint8_t{0});
+  std::fill(row_next.begin() + row_low, row_next.begin() + row_high,
+            std::uint8_t{0});
+  row_low = 0xFFFFFFFF;
+  row_high = 0;
+}
+
 // Cells of a byte or more: each byte column sums the bits of its first
 // cell and of the next over the cell's rows, with no branch on the bits and
 // no chain of sums into one counter; finish_row gives them to the cells.
@@ -189,6 +243,7 @@ void Thumbnail::count_byte(std::uint32_t byte, std::uint32_t diff) {
 }
 
 void Thumbnail::finish_row() {
+  move_row_sums();
   if (summed) {
     summed = false;
     // A byte's cell is its left neighbour's or the next one, so the sums
