@@ -114,6 +114,7 @@ class Thumbnail final : public RowSink, public RunSink {
   // one (none where the byte lies in one). Empty for narrower cells.
   std::vector<std::uint16_t> byte_cell;
   std::vector<std::uint8_t> byte_split;
+  std::vector<std::uint32_t> cell_byte;  // each cell's first byte column
   // Content bits of each byte column in this cell row, in its first cell
   // and in the next.
   std::vector<std::uint32_t> first_sums;
