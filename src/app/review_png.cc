@@ -75,7 +75,9 @@ bool write_png(Sink* sink, const std::uint8_t* levels, std::uint32_t width,
       arena_malloc, arena_free);
   if (png == nullptr) return false;
   png_infop info = png_create_info_struct(png);
-  if (info == nullptr || setjmp(png_jmpbuf(png)) != 0) {
+  // libpng returns from a failure only by longjmp.
+  if (info == nullptr ||
+      setjmp(png_jmpbuf(png)) != 0) {  // NOLINT(cert-err52-cpp)
     png_destroy_write_struct(&png, &info);
     return false;
   }

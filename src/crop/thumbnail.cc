@@ -45,8 +45,8 @@ std::uint8_t Thumbnail::level(std::uint64_t content, std::uint64_t area) {
     // a quotient that is not whole lies at least 1 / area from the next
     // whole number, far more than the division's rounding, so truncating
     // it gives the integer quotient.
-    const double q = static_cast<double>(191u * content) /
-                     static_cast<double>(area);
+    const double q =
+        static_cast<double>(191u * content) / static_cast<double>(area);
     return static_cast<std::uint8_t>(191u - static_cast<std::uint32_t>(q));
   }
   return static_cast<std::uint8_t>(191u - 191u * content / area);
@@ -85,7 +85,8 @@ Thumbnail::Thumbnail(std::uint32_t width, std::uint32_t height)
   for (std::uint32_t b = bytes; b-- > 0;) cell_byte[byte_cell[b]] = b;
   first_sums.assign(bytes, 0);
   next_sums.assign(bytes, 0);
-  const std::uint32_t room = (bytes + kCountChunk - 1u) / kCountChunk * kCountChunk;
+  const std::uint32_t room =
+      (bytes + kCountChunk - 1u) / kCountChunk * kCountChunk;
   split_bits.assign(room, 0);
   std::copy(byte_split.begin(), byte_split.end(), split_bits.begin());
   row_total.assign(room, 0);

@@ -119,7 +119,7 @@ class Thumbnail final : public RowSink, public RunSink {
   // and in the next.
   std::vector<std::uint32_t> first_sums;
   std::vector<std::uint32_t> next_sums;
-  bool summed = false;         // whether this cell row has any in them
+  bool summed = false;  // whether this cell row has any in them
   // take_row's sums of a byte each, for its rows since move_row_sums gave
   // them to first_sums and next_sums: all bits, and those in the next cell
   // (byte_split, padded with zeros to whole chunks); in columns row_low to

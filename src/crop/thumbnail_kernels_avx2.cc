@@ -14,9 +14,9 @@ namespace avx2 {
 namespace {
 
 EDGECUT_TARGET __m256i bits_of(__m256i v) {
-  const __m256i table = _mm256_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2,
-                                         3, 3, 4, 0, 1, 1, 2, 1, 2, 2, 3, 1, 2,
-                                         2, 3, 2, 3, 3, 4);
+  const __m256i table =
+      _mm256_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4, 0, 1, 1,
+                       2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4);
   const __m256i nibble = _mm256_set1_epi8(0x0F);
   const __m256i low = _mm256_and_si256(v, nibble);
   const __m256i high = _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble);
@@ -42,9 +42,8 @@ EDGECUT_TARGET void count_row_bits(std::uint8_t* row, const std::uint8_t* split,
     const __m256i v = load(row + i);
     if (_mm256_testz_si256(v, v) != 0) continue;
     store(total + i, _mm256_add_epi8(load(total + i), bits_of(v)));
-    store(next + i,
-          _mm256_add_epi8(load(next + i),
-                          bits_of(_mm256_and_si256(v, load(split + i)))));
+    store(next + i, _mm256_add_epi8(load(next + i), bits_of(_mm256_and_si256(
+                                                        v, load(split + i)))));
     store(row + i, zero);
   }
 }
