@@ -1,9 +1,11 @@
 #include "crop/thumbnail.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 #include "crop/pixel_crop.h"
+#include "crop/thumbnail_kernels.h"
 
 namespace edgecut {
 namespace {
@@ -37,11 +39,15 @@ std::uint32_t Thumbnail::scaled(std::uint32_t side, std::uint32_t longer) {
 std::uint8_t Thumbnail::level(std::uint64_t content, std::uint64_t area) {
   if (content == 0 || area == 0) return 255;
   // Any content at all is a step darker than white; a full cell is black.
-  if (area <= 0xFFFFFFFFu / 191u) {
-    // The common case, in a shorter division.
-    const auto a = static_cast<std::uint32_t>(area);
-    const auto n = static_cast<std::uint32_t>(content);
-    return static_cast<std::uint8_t>(191u - 191u * n / a);
+  if (area <= 0xFFFFFFFFu) {
+    // The common case, in a floating division, which the processor does
+    // several at a time: 191 x content and area are exact in a double, and
+    // a quotient that is not whole lies at least 1 / area from the next
+    // whole number, far more than the division's rounding, so truncating
+    // it gives the integer quotient.
+    const double q =
+        static_cast<double>(191u * content) / static_cast<double>(area);
+    return static_cast<std::uint8_t>(191u - static_cast<std::uint32_t>(q));
   }
   return static_cast<std::uint8_t>(191u - 191u * content / area);
 }
@@ -74,8 +80,17 @@ Thumbnail::Thumbnail(std::uint32_t width, std::uint32_t height)
     byte_split[b] =
         end < x + 8u ? static_cast<std::uint8_t>(~high_bits(end - x)) : 0u;
   }
+  // The first byte column of each cell, and one past the last's.
+  cell_byte.assign(columns + 1u, bytes);
+  for (std::uint32_t b = bytes; b-- > 0;) cell_byte[byte_cell[b]] = b;
   first_sums.assign(bytes, 0);
   next_sums.assign(bytes, 0);
+  const std::uint32_t room =
+      (bytes + kCountChunk - 1u) / kCountChunk * kCountChunk;
+  split_bits.assign(room, 0);
+  std::copy(byte_split.begin(), byte_split.end(), split_bits.begin());
+  row_total.assign(room, 0);
+  row_next.assign(room, 0);
   counts.push_back(0);  // the cell after the last, for a byte's spare bits
 }
 
@@ -139,6 +154,53 @@ void Thumbnail::end_row() {
   if (next_row == row_start[cell_row + 1u]) finish_row();
 }
 
+void Thumbnail::take_row(std::uint8_t* row, std::uint32_t from,
+                         std::uint32_t to) {
+  if (next_row >= page_rows) {
+    std::fill(row + from, row + to, std::uint8_t{0});
+    return;
+  }
+  if (byte_cell.empty()) {
+    cell = 0;
+    for (std::uint32_t b = from; b < to; ++b) {
+      if (row[b] == 0) continue;
+      count_byte(b, row[b]);
+      row[b] = 0;
+    }
+  } else if (from < to) {
+    assert(to <= byte_cell.size());
+    const std::uint32_t low = from / kCountChunk * kCountChunk;
+    const std::uint32_t high =
+        (to + kCountChunk - 1u) / kCountChunk * kCountChunk;
+    count_row_bits(row, split_bits.data(), row_total.data(), row_next.data(),
+                   low, high);
+    row_low = std::min(row_low, low);
+    row_high = std::max(row_high, high);
+    summed = true;
+    // 31 rows of 8 bits still fit in a byte.
+    if (++summed_rows == 31) move_row_sums();
+  }
+  ++next_row;
+  if (next_row == row_start[cell_row + 1u]) finish_row();
+}
+
+void Thumbnail::move_row_sums() {
+  summed_rows = 0;
+  if (row_low >= row_high) return;
+  const std::uint32_t high =
+      std::min(row_high, static_cast<std::uint32_t>(first_sums.size()));
+  for (std::uint32_t i = row_low; i < high; ++i) {
+    first_sums[i] += static_cast<std::uint32_t>(row_total[i] - row_next[i]);
+    next_sums[i] += row_next[i];
+  }
+  std::fill(row_total.begin() + row_low, row_total.begin() + row_high,
+            std::uint8_t{0});
+  std::fill(row_next.begin() + row_low, row_next.begin() + row_high,
+            std::uint8_t{0});
+  row_low = 0xFFFFFFFF;
+  row_high = 0;
+}
+
 // Cells of a byte or more: each byte column sums the bits of its first
 // cell and of the next over the cell's rows, with no branch on the bits and
 // no chain of sums into one counter; finish_row gives them to the cells.
@@ -189,25 +251,32 @@ void Thumbnail::count_byte(std::uint32_t byte, std::uint32_t diff) {
 }
 
 void Thumbnail::finish_row() {
+  move_row_sums();
   if (summed) {
     summed = false;
-    // A byte's cell is its left neighbour's or the next one, so the sums
-    // run along in registers and meet counts once a cell.
-    std::uint32_t c = 0;
-    std::uint32_t sum = 0;
-    std::uint32_t next = 0;  // for cell c + 1
+    // Sums over the cells' byte columns as differences of running sums:
+    // cells are 2 or 3 bytes wide in no order a branch could guess.
+    std::uint32_t first_total = 0;
+    std::uint32_t next_total = 0;
     for (std::size_t b = 0; b < first_sums.size(); ++b) {
-      if (byte_cell[b] != c) {
-        counts[c] += sum;
-        sum = next;
-        next = 0;
-        c = byte_cell[b];
-      }
-      sum += first_sums[b];
-      next += next_sums[b];
+      first_total += first_sums[b];
+      next_total += next_sums[b];
+      first_sums[b] = first_total;
+      next_sums[b] = next_total;
     }
-    counts[c] += sum;
-    counts[c + 1u] += next;
+    // The running sums up to a cell's first byte column, and up to the
+    // one before's.
+    auto before = [](const std::vector<std::uint32_t>& sums, std::uint32_t b) {
+      return b == 0 ? 0u : sums[b - 1u];
+    };
+    std::uint32_t previous_start = 0;
+    for (std::uint32_t c = 0; c < columns; ++c) {
+      const std::uint32_t start = cell_byte[c];
+      const std::uint32_t end = cell_byte[c + 1u];
+      counts[c] += before(first_sums, end) - before(first_sums, start) +
+                   before(next_sums, start) - before(next_sums, previous_start);
+      previous_start = start;
+    }
     std::fill(first_sums.begin(), first_sums.end(), 0u);
     std::fill(next_sums.begin(), next_sums.end(), 0u);
   }
@@ -215,7 +284,6 @@ void Thumbnail::finish_row() {
       row_start[cell_row + 1u] - row_start[cell_row];
   std::uint8_t* out = pixels.data() + std::size_t{cell_row} * columns;
   for (std::uint32_t c = 0; c < columns; ++c) {
-    if (counts[c] == 0) continue;  // white already
     const std::uint64_t cell_width = column_start[c + 1u] - column_start[c];
     out[c] = level(counts[c], cell_width * cell_height);
     counts[c] = 0;

@@ -66,6 +66,12 @@ class Thumbnail final : public RowSink, public RunSink {
     counts[c + 1u] += thumbnail_detail::kBitCounts.of[diff & split];
   }
 
+  // The next page row as bytes in bulk: row[from..to) the content bits of
+  // byte columns from..to-1 (pixel 8 x i in bit 7 of row[i]), none past the
+  // page's width, and every other byte of row zero up to `to` rounded up to
+  // kCountChunk (row has room for it). Counts them and sets them to zero.
+  void take_row(std::uint8_t* row, std::uint32_t from, std::uint32_t to);
+
   std::uint32_t width() const { return columns; }
   std::uint32_t height() const { return rows; }
   std::uint32_t page_width() const { return page_columns; }
@@ -90,6 +96,7 @@ class Thumbnail final : public RowSink, public RunSink {
   void add_bytes(const std::uint8_t* row_bits, std::uint32_t whole,
                  std::uint8_t background);
   void finish_row();
+  void move_row_sums();
 
   std::uint32_t page_columns;
   std::uint32_t page_rows;
@@ -107,11 +114,22 @@ class Thumbnail final : public RowSink, public RunSink {
   // one (none where the byte lies in one). Empty for narrower cells.
   std::vector<std::uint16_t> byte_cell;
   std::vector<std::uint8_t> byte_split;
+  std::vector<std::uint32_t> cell_byte;  // each cell's first byte column
   // Content bits of each byte column in this cell row, in its first cell
   // and in the next.
   std::vector<std::uint32_t> first_sums;
   std::vector<std::uint32_t> next_sums;
-  bool summed = false;         // whether this cell row has any in them
+  bool summed = false;  // whether this cell row has any in them
+  // take_row's sums of a byte each, for its rows since move_row_sums gave
+  // them to first_sums and next_sums: all bits, and those in the next cell
+  // (byte_split, padded with zeros to whole chunks); in columns row_low to
+  // row_high - 1.
+  std::vector<std::uint8_t> split_bits;
+  std::vector<std::uint8_t> row_total;
+  std::vector<std::uint8_t> row_next;
+  std::uint32_t row_low = 0xFFFFFFFF;
+  std::uint32_t row_high = 0;
+  std::uint32_t summed_rows = 0;
   std::uint32_t next_row = 0;  // the page row add_row takes next
   std::uint32_t cell_row = 0;  // the thumbnail row it falls in
   std::uint32_t cell = 0;  // while counting a row: the cell of the last byte

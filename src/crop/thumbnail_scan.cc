@@ -1,78 +1,316 @@
 #include "crop/thumbnail_scan.h"
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 #include "crop/crop.h"
 #include "crop/first_pass.h"
-#include "crop/run_feed.h"
+#include "crop/thumbnail_kernels.h"
 
 namespace edgecut {
 namespace {
 
 constexpr std::uint32_t kNone = 0xFFFFFFFF;
 
-// Hands a row's content bytes in the width to the thumbnail, and keeps the
-// row's first and last for the box: the row's pixels are never gathered.
-class ThumbnailBytes {
+// A unit decodes to at most 63 bytes: its first 16 are stored at once
+// (most units are shorter), the rest 16 at a time, and the bytes past its
+// count are the next unit's to overwrite.
+constexpr std::uint32_t kSplat = 16;
+constexpr std::uint32_t kSplatRoom = 64;
+
+#if defined(__x86_64__)
+using Splat = __m128i;
+inline Splat splat_of(std::uint32_t value) {
+  return _mm_set1_epi8(static_cast<char>(value));
+}
+inline void put_splat(std::uint8_t* p, Splat v) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+}
+#else
+struct Splat {
+  std::uint64_t word;
+};
+inline Splat splat_of(std::uint32_t value) {
+  return Splat{std::uint64_t{value & 0xFFu} * 0x0101010101010101u};
+}
+inline void put_splat(std::uint8_t* p, Splat v) {
+  std::memcpy(p, &v.word, 8);
+  std::memcpy(p + 8, &v.word, 8);
+}
+#endif
+
+// The value stored kSplat times over, for each byte.
+struct Splats {
+  Splat of[256];
+  Splats() {
+    for (std::uint32_t v = 0; v < 256; ++v) of[v] = splat_of(v);
+  }
+};
+
+inline Splat diff_of(Splat value, Splat background) {
+#if defined(__x86_64__)
+  return _mm_xor_si128(value, background);
+#else
+  return Splat{value.word ^ background.word};
+#endif
+}
+
+// The first and last byte of p[from..to) that is not zero, or kNone; most
+// rows have content near both ends of what they mark.
+std::uint32_t first_set(const std::uint8_t* p, std::uint32_t from,
+                        std::uint32_t to) {
+  std::uint32_t i = from;
+  for (; i + 8u <= to; i += 8u) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, p + i, sizeof word);
+    if (word != 0) {
+      // Byte k of the word is bits 8k to 8k + 7 on a little-endian host.
+      return i + static_cast<std::uint32_t>(__builtin_ctzll(word)) / 8u;
+    }
+  }
+  for (; i < to; ++i) {
+    if (p[i] != 0) return i;
+  }
+  return kNone;
+}
+
+std::uint32_t last_set(const std::uint8_t* p, std::uint32_t from,
+                       std::uint32_t to) {
+  std::uint32_t i = to;
+  for (; i >= from + 8u; i -= 8u) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, p + i - 8u, sizeof word);
+    if (word != 0) {
+      return i - 1u - static_cast<std::uint32_t>(__builtin_clzll(word)) / 8u;
+    }
+  }
+  for (; i > from; --i) {
+    if (p[i - 1u] != 0) return i - 1u;
+  }
+  return kNone;
+}
+
+// The first pass's visitor for a thumbnail: each row's content bytes are
+// decoded into one row buffer (as the bits that differ from the background,
+// pixel 8 x i in bit 7 of byte i), which the thumbnail counts in bulk at the
+// row's end and clears again; the row's first and last content bytes make
+// the box. Background inside a row is passed over whole, as the fast scans
+// do, so only the part between a row's first and last content is looked at.
+const Splats kSplats;
+
+class ThumbnailFeed {
  public:
-  ThumbnailBytes(std::uint32_t width, Thumbnail& to)
-      : thumbnail(to), whole(width / 8u), tail(high_bits(width % 8u)) {}
+  ThumbnailFeed(const PcxHeader& input_header, std::uint8_t background_byte,
+                std::uint32_t width, Thumbnail& to, const RowStart& start)
+      : thumbnail(to),
+        background(background_byte),
+        bytes_per_line(input_header.BytesPerLine()),
+        last(input_header.Ymax()),
+        whole(width / 8u),
+        tail(high_bits(width % 8u)),
+        row(start.row),
+        row_start(start),
+        first_start(start),
+        // Whole chunks for the counter, and room for a splat past the end.
+        line((bytes_per_line + kCountChunk - 1u) / kCountChunk * kCountChunk +
+                 kSplatRoom,
+             0) {}
 
-  void begin_row(const RowStart& start) { row_start = start; }
-
-  void put_byte(std::uint32_t at, std::uint32_t diff) {
-    if (at >= whole) {
-      // Pixels past the width are not the image's.
-      if (at > whole) return;
-      diff &= tail;
-      if (diff == 0) return;
+  // count (1 or more) copies of value, next_offset just past their code;
+  // false once the rows are done.
+  bool run(ByteValue value, std::uint32_t count, std::uint64_t next_offset) {
+    const std::uint32_t diff = static_cast<std::uint32_t>(value) ^ background;
+    if (column + count < bytes_per_line) {
+      if (diff != 0) put(column, count, diff);
+      column += count;
+      return true;
     }
-    if (first_byte == kNone) {
-      first_byte = at;
-      first_bits = diff;
-    }
-    last_byte = at;
-    last_bits = diff;
-    thumbnail.add_bits(at, diff);
+    return run_on(value, count, next_offset);
   }
 
-  void put_bytes(std::uint32_t from, std::uint32_t n, std::uint32_t diff) {
-    for (std::uint32_t i = 0; i < n; ++i) put_byte(from + i, diff);
+  // A run that reaches the row's end.
+  __attribute__((noinline)) bool run_on(ByteValue value, std::uint32_t count,
+                                        std::uint64_t next_offset) {
+    const std::uint32_t diff = static_cast<std::uint32_t>(value) ^ background;
+    std::uint32_t left = count;
+    for (;;) {
+      const std::uint32_t take = std::min(left, bytes_per_line - column);
+      if (diff != 0) put(column, take, diff);
+      column += take;
+      left -= take;
+      if (column != bytes_per_line) return true;
+      end_row();
+      if (row == last) {
+        done = true;
+        return false;
+      }
+      ++row;
+      column = 0;
+      // The next row starts with what is left of this run.
+      row_start.offset = next_offset;
+      row_start.state.run_value = value;
+      row_start.state.run_remaining = static_cast<std::uint16_t>(left);
+      row_start.row = row;
+      if (left == 0) return true;
+    }
+  }
+
+  // A classified block of code. Its units within a row are stored with no
+  // branch on their kind: each a splat at the row's position; the unit that
+  // reaches the row's end takes the exact way.
+  bool block(const CodeBlock& b, const std::uint8_t* code,
+             std::uint64_t offset) {
+    if (b.content == 0 || b.uniform) {
+      if (b.content == 0 && column + b.data < bytes_per_line) {
+        column += b.data;
+        return true;
+      }
+      return for_each_block_run(
+          b, code, offset,
+          [this](ByteValue value, std::uint32_t count, std::uint64_t next) {
+            return run(value, count, next);
+          });
+    }
+    // Locals: a store through bytes could change any member.
+    std::uint8_t* const bytes = line.data();
+    const std::uint32_t row_end = bytes_per_line;
+    const Splat background_splat = splat_of(background);
+    const Splat* const splats = kSplats.of;
+    const std::uint64_t headers = b.headers;
+    std::uint32_t at = column;
+    std::uint32_t from = at;  // where this block's bytes in the row start
+    for (std::uint64_t units = headers | b.literals; units != 0;
+         units &= units - 1) {
+      const auto i = static_cast<unsigned>(__builtin_ctzll(units));
+      // Literals and runs come in no order a branch could guess: the count
+      // is 1 + (header's count - 1) for a header, 1 for a literal. An empty
+      // run counts 0 and stores nothing that stays.
+      const auto header = static_cast<std::uint32_t>(headers >> i & 1u);
+      const std::uint32_t count =
+          1u + (((code[i] & 0x3Fu) - 1u) & (0u - header));
+      const std::uint8_t value = code[i + header];
+      if (at + count >= row_end) {
+        clear_splats(at);
+        mark(from, at);
+        column = at;
+        const unsigned past = i + 1u + header;
+        if (!run_on(value, count, offset + past)) return false;
+        at = column;
+        from = at;
+        continue;
+      }
+      const Splat diff = diff_of(splats[value], background_splat);
+      put_splat(bytes + at, diff);
+      for (std::uint32_t k = kSplat; k < count; k += kSplat) {
+        put_splat(bytes + at + k, diff);
+      }
+      at += count;
+    }
+    clear_splats(at);
+    mark(from, at);
+    column = at;
+    return true;
+  }
+
+  void leave_buffer() {}
+  void end() {}
+
+  // What the pass found; truncated unless every row was read.
+  PixelScanResult result() {
+    PixelScanResult r;
+    r.truncated = !done;
+    r.first_row_start = first_start;
+    r.box = found;
+    if (!found.empty()) r.first_row_start = found_start;
+    return r;
+  }
+
+ private:
+  // Zero again the bytes a block's last splat stored past its position.
+  void clear_splats(std::uint32_t at) {
+    std::memset(line.data() + at, 0, kSplatRoom - 1u);
+  }
+
+  // Bytes at..at+n-1 of the row hold diff.
+  void put(std::uint32_t at, std::uint32_t n, std::uint32_t diff) {
+    std::memset(line.data() + at, static_cast<int>(diff), n);
+    mark(at, at + n);
+  }
+
+  // Bytes from..to-1 of the row may hold content.
+  void mark(std::uint32_t from, std::uint32_t to) {
+    if (from >= to) return;
+    low = std::min(low, from);
+    high = std::max(high, to);
   }
 
   void end_row() {
-    thumbnail.end_row();
-    if (first_byte == kNone) return;
-    // Pixel 8 x byte is bit 7.
-    const std::uint32_t first_x =
-        8u * first_byte +
-        static_cast<std::uint32_t>(__builtin_clz(first_bits)) - 24u;
-    const std::uint32_t last_x =
-        8u * last_byte + 7u -
-        static_cast<std::uint32_t>(__builtin_ctz(last_bits));
-    first_byte = kNone;
-    const auto y = static_cast<std::uint16_t>(row_start.row);
-    if (found.empty()) {
-      found.first_row = y;
-      found_start = row_start;
+    if (low == kNone) {
+      thumbnail.end_row();
+      return;
     }
-    if (first_x < found.first_x) found.first_x = first_x;
-    if (last_x > found.last_x) found.last_x = last_x;
-    found.last_row = y;
+    std::uint8_t* const bytes = line.data();
+    std::uint32_t to = high;
+    // Pixels past the width are not the image's.
+    const std::uint32_t cut = tail != 0 ? whole + 1u : whole;
+    if (to > whole && tail != 0 && low <= whole) {
+      bytes[whole] = static_cast<std::uint8_t>(bytes[whole] & tail);
+    }
+    if (to > cut) {
+      const std::uint32_t clear = std::max(low, cut);
+      std::fill(bytes + clear, bytes + to, std::uint8_t{0});
+      to = cut;
+    }
+    const std::uint32_t from = low;
+    low = kNone;
+    high = 0;
+    if (from >= to) {
+      thumbnail.end_row();
+      return;
+    }
+    const std::uint32_t first_byte = first_set(bytes, from, to);
+    if (first_byte != kNone) {
+      const std::uint32_t last_byte = last_set(bytes, first_byte, to);
+      // Pixel 8 x byte is bit 7.
+      const std::uint32_t first_x =
+          8u * first_byte +
+          static_cast<std::uint32_t>(__builtin_clz(bytes[first_byte])) - 24u;
+      const std::uint32_t last_x =
+          8u * last_byte + 7u -
+          static_cast<std::uint32_t>(__builtin_ctz(bytes[last_byte]));
+      const auto y = static_cast<std::uint16_t>(row_start.row);
+      if (found.empty()) {
+        found.first_row = y;
+        found_start = row_start;
+      }
+      found.first_x = std::min(found.first_x, first_x);
+      found.last_x = std::max(found.last_x, last_x);
+      found.last_row = y;
+    }
+    thumbnail.take_row(bytes, from, to);
   }
 
-  void finish() {}
-  const PixelBox& box() const { return found; }
-  const RowStart& first_row_start() const { return found_start; }
-
- private:
   Thumbnail& thumbnail;
+  const std::uint32_t background;
+  const std::uint32_t bytes_per_line;
+  const std::uint32_t last;   // 32 bits: Ymax 65535 ends
   const std::uint32_t whole;  // bytes wholly in the width
   const std::uint32_t tail;   // the width's pixels of the byte after them
-  RowStart row_start;
-  // The row's first and last bytes of content and their content bits.
-  std::uint32_t first_byte = kNone;
-  std::uint32_t first_bits = 0;
-  std::uint32_t last_byte = 0;
-  std::uint32_t last_bits = 0;
+  std::uint32_t row;
+  std::uint32_t column = 0;
+  bool done = false;
+  RowStart row_start;          // the row under way's
+  const RowStart first_start;  // the data's
+  // The row under way, zero but for bytes low..high-1 and, inside a block,
+  // the splats past its position.
+  std::vector<std::uint8_t> line;
+  std::uint32_t low = kNone;
+  std::uint32_t high = 0;
   PixelBox found;
   RowStart found_start;
 };
@@ -87,9 +325,8 @@ PixelScanResult scan_thumbnail(ByteReader& in, const PcxHeader& input_header,
     none.first_row_start = data_start(input_header);
     return none;  // no pixel at all
   }
-  ThumbnailBytes target(width, thumbnail);
   return first_pass(in, input_header, background, [&](const RowStart& from) {
-    return RunFeed<ThumbnailBytes>(input_header, background, target, from);
+    return ThumbnailFeed(input_header, background, width, thumbnail, from);
   });
 }
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "crop/crop.h"
@@ -119,6 +120,65 @@ TEST(ThumbnailScan, MatchesTheScansOnPagesOfManyBlocks) {
                                   : static_cast<std::size_t>(pick(rng, 1, 200));
     expect_same_scans(file, chunk, background);
     if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
+// Code that runs on over row ends: runs of 63 of `value` for all the data,
+// then whatever the last run leaves over.
+Bytes runs_over_rows(std::uint32_t data_bytes, std::uint8_t value) {
+  Bytes code;
+  for (std::uint32_t left = data_bytes; left > 0;) {
+    const std::uint32_t n = std::min<std::uint32_t>(left, 63);
+    code.push_back(static_cast<std::uint8_t>(0xC0u | n));
+    code.push_back(value);
+    left -= n;
+  }
+  return code;
+}
+
+// Pages where a row's bytes are counted in bulk (cells 8 pixels wide or
+// more) and the ways in have edges: cells more than 31 rows high (the byte
+// sums must move on before they overflow), runs that cross row ends, a
+// window that ends inside a byte with content in its fill bits and past it,
+// and literals mixed with runs in one block.
+TEST(ThumbnailScan, MatchesTheRowsWhereRowsAreCountedInBulk) {
+  struct Case {
+    const char* name;
+    std::uint16_t bytes_per_line;
+    std::uint16_t rows;
+    std::uint16_t window;  // pixels across
+    Bytes code;
+  };
+  Bytes mixed;
+  for (int k = 0; k < 4000; ++k) {
+    // A literal, a short run, a long one of background, a run of content.
+    mixed.push_back(static_cast<std::uint8_t>(0x11 * (k % 11)));
+    mixed.push_back(0xC3);
+    mixed.push_back(static_cast<std::uint8_t>(k));
+    mixed.push_back(0xFF);
+    mixed.push_back(0xFF);
+    mixed.push_back(0xC0 | 17);
+    mixed.push_back(0x0F);
+  }
+  const Case kCases[] = {
+      {"black page, cells of 40 rows", 213, 8000, 1704,
+       runs_over_rows(213u * 8000u, 0x00)},
+      {"grey page, cells of 33 rows", 220, 6600, 1755,
+       runs_over_rows(220u * 6600u, 0x5A)},
+      {"runs across row ends, window inside a byte", 250, 300, 1997,
+       runs_over_rows(250u * 300u, 0x81)},
+      {"literals and runs mixed, window inside a byte", 251, 400, 2003, mixed},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    PcxHeader h = make_header(c.bytes_per_line, 0,
+                              static_cast<std::uint16_t>(c.rows - 1u));
+    h.set_Xmax(static_cast<std::uint16_t>(c.window - 1u));
+    for (const std::uint8_t background : {kWhiteByte, kBlackByte}) {
+      expect_same_scans(make_file(h, c.code), ByteReader::kBufferSize,
+                        background);
+      if (::testing::Test::HasFatalFailure()) return;
+    }
   }
 }
 
