@@ -47,6 +47,15 @@ inline void write_bytes(const std::filesystem::path& p, const Bytes& b) {
           static_cast<std::streamsize>(b.size()));
 }
 
+// The binary for a run with this prefix: a fully static tool takes no
+// preload, so a run under a fault starts its twin, the same objects linked
+// against the shared libc.
+inline std::string binary_for(const std::string& prefix) {
+  return prefix.find("LD_PRELOAD=") != std::string::npos
+             ? EDGECUT_PRELOADABLE_BINARY
+             : EDGECUT_BINARY;
+}
+
 class Cli : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -63,7 +72,7 @@ class Cli : public ::testing::Test {
   // before it on the same line (a ulimit, say).
   Result run(const std::string& args, const std::string& prefix = "") {
     const std::string cmd = "cd '" + dir.string() + "' && " + prefix + " '" +
-                            EDGECUT_BINARY + "' " + args +
+                            binary_for(prefix) + "' " + args +
                             " >stdout.txt 2>stderr.txt";
     const std::string line = "bash -c \"" + cmd + "\"";
     // A shell on purpose: the fault tests need its ulimit and trap.
@@ -83,7 +92,8 @@ class Cli : public ::testing::Test {
   std::filesystem::path dir;
 };
 
-// A run's prefix that preloads the fault shim (fault_shim.cc) with `what`.
+// A run's prefix that preloads the fault shim (fault_shim.cc) with `what`;
+// binary_for(prefix) is the tool that takes it.
 inline std::string fault(const std::string& what) {
   // The sanitizers want their runtime first; the preload is only a test's.
   return "ASAN_OPTIONS=$ASAN_OPTIONS:verify_asan_link_order=0 "

@@ -244,7 +244,7 @@ TEST_F(Limits, ASignalEndsARunWhoseWorkersHangCreatingFiles) {
   fs::create_directory(dir / "out");
   const std::string script =
       "cd '" + dir.string() + "' || exit 1\n" + fault("hang:marker") + " '" +
-      EDGECUT_BINARY + "' -j 2 " + names +
+      EDGECUT_PRELOADABLE_BINARY + "' -j 2 " + names +
       "out &\n"
       "p=$!\n"
       // Bounded: a run that dies or never hangs must fail the test, not
