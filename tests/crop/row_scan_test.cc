@@ -3,7 +3,7 @@
 // in bytes and in pixels, on generated files, their prefixes and pages of
 // many blocks, read through buffers that end anywhere; and a crop planned
 // this way writes the same bytes. Every row reaches the row sink.
-#include "crop/row_scan.h"
+#include "support/row_scan.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include <random>
 
 #include "crop/crop.h"
-#include "crop/row_scan.h"
+#include "support/row_scan.h"
 #include "support/code_paths.h"
 #include "support/random_pcx.h"
 

@@ -1,4 +1,4 @@
-#include "crop/row_scan.h"
+#include "support/row_scan.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,5 +1,5 @@
-#ifndef EDGECUT_CROP_ROW_SCAN_H_
-#define EDGECUT_CROP_ROW_SCAN_H_
+#ifndef EDGECUT_TESTS_SUPPORT_ROW_SCAN_H_
+#define EDGECUT_TESTS_SUPPORT_ROW_SCAN_H_
 
 #include <cstdint>
 
@@ -11,11 +11,11 @@
 
 namespace edgecut {
 
-// The first pass a row at a time, for when something besides the box needs
-// every row: each row is decoded into a buffer of one row, its edges are
-// found there, and then it goes to `rows`. Slower than scan_borders and
-// scan_pixels, which never build a row, and finds the same box, truncation
-// and start of the box's first row. In bytes every bit of a row counts; in
+// The first pass a row at a time, as the simplest check of the tool's own
+// passes and of what they hand on: each row is decoded into a buffer of one
+// row, its edges are found there, and then it goes to `rows`. Slower than
+// scan_borders and scan_pixels, which never build a row, and finds the same
+// box, truncation and start of the box's first row. In bytes every bit of a row counts; in
 // pixels only the window's (`rows` is told the width).
 ScanResult scan_borders_by_rows(ByteReader& in, const PcxHeader& input_header,
                                 std::uint8_t background, RowSink& rows);
@@ -25,4 +25,4 @@ PixelScanResult scan_pixels_by_rows(ByteReader& in,
 
 }  // namespace edgecut
 
-#endif  // EDGECUT_CROP_ROW_SCAN_H_
+#endif  // EDGECUT_TESTS_SUPPORT_ROW_SCAN_H_
