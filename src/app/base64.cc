@@ -14,8 +14,8 @@ std::string base64(const std::string& bytes) {
   char* out = &text[0];
   std::size_t i = 0;
   for (; i + 3 <= bytes.size(); i += 3, out += 4) {
-    const std::uint32_t n = std::uint32_t{in[i]} << 16 |
-                            std::uint32_t{in[i + 1]} << 8 | in[i + 2];
+    const std::uint32_t n =
+        std::uint32_t{in[i]} << 16 | std::uint32_t{in[i + 1]} << 8 | in[i + 2];
     out[0] = kDigits[(n >> 18) & 63];
     out[1] = kDigits[(n >> 12) & 63];
     out[2] = kDigits[(n >> 6) & 63];
