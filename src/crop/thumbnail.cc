@@ -24,22 +24,23 @@ std::vector<std::uint32_t> cell_starts(std::uint32_t side,
 }
 
 // level(content, area) is 191 - 191 x content / area, the division done as
-// (191 x content x inverse) >> kInverseShift with inverse = 2^kInverseShift
-// / area rounded up: exact for every content up to area where
-// 191 x area x area <= 2^kInverseShift, since the rounding then adds less
-// than 1 / area to a quotient whose fraction is at most 1 - 1 / area.
-constexpr unsigned kInverseShift = 54;
-
-std::vector<std::uint64_t> inverses(const std::vector<std::uint32_t>& start,
+// (191 x content x inverse) >> 32 with inverse = 2^32 / area rounded up:
+// exact for every content up to area where 191 x area x area <= 2^32,
+// since the rounding then adds less than 1 / area to a quotient whose
+// fraction is at most 1 - 1 / area. A product of two 32-bit numbers, which
+// the processor makes several at a time.
+std::vector<std::uint32_t> inverses(const std::vector<std::uint32_t>& start,
                                     std::uint32_t height) {
-  std::vector<std::uint64_t> out;
+  std::vector<std::uint32_t> out;
   for (std::size_t c = 0; c + 1u < start.size(); ++c) {
     const std::uint64_t area = std::uint64_t{start[c + 1u] - start[c]} * height;
-    if (area == 0 || area >= (1u << 23) ||
-        191u * area * area > (std::uint64_t{1} << kInverseShift)) {
+    // One pixel's inverse would not fit.
+    if (area < 2u || area >= (1u << 16) ||
+        191u * area * area > (std::uint64_t{1} << 32)) {
       return {};
     }
-    out.push_back(((std::uint64_t{1} << kInverseShift) + area - 1u) / area);
+    out.push_back(static_cast<std::uint32_t>(
+        ((std::uint64_t{1} << 32) + area - 1u) / area));
   }
   return out;
 }
@@ -324,19 +325,18 @@ void Thumbnail::put_levels() {
   const std::uint32_t cell_height =
       row_start[cell_row + 1u] - row_start[cell_row];
   std::uint8_t* out = pixels.data() + std::size_t{cell_row} * columns;
-  const std::vector<std::uint64_t>& inverse =
+  const std::vector<std::uint32_t>& inverse =
       cell_height == short_height ? short_inverse : tall_inverse;
   if (inverse.size() == columns &&
       (cell_height == short_height || cell_height == short_height + 1u)) {
     // Locals: a store through out could change any member.
     std::uint32_t* const count = counts.data();
-    const std::uint64_t* const by = inverse.data();
+    const std::uint32_t* const by = inverse.data();
     const std::uint32_t cells = columns;
     for (std::uint32_t c = 0; c < cells; ++c) {
-      const std::uint64_t content = count[c];
-      const auto dark =
-          static_cast<std::uint32_t>((191u * content * by[c]) >> kInverseShift);
-      // No content is white, a step lighter than any content.
+      const std::uint32_t content = count[c];
+      const auto dark = static_cast<std::uint32_t>(
+          (std::uint64_t{191u * content} * by[c]) >> 32);
       out[c] = static_cast<std::uint8_t>(content == 0 ? 255u : 191u - dark);
     }
     std::fill(counts.begin(), counts.begin() + cells, 0u);

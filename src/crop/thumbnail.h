@@ -143,8 +143,8 @@ class Thumbnail final : public RowSink, public RunSink {
   // Each cell's level as a product and a shift in place of a division, for
   // the two cell heights there are (short_height and one more); empty where
   // a cell is too large for it to be exact.
-  std::vector<std::uint64_t> short_inverse;
-  std::vector<std::uint64_t> tall_inverse;
+  std::vector<std::uint32_t> short_inverse;
+  std::vector<std::uint32_t> tall_inverse;
   std::uint32_t short_height = 0;
   std::uint32_t next_row = 0;  // the page row add_row takes next
   std::uint32_t cell_row = 0;  // the thumbnail row it falls in
