@@ -335,8 +335,9 @@ void Thumbnail::put_levels() {
     const std::uint32_t cells = columns;
     for (std::uint32_t c = 0; c < cells; ++c) {
       const std::uint32_t content = count[c];
-      const auto dark = static_cast<std::uint32_t>(
-          (std::uint64_t{191u * content} * by[c]) >> 32);
+      const std::uint64_t product =
+          std::uint64_t{191u * content} * std::uint64_t{by[c]};
+      const auto dark = static_cast<std::uint32_t>(product >> 32u);
       out[c] = static_cast<std::uint8_t>(content == 0 ? 255u : 191u - dark);
     }
     std::fill(counts.begin(), counts.begin() + cells, 0u);
