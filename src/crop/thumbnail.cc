@@ -23,6 +23,28 @@ std::vector<std::uint32_t> cell_starts(std::uint32_t side,
   return start;
 }
 
+// level(content, area) is 191 - 191 x content / area, the division done as
+// (191 x content x inverse) >> 32 with inverse = 2^32 / area rounded up:
+// exact for every content up to area where 191 x area x area <= 2^32,
+// since the rounding then adds less than 1 / area to a quotient whose
+// fraction is at most 1 - 1 / area. A product of two 32-bit numbers, which
+// the processor makes several at a time.
+std::vector<std::uint32_t> inverses(const std::vector<std::uint32_t>& start,
+                                    std::uint32_t height) {
+  std::vector<std::uint32_t> out;
+  for (std::size_t c = 0; c + 1u < start.size(); ++c) {
+    const std::uint64_t area = std::uint64_t{start[c + 1u] - start[c]} * height;
+    // One pixel's inverse would not fit.
+    if (area < 2u || area >= (1u << 16) ||
+        191u * area * area > (std::uint64_t{1} << 32)) {
+      return {};
+    }
+    out.push_back(static_cast<std::uint32_t>(
+        ((std::uint64_t{1} << 32) + area - 1u) / area));
+  }
+  return out;
+}
+
 std::uint32_t bit_count(std::uint32_t bits) {
   return thumbnail_detail::kBitCounts.of[bits];
 }
@@ -62,6 +84,11 @@ Thumbnail::Thumbnail(std::uint32_t width, std::uint32_t height)
       counts(columns, 0),
       pixels(std::size_t{columns} * rows, 255) {
   static_assert(kThumbnailSide <= 256, "a cell's number fits in a byte");
+  if (rows != 0) {
+    short_height = page_rows / rows;
+    short_inverse = inverses(column_start, short_height);
+    tall_inverse = inverses(column_start, short_height + 1u);
+  }
   run_cell.resize((page_columns + 7u) / 8u);
   for (std::uint32_t b = 0, c = 0; b < run_cell.size(); ++b) {
     while (column_start[c + 1u] <= 8u * b) ++c;
@@ -89,9 +116,27 @@ Thumbnail::Thumbnail(std::uint32_t width, std::uint32_t height)
       (bytes + kCountChunk - 1u) / kCountChunk * kCountChunk;
   split_bits.assign(room, 0);
   std::copy(byte_split.begin(), byte_split.end(), split_bits.begin());
-  row_total.assign(room, 0);
-  row_next.assign(room, 0);
+  // Room past the last chunk for a cell's third byte column and a zero
+  // byte column before the first cell.
+  row_total.assign(room + 3u, 0);
+  row_next.assign(room + 3u, 0);
   counts.push_back(0);  // the cell after the last, for a byte's spare bits
+  bool narrow = true;
+  for (std::uint32_t k = 0; k < columns; ++k) {
+    const std::uint32_t span = cell_byte[k + 1u] - cell_byte[k];
+    narrow = narrow && span >= 1u && span <= 3u;
+    cell_last.push_back(static_cast<std::uint16_t>(cell_byte[k + 1u] - 1u));
+    cell_before.push_back(
+        static_cast<std::uint16_t>(k == 0 ? room + 2u : cell_byte[k] - 1u));
+    cell_second.push_back(span >= 2u ? 0xFF : 0);
+    cell_third.push_back(span >= 3u ? 0xFF : 0);
+  }
+  if (!narrow || room + 3u > 0xFFFFu) {
+    cell_last.clear();
+    cell_before.clear();
+    cell_second.clear();
+    cell_third.clear();
+  }
 }
 
 void Thumbnail::add_row(const std::uint8_t* row_bits, std::uint32_t width,
@@ -176,7 +221,6 @@ void Thumbnail::take_row(std::uint8_t* row, std::uint32_t from,
                    low, high);
     row_low = std::min(row_low, low);
     row_high = std::max(row_high, high);
-    summed = true;
     // 31 rows of 8 bits still fit in a byte.
     if (++summed_rows == 31) move_row_sums();
   }
@@ -187,6 +231,7 @@ void Thumbnail::take_row(std::uint8_t* row, std::uint32_t from,
 void Thumbnail::move_row_sums() {
   summed_rows = 0;
   if (row_low >= row_high) return;
+  summed = true;
   const std::uint32_t high =
       std::min(row_high, static_cast<std::uint32_t>(first_sums.size()));
   for (std::uint32_t i = row_low; i < high; ++i) {
@@ -250,8 +295,67 @@ void Thumbnail::count_byte(std::uint32_t byte, std::uint32_t diff) {
   }
 }
 
+// A cell row's sums from take_row, straight to its cells: each cell's byte
+// columns' bits, less those of its last column in the next cell, and those
+// of the column before it that fall in it.
+void Thumbnail::take_row_sums() {
+  const std::uint32_t bytes = static_cast<std::uint32_t>(byte_cell.size());
+  const std::uint8_t* const total = row_total.data();
+  const std::uint8_t* const next = row_next.data();
+  const std::uint32_t first_cell = byte_cell[row_low];
+  const std::uint32_t end_cell =
+      std::min(columns, byte_cell[std::min(row_high, bytes) - 1u] + 2u);
+  for (std::uint32_t c = first_cell; c < end_cell; ++c) {
+    const std::uint32_t b = cell_byte[c];
+    const std::uint32_t second = total[b + 1u] & cell_second[c];
+    const std::uint32_t third = total[b + 2u] & cell_third[c];
+    const std::uint32_t sum = total[b] + second + third;
+    counts[c] += sum - next[cell_last[c]] + next[cell_before[c]];
+  }
+  std::fill(row_total.begin() + row_low, row_total.begin() + row_high,
+            std::uint8_t{0});
+  std::fill(row_next.begin() + row_low, row_next.begin() + row_high,
+            std::uint8_t{0});
+  row_low = 0xFFFFFFFF;
+  row_high = 0;
+  summed_rows = 0;
+}
+
+void Thumbnail::put_levels() {
+  const std::uint32_t cell_height =
+      row_start[cell_row + 1u] - row_start[cell_row];
+  std::uint8_t* out = pixels.data() + std::size_t{cell_row} * columns;
+  const std::vector<std::uint32_t>& inverse =
+      cell_height == short_height ? short_inverse : tall_inverse;
+  if (inverse.size() == columns &&
+      (cell_height == short_height || cell_height == short_height + 1u)) {
+    // Locals: a store through out could change any member.
+    std::uint32_t* const count = counts.data();
+    const std::uint32_t* const by = inverse.data();
+    const std::uint32_t cells = columns;
+    for (std::uint32_t c = 0; c < cells; ++c) {
+      const std::uint32_t content = count[c];
+      const std::uint64_t product =
+          std::uint64_t{191u * content} * std::uint64_t{by[c]};
+      const auto dark = static_cast<std::uint32_t>(product >> 32u);
+      out[c] = static_cast<std::uint8_t>(content == 0 ? 255u : 191u - dark);
+    }
+    std::fill(counts.begin(), counts.begin() + cells, 0u);
+    return;
+  }
+  for (std::uint32_t c = 0; c < columns; ++c) {
+    const std::uint64_t cell_width = column_start[c + 1u] - column_start[c];
+    out[c] = level(counts[c], cell_width * cell_height);
+    counts[c] = 0;
+  }
+}
+
 void Thumbnail::finish_row() {
-  move_row_sums();
+  if (!summed && row_low < row_high && !cell_last.empty()) {
+    take_row_sums();
+  } else {
+    move_row_sums();
+  }
   if (summed) {
     summed = false;
     // Sums over the cells' byte columns as differences of running sums:
@@ -280,14 +384,7 @@ void Thumbnail::finish_row() {
     std::fill(first_sums.begin(), first_sums.end(), 0u);
     std::fill(next_sums.begin(), next_sums.end(), 0u);
   }
-  const std::uint64_t cell_height =
-      row_start[cell_row + 1u] - row_start[cell_row];
-  std::uint8_t* out = pixels.data() + std::size_t{cell_row} * columns;
-  for (std::uint32_t c = 0; c < columns; ++c) {
-    const std::uint64_t cell_width = column_start[c + 1u] - column_start[c];
-    out[c] = level(counts[c], cell_width * cell_height);
-    counts[c] = 0;
-  }
+  put_levels();
   ++cell_row;
 }
 

@@ -97,6 +97,8 @@ class Thumbnail final : public RowSink, public RunSink {
                  std::uint8_t background);
   void finish_row();
   void move_row_sums();
+  void take_row_sums();
+  void put_levels();
 
   std::uint32_t page_columns;
   std::uint32_t page_rows;
@@ -130,6 +132,20 @@ class Thumbnail final : public RowSink, public RunSink {
   std::uint32_t row_low = 0xFFFFFFFF;
   std::uint32_t row_high = 0;
   std::uint32_t summed_rows = 0;
+  // Where no cell spans more than 3 byte columns, a cell row of at most 31
+  // rows is counted straight from take_row's sums: for each cell, its first
+  // byte column, the last, the one before the first (a zero byte for the
+  // first cell), and whether it has a second and a third.
+  std::vector<std::uint16_t> cell_last;
+  std::vector<std::uint16_t> cell_before;
+  std::vector<std::uint8_t> cell_second;
+  std::vector<std::uint8_t> cell_third;
+  // Each cell's level as a product and a shift in place of a division, for
+  // the two cell heights there are (short_height and one more); empty where
+  // a cell is too large for it to be exact.
+  std::vector<std::uint32_t> short_inverse;
+  std::vector<std::uint32_t> tall_inverse;
+  std::uint32_t short_height = 0;
   std::uint32_t next_row = 0;  // the page row add_row takes next
   std::uint32_t cell_row = 0;  // the thumbnail row it falls in
   std::uint32_t cell = 0;  // while counting a row: the cell of the last byte

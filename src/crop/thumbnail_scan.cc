@@ -182,11 +182,22 @@ class ThumbnailFeed {
     const Splat background_splat = splat_of(background);
     const Splat* const splats = kSplats.of;
     const std::uint64_t headers = b.headers;
+#if defined(__x86_64__)
+    // Each unit's count and value at its first code byte, for the whole
+    // block at once: no unit then looks at its kind.
+    alignas(16) std::uint8_t counts[64];
+    alignas(16) std::uint8_t values[64];
+    unit_fields(b, code, counts, values);
+#endif
     std::uint32_t at = column;
     std::uint32_t from = at;  // where this block's bytes in the row start
     for (std::uint64_t units = headers | b.literals; units != 0;
          units &= units - 1) {
       const auto i = static_cast<unsigned>(__builtin_ctzll(units));
+#if defined(__x86_64__)
+      const std::uint32_t count = counts[i];
+      const std::uint8_t value = values[i];
+#else
       // Literals and runs come in no order a branch could guess: the count
       // is 1 + (header's count - 1) for a header, 1 for a literal. An empty
       // run counts 0 and stores nothing that stays.
@@ -194,11 +205,12 @@ class ThumbnailFeed {
       const std::uint32_t count =
           1u + (((code[i] & 0x3Fu) - 1u) & (0u - header));
       const std::uint8_t value = code[i + header];
+#endif
       if (at + count >= row_end) {
         clear_splats(at);
         mark(from, at);
         column = at;
-        const unsigned past = i + 1u + header;
+        const unsigned past = i + 1u + (headers >> i & 1u);
         if (!run_on(value, count, offset + past)) return false;
         at = column;
         from = at;
@@ -231,6 +243,45 @@ class ThumbnailFeed {
   }
 
  private:
+#if defined(__x86_64__)
+  // For each code byte of the block that starts a unit: its count (a run's
+  // header's, 1 for a literal, 0 for an empty run) and its value (the byte
+  // after a header, a literal itself). Other bytes get what they get.
+  static void unit_fields(const CodeBlock& b, const std::uint8_t* code,
+                          std::uint8_t* counts, std::uint8_t* values) {
+    // A block shorter than 64 bytes may end the buffer: read a copy.
+    alignas(16) std::uint8_t copy[64 + 16];
+    const std::uint8_t* in = code;
+    if (b.size < 64) {
+      std::memset(copy, 0, sizeof copy);
+      std::memcpy(copy, code, b.size);
+      in = copy;
+    }
+    const __m128i high2 = _mm_set1_epi8(static_cast<char>(0xC0));
+    const __m128i low6 = _mm_set1_epi8(0x3F);
+    const __m128i one = _mm_set1_epi8(1);
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    for (unsigned q = 0; q < 4; ++q) {
+      // A header's value at 63 would lie past the block: none is there.
+      const __m128i after =
+          q < 3 ? _mm_loadu_si128(
+                      reinterpret_cast<const __m128i*>(in + 16 * (q + 1)))
+                : _mm_setzero_si128();
+      const __m128i next =
+          _mm_or_si128(_mm_srli_si128(v, 1), _mm_slli_si128(after, 15));
+      const __m128i header = _mm_cmpeq_epi8(_mm_and_si128(v, high2), high2);
+      _mm_store_si128(
+          reinterpret_cast<__m128i*>(counts + 16 * q),
+          _mm_or_si128(_mm_and_si128(header, _mm_and_si128(v, low6)),
+                       _mm_andnot_si128(header, one)));
+      _mm_store_si128(reinterpret_cast<__m128i*>(values + 16 * q),
+                      _mm_or_si128(_mm_and_si128(header, next),
+                                   _mm_andnot_si128(header, v)));
+      v = after;
+    }
+  }
+#endif
+
   // Zero again the bytes a block's last splat stored past its position.
   void clear_splats(std::uint32_t at) {
     std::memset(line.data() + at, 0, kSplatRoom - 1u);

@@ -160,6 +160,21 @@ TEST(ThumbnailScan, MatchesTheRowsWhereRowsAreCountedInBulk) {
     mixed.push_back(0xC0 | 17);
     mixed.push_back(0x0F);
   }
+  Bytes counts;
+  for (int k = 0; k < 9000; ++k) {
+    // Content runs of every count, ending on and beside 16 and 32 bytes,
+    // between runs of background and empty runs; literals; values of 0xC0
+    // and over, which only a run can hold.
+    const int n = 1 + k % 63;
+    counts.push_back(static_cast<std::uint8_t>(0xC0 | n));
+    counts.push_back(static_cast<std::uint8_t>(k % 5 == 0 ? 0xE7 : 0x3C));
+    if (k % 7 == 0) counts.push_back(0xC0);  // an empty run
+    counts.push_back(static_cast<std::uint8_t>(0xC0 | (1 + k % 20)));
+    counts.push_back(0xFF);
+    counts.push_back(static_cast<std::uint8_t>(0x21 + k % 50));
+    counts.push_back(0xC1);
+    counts.push_back(static_cast<std::uint8_t>(0xC0 + k % 64));
+  }
   const Case kCases[] = {
       {"black page, cells of 40 rows", 213, 8000, 1704,
        runs_over_rows(213u * 8000u, 0x00)},
@@ -168,6 +183,7 @@ TEST(ThumbnailScan, MatchesTheRowsWhereRowsAreCountedInBulk) {
       {"runs across row ends, window inside a byte", 250, 300, 1997,
        runs_over_rows(250u * 300u, 0x81)},
       {"literals and runs mixed, window inside a byte", 251, 400, 2003, mixed},
+      {"runs of every count, cells not whole bytes", 263, 1500, 2099, counts},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);

@@ -224,6 +224,32 @@ TEST(Thumbnail, RandomPagesMatchACountPixelByPixel) {
   }
 }
 
+// Every share of a cell, from none to all of it, gets the level of its own
+// division: cells of 17 x 17 and of 16 x 16 pixels, cell k holding k modulo
+// (area + 1) content pixels.
+TEST(Thumbnail, EveryShareOfACellGetsItsLevel) {
+  for (const std::uint32_t side : {17u, 16u}) {
+    SCOPED_TRACE(side);
+    const std::uint32_t area = side * side;
+    const std::uint32_t rows = (area + 1u + 199u) / 200u + 1u;
+    Page page(200u * side, rows * side);
+    for (std::uint32_t k = 0; k < 200u * rows; ++k) {
+      const std::uint32_t x0 = k % 200u * side;
+      const std::uint32_t y0 = k / 200u * side;
+      for (std::uint32_t n = 0; n < k % (area + 1u); ++n) {
+        page.dot(x0 + n % side, y0 + n / side);
+      }
+    }
+    const Thumbnail t = thumbnail_of(page, kWhiteByte, kBlackByte);
+    ASSERT_EQ(200u, t.width());
+    ASSERT_EQ(rows, t.height());
+    for (std::uint32_t k = 0; k < 200u * rows; ++k) {
+      ASSERT_EQ(Thumbnail::level(k % (area + 1u), area), t.grey()[k])
+          << "cell " << k;
+    }
+  }
+}
+
 // Rows of bits, runs and bytes draw the same picture: pages of dots and of
 // boxes (long runs across many cells), narrower and wider than the
 // thumbnail, with cells of under a byte and of more.
