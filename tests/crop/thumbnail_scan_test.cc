@@ -12,9 +12,9 @@
 #include <random>
 
 #include "crop/crop.h"
-#include "support/row_scan.h"
 #include "support/code_paths.h"
 #include "support/random_pcx.h"
+#include "support/row_scan.h"
 
 namespace edgecut {
 namespace {

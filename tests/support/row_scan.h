@@ -15,8 +15,8 @@ namespace edgecut {
 // passes and of what they hand on: each row is decoded into a buffer of one
 // row, its edges are found there, and then it goes to `rows`. Slower than
 // scan_borders and scan_pixels, which never build a row, and finds the same
-// box, truncation and start of the box's first row. In bytes every bit of a row counts; in
-// pixels only the window's (`rows` is told the width).
+// box, truncation and start of the box's first row. In bytes every bit of a
+// row counts; in pixels only the window's (`rows` is told the width).
 ScanResult scan_borders_by_rows(ByteReader& in, const PcxHeader& input_header,
                                 std::uint8_t background, RowSink& rows);
 PixelScanResult scan_pixels_by_rows(ByteReader& in,
