@@ -260,7 +260,7 @@ void GroupFinder::pack_starts() {
 // one on an edge) are filled, rightwards by a carry and leftwards by
 // doubling shifts, a word at a time. The rest of the row's pixels are cut
 // into runs for the groups still open.
-void GroupFinder::settle_words(std::uint32_t lo, std::uint32_t hi) {
+bool GroupFinder::settle_words(std::uint32_t lo, std::uint32_t hi) {
   const std::uint64_t* const a = above_bits.data();
   const std::uint64_t* const c = cur_bits.data();
   const std::uint64_t* const pa = settled_above.data();
@@ -273,6 +273,13 @@ void GroupFinder::settle_words(std::uint32_t lo, std::uint32_t hi) {
   if (ignore_edges) {
     first_seed = c[0] & 1u;
     last_seed = c[last_word] & std::uint64_t{1} << ((width - 1u) % 64u);
+  }
+  if (!above_settled && (first_seed | last_seed) == 0 &&
+      (all == 0 || cur_lo > cur_hi)) {
+    // Nothing settled reaches this row (every glyph of a page under -e):
+    // its runs are all for the open groups.
+    if (cur_lo <= cur_hi) cut_runs(c, nullptr, cur_lo, cur_hi);
+    return false;
   }
   std::uint64_t carry = 0;
   for (std::uint32_t w = lo; w <= hi; ++w) {
@@ -318,10 +325,18 @@ void GroupFinder::settle_words(std::uint32_t lo, std::uint32_t hi) {
           base + static_cast<std::uint32_t>(__builtin_ctzll(settled));
     }
   }
+  cut_runs(c, rch, lo, hi);
+  return true;
+}
+
+// Cuts words lo..hi of `c` into runs, leaving out the pixels of `out`
+// (none where it is null).
+void GroupFinder::cut_runs(const std::uint64_t* c, const std::uint64_t* out,
+                           std::uint32_t lo, std::uint32_t hi) {
   std::uint64_t before = 0;  // the bit before this word's first
   std::uint32_t first = 0;
   for (std::uint32_t w = lo; w <= hi; ++w) {
-    const std::uint64_t r = c[w] & ~rch[w];
+    const std::uint64_t r = out == nullptr ? c[w] : c[w] & ~out[w];
     if ((r | before) == 0) continue;
     // A set bit where a run starts or where the pixel after it is.
     std::uint64_t edges = r ^ (r << 1 | before);
@@ -367,10 +382,10 @@ void GroupFinder::join_row() {
   const std::uint32_t hi = std::max(cur_hi, above_hi);
   settled_first = 0xFFFFFFFF;
   settled_last = 0;
-  if (lo <= hi) settle_words(lo, hi);
+  const bool reached = lo <= hi && settle_words(lo, hi);
   // The last row's open runs that the settled pixels reach join group 0.
   const std::uint64_t* const rch = reach.data();
-  for (std::size_t j = 0; j < above_count; ++j) {
+  for (std::size_t j = 0; reached && j < above_count; ++j) {
     const std::uint32_t x = above.span[j].first_x;
     if ((rch[x / 64u] >> (x % 64u) & 1u) != 0) parent[root(above.group[j])] = 0;
   }
@@ -391,6 +406,7 @@ void GroupFinder::join_row() {
     found.last_row = static_cast<std::uint16_t>(row);
   }
   if (starts.size() >= pack_at) pack_starts();
+  above_settled = settled_first <= settled_last;
   std::swap(cur_bits, above_bits);
   std::swap(settled_cur, settled_above);
   for (std::uint32_t w = lo; w <= hi; ++w) {

@@ -133,7 +133,9 @@ class GroupFinder {
   void grow();
   void join_row();
   std::uint32_t root(std::uint32_t g);
-  void settle_words(std::uint32_t low, std::uint32_t high);
+  bool settle_words(std::uint32_t low, std::uint32_t high);
+  void cut_runs(const std::uint64_t* words, const std::uint64_t* out,
+                std::uint32_t low, std::uint32_t high);
   void join_runs();
   void close_and_pack();
   void settle_runs();
@@ -174,6 +176,7 @@ class GroupFinder {
   // This row's settled pixels' first and last column.
   std::uint32_t settled_first = 0xFFFFFFFF;
   std::uint32_t settled_last = 0;
+  bool above_settled = false;  // the last row holds settled pixels
 
   // The runs of the groups not settled: those of the last row, then a
   // sentinel, and this row's.
