@@ -137,6 +137,7 @@ class GroupFinder {
   void cut_runs(const std::uint64_t* words, const std::uint64_t* out,
                 std::uint32_t low, std::uint32_t high);
   void join_runs();
+  template <bool kLean>
   void close_and_pack();
   void settle_runs();
   void close(const Group& g, std::uint32_t last_row, bool at_bottom);
@@ -177,6 +178,9 @@ class GroupFinder {
   std::uint32_t settled_first = 0xFFFFFFFF;
   std::uint32_t settled_last = 0;
   bool above_settled = false;  // the last row holds settled pixels
+  // Groups keep only their edge and whether a row holds them: the box can
+  // grow only downwards (see join_row).
+  bool lean = false;
 
   // The runs of the groups not settled: those of the last row, then a
   // sentinel, and this row's.
