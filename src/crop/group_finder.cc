@@ -439,10 +439,12 @@ void GroupFinder::join_row() {
     if ((rch[x / 64u] >> (x % 64u) & 1u) != 0) parent[root(above.group[j])] = 0;
   }
   if (count != 0) {
-    if (!lean) starts.push_back(
-        Start{row_start.offset, static_cast<std::uint16_t>(row_start.row),
-              row_start.state.run_remaining,
-              static_cast<std::int16_t>(row_start.state.run_value)});
+    if (!lean) {
+      starts.push_back(
+          Start{row_start.offset, static_cast<std::uint16_t>(row_start.row),
+                row_start.state.run_remaining,
+                static_cast<std::int16_t>(row_start.state.run_value)});
+    }
     join_runs();
   }
   if (lean) {

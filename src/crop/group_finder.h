@@ -134,8 +134,8 @@ class GroupFinder {
   void join_row();
   std::uint32_t root(std::uint32_t g);
   bool settle_words(std::uint32_t low, std::uint32_t high);
-  void cut_runs(const std::uint64_t* words, const std::uint64_t* out,
-                std::uint32_t low, std::uint32_t high);
+  void cut_runs(const std::uint64_t* c, const std::uint64_t* out,
+                std::uint32_t lo, std::uint32_t hi);
   void join_runs();
   template <bool kLean>
   void close_and_pack();
