@@ -433,10 +433,19 @@ void GroupFinder::join_row() {
   settled_last = 0;
   const bool reached = lo <= hi && settle_words(lo, hi);
   // The last row's open runs that the settled pixels reach join group 0.
-  const std::uint64_t* const rch = reach.data();
-  for (std::size_t j = 0; reached && j < above_count; ++j) {
-    const std::uint32_t x = above.span[j].first_x;
-    if ((rch[x / 64u] >> (x % 64u) & 1u) != 0) parent[root(above.group[j])] = 0;
+  // Each run's group is a root here, at its own index, or already 0; which
+  // runs are reached is a coin toss on a random page: a mask.
+  if (reached) {
+    const std::uint64_t* const rch = reach.data();
+    const Span* const a_span = above.span.data();
+    const std::uint32_t* const a_group = above.group.data();
+    std::uint32_t* const up = parent.data();
+    for (std::size_t j = 0; j < above_count; ++j) {
+      const std::uint32_t x = a_span[j].first_x;
+      const auto hit =
+          static_cast<std::uint32_t>(rch[x / 64u] >> (x % 64u) & 1u);
+      up[a_group[j]] &= hit - 1u;
+    }
   }
   if (count != 0) {
     if (!lean) {
