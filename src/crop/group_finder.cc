@@ -124,7 +124,9 @@ void GroupFinder::join_runs() {
 // none, and adds the run's pixels to it; then folds each joined group into
 // its root (which comes before it), from the last group back, so that a
 // root is whole when it is reached and is closed there if this row does not
-// hold it; last, packs the groups this row holds to the front.
+// hold it; last, packs the groups this row holds to the front. Lean, a
+// group keeps only whether it touches an edge and whether this row holds it.
+template <bool kLean>
 void GroupFinder::close_and_pack() {
   std::uint32_t* const c_group = this_row.group.data();
   const Span* const c_span = this_row.span.data();
@@ -155,12 +157,15 @@ void GroupFinder::close_and_pack() {
       up[g] = g;
       const std::uint32_t first_x = c_span[i].first_x;
       const std::uint32_t last_x = c_span[i].last_x;
-      into.first_x = std::min((into.first_x & keep) | (kPast & ~keep), first_x);
-      into.last_x = std::max(into.last_x & keep, last_x);
-      into.count =
-          std::min(saturate, (into.count & keep) + (last_x - first_x + 1u));
-      into.start =
-          static_cast<std::uint16_t>((into.start & keep) | (start & ~keep));
+      if (!kLean) {
+        into.first_x =
+            std::min((into.first_x & keep) | (kPast & ~keep), first_x);
+        into.last_x = std::max(into.last_x & keep, last_x);
+        into.count =
+            std::min(saturate, (into.count & keep) + (last_x - first_x + 1u));
+        into.start =
+            static_cast<std::uint16_t>((into.start & keep) | (start & ~keep));
+      }
       const std::uint32_t edge =
           first_row | static_cast<std::uint32_t>(first_x == 0) |
           static_cast<std::uint32_t>(last_x == last_column);
@@ -170,29 +175,66 @@ void GroupFinder::close_and_pack() {
     }
   }
   std::uint32_t* const up = parent.data();
-  for (std::uint32_t s = next; s-- > 1;) {
-    const Group& g = groups[s];
-    const std::uint32_t to = root(s);
-    if (to == 0) {
-      absorb(g);
-    } else if (to != s) {
-      Group& into = groups[to];
-      into.first_x = std::min(into.first_x, g.first_x);
-      into.last_x = std::max(into.last_x, g.last_x);
-      into.count = std::min(cap, into.count + g.count);
-      into.start = std::min(into.start, g.start);
-      into.edge = static_cast<std::uint8_t>(into.edge | g.edge);
-    } else if (g.seen == 0) {
-      close(g, row - 1u, false);
-    } else if (ignore_edges ? g.edge != 0 : g.count >= cap) {
-      absorb(g);  // settled now: group 0 takes its runs
-      up[s] = 0;
+  Group* const gs = groups.data();
+  // Whether any group is new, joined another, closed or settled: if none
+  // is, the groups stay where they are and need no packing.
+  bool changed = next != open;
+  if (kLean) {
+    // On a random page which of these a group is, is a coin toss: masks.
+    // Group 0 takes edges too, which nothing reads.
+    std::uint32_t closed = 0;  // a group that counts closed
+    std::uint32_t moved = 0;
+    for (std::uint32_t s = next; s-- > 1;) {
+      const std::uint32_t to = root(s);
+      const std::uint32_t edge = gs[s].edge;
+      const std::uint32_t seen = gs[s].seen;
+      gs[to].edge = static_cast<std::uint8_t>(gs[to].edge | edge);
+      const auto is_root = static_cast<std::uint32_t>(to == s);
+      const std::uint32_t settles =
+          is_root & seen & static_cast<std::uint32_t>(edge != 0);
+      closed |= is_root & (seen ^ 1u) & static_cast<std::uint32_t>(edge == 0);
+      moved |= (is_root ^ 1u) | (seen ^ 1u) | settles;
+      up[s] &= settles - 1u;
     }
+    if (closed != 0) {
+      found.last_row = std::max<std::uint16_t>(
+          found.last_row, static_cast<std::uint16_t>(row - 1u));
+    }
+    changed = changed || moved != 0;
+  } else {
+    for (std::uint32_t s = next; s-- > 1;) {
+      const Group& g = gs[s];
+      const std::uint32_t to = root(s);
+      if (to == 0) {
+        absorb(g);
+        changed = true;
+      } else if (to != s) {
+        Group& into = gs[to];
+        into.first_x = std::min(into.first_x, g.first_x);
+        into.last_x = std::max(into.last_x, g.last_x);
+        into.count = std::min(cap, into.count + g.count);
+        into.start = std::min(into.start, g.start);
+        into.edge = static_cast<std::uint8_t>(into.edge | g.edge);
+        changed = true;
+      } else if (g.seen == 0) {
+        close(g, row - 1u, false);
+        changed = true;
+      } else if (ignore_edges ? g.edge != 0 : g.count >= cap) {
+        absorb(g);  // settled now: group 0 takes its runs
+        up[s] = 0;
+        changed = true;
+      }
+    }
+  }
+  gs[0].seen = 0;
+  if (!changed) {
+    // Every group this row holds is its own root at its own index.
+    for (std::uint32_t s = 1; s < next; ++s) gs[s].seen = 0;
+    return;
   }
   // Packs the open groups to 1.., each group's link becoming its new index
   // (0 for the settled ones), through which the runs find theirs.
   std::uint32_t kept = 1;
-  Group* const gs = groups.data();
   for (std::uint32_t s = 1; s < next; ++s) {
     Group g = gs[s];
     const std::uint32_t to = up[s];
@@ -200,17 +242,24 @@ void GroupFinder::close_and_pack() {
         static_cast<std::uint32_t>(to == s) & std::uint32_t{g.seen};
     g.seen = 0;
     gs[kept] = g;
-    up[s] = to == 0 ? 0 : kept;
+    up[s] = kept & (0u - static_cast<std::uint32_t>(to != 0));
     kept += keep;
   }
   for (std::size_t i = 0; i < n; ++i) c_group[i] = up[c_group[i]];
   for (std::uint32_t k = 0; k < kept; ++k) up[k] = k;
-  gs[0].seen = 0;
   open = kept;
 }
 
 void GroupFinder::close(const Group& g, std::uint32_t last_row,
                         bool at_bottom) {
+  if (lean) {
+    // Every count is past the limit, and only the box's last row can grow.
+    if (!at_bottom && g.edge == 0) {
+      found.last_row = std::max<std::uint16_t>(
+          found.last_row, static_cast<std::uint16_t>(last_row));
+    }
+    return;
+  }
   if (g.count < cap) return;
   if (ignore_edges && (at_bottom || g.edge != 0)) return;
   count_box(g, last_row);
@@ -260,7 +309,7 @@ void GroupFinder::pack_starts() {
 // one on an edge) are filled, rightwards by a carry and leftwards by
 // doubling shifts, a word at a time. The rest of the row's pixels are cut
 // into runs for the groups still open.
-void GroupFinder::settle_words(std::uint32_t lo, std::uint32_t hi) {
+bool GroupFinder::settle_words(std::uint32_t lo, std::uint32_t hi) {
   const std::uint64_t* const a = above_bits.data();
   const std::uint64_t* const c = cur_bits.data();
   const std::uint64_t* const pa = settled_above.data();
@@ -273,6 +322,13 @@ void GroupFinder::settle_words(std::uint32_t lo, std::uint32_t hi) {
   if (ignore_edges) {
     first_seed = c[0] & 1u;
     last_seed = c[last_word] & std::uint64_t{1} << ((width - 1u) % 64u);
+  }
+  if (!above_settled && (first_seed | last_seed) == 0 &&
+      (all == 0 || cur_lo > cur_hi)) {
+    // Nothing settled reaches this row (every glyph of a page under -e):
+    // its runs are all for the open groups.
+    if (cur_lo <= cur_hi) cut_runs(c, nullptr, cur_lo, cur_hi);
+    return false;
   }
   std::uint64_t carry = 0;
   for (std::uint32_t w = lo; w <= hi; ++w) {
@@ -318,10 +374,18 @@ void GroupFinder::settle_words(std::uint32_t lo, std::uint32_t hi) {
           base + static_cast<std::uint32_t>(__builtin_ctzll(settled));
     }
   }
+  cut_runs(c, rch, lo, hi);
+  return true;
+}
+
+// Cuts words lo..hi of `c` into runs, leaving out the pixels of `out`
+// (none where it is null).
+void GroupFinder::cut_runs(const std::uint64_t* c, const std::uint64_t* out,
+                           std::uint32_t lo, std::uint32_t hi) {
   std::uint64_t before = 0;  // the bit before this word's first
   std::uint32_t first = 0;
   for (std::uint32_t w = lo; w <= hi; ++w) {
-    const std::uint64_t r = c[w] & ~rch[w];
+    const std::uint64_t r = out == nullptr ? c[w] : c[w] & ~out[w];
     if ((r | before) == 0) continue;
     // A set bit where a run starts or where the pixel after it is.
     std::uint64_t edges = r ^ (r << 1 | before);
@@ -367,21 +431,45 @@ void GroupFinder::join_row() {
   const std::uint32_t hi = std::max(cur_hi, above_hi);
   settled_first = 0xFFFFFFFF;
   settled_last = 0;
-  if (lo <= hi) settle_words(lo, hi);
+  const bool reached = lo <= hi && settle_words(lo, hi);
   // The last row's open runs that the settled pixels reach join group 0.
-  const std::uint64_t* const rch = reach.data();
-  for (std::size_t j = 0; j < above_count; ++j) {
-    const std::uint32_t x = above.span[j].first_x;
-    if ((rch[x / 64u] >> (x % 64u) & 1u) != 0) parent[root(above.group[j])] = 0;
+  // Each run's group is a root here, at its own index, or already 0; which
+  // runs are reached is a coin toss on a random page: a mask.
+  if (reached) {
+    const std::uint64_t* const rch = reach.data();
+    const Span* const a_span = above.span.data();
+    const std::uint32_t* const a_group = above.group.data();
+    std::uint32_t* const up = parent.data();
+    for (std::size_t j = 0; j < above_count; ++j) {
+      const std::uint32_t x = a_span[j].first_x;
+      const auto hit =
+          static_cast<std::uint32_t>(rch[x / 64u] >> (x % 64u) & 1u);
+      up[a_group[j]] &= hit - 1u;
+    }
   }
   if (count != 0) {
-    starts.push_back(
-        Start{row_start.offset, static_cast<std::uint16_t>(row_start.row),
-              row_start.state.run_remaining,
-              static_cast<std::int16_t>(row_start.state.run_value)});
+    if (!lean) {
+      starts.push_back(
+          Start{row_start.offset, static_cast<std::uint16_t>(row_start.row),
+                row_start.state.run_remaining,
+                static_cast<std::int16_t>(row_start.state.run_value)});
+    }
     join_runs();
   }
-  close_and_pack();
+  if (lean) {
+    close_and_pack<true>();
+  } else {
+    close_and_pack<false>();
+    // With -e and no speck limit, once the box reaches from the first
+    // column past the edge to the last before it, from the first row past
+    // the top, a group that counts can only take it further down: its
+    // columns, pixels and first row no longer matter.
+    if (ignore_edges && cap == 1 && !found.empty() && found.first_x == 1u &&
+        found.last_x + 2u == width && found.first_row == top + 1u) {
+      lean = true;
+      starts.clear();
+    }
+  }
   settle_runs();
   if (!ignore_edges && settled_first <= settled_last) {
     // Group 0 counts: its pixels only widen the box.
@@ -391,6 +479,7 @@ void GroupFinder::join_row() {
     found.last_row = static_cast<std::uint16_t>(row);
   }
   if (starts.size() >= pack_at) pack_starts();
+  above_settled = settled_first <= settled_last;
   std::swap(cur_bits, above_bits);
   std::swap(settled_cur, settled_above);
   for (std::uint32_t w = lo; w <= hi; ++w) {

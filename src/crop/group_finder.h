@@ -133,8 +133,11 @@ class GroupFinder {
   void grow();
   void join_row();
   std::uint32_t root(std::uint32_t g);
-  void settle_words(std::uint32_t low, std::uint32_t high);
+  bool settle_words(std::uint32_t low, std::uint32_t high);
+  void cut_runs(const std::uint64_t* c, const std::uint64_t* out,
+                std::uint32_t lo, std::uint32_t hi);
   void join_runs();
+  template <bool kLean>
   void close_and_pack();
   void settle_runs();
   void close(const Group& g, std::uint32_t last_row, bool at_bottom);
@@ -174,6 +177,10 @@ class GroupFinder {
   // This row's settled pixels' first and last column.
   std::uint32_t settled_first = 0xFFFFFFFF;
   std::uint32_t settled_last = 0;
+  bool above_settled = false;  // the last row holds settled pixels
+  // Groups keep only their edge and whether a row holds them: the box can
+  // grow only downwards (see join_row).
+  bool lean = false;
 
   // The runs of the groups not settled: those of the last row, then a
   // sentinel, and this row's.

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -159,6 +160,79 @@ TEST(ScanGroups, MatchesAFloodFillOnGeneratedFiles) {
     const Bytes file = random_window_pcx(rng);
     expect_same_as_flood_fill(file, random_group_rules(rng),
                               static_cast<std::size_t>(pick(rng, 1, 5)));
+    if (HasFatalFailure()) return;
+  }
+}
+
+// Under -e, a page whose box soon reaches from the first column past the
+// edge to the last before it, from the row after the top: lone pixels there,
+// placed at any row, then walks that may reach an edge only rows later,
+// over a few specks. For bytes the row is often whole bytes, so that the
+// box can reach the fill's last but one bit.
+Bytes spanning_page(std::mt19937& rng, const CropRules& rules) {
+  auto bytes = static_cast<std::size_t>(pick(rng, 1, 9));
+  auto width = static_cast<std::uint32_t>(8 * bytes);
+  if (rules.unit == CropUnit::kPixels || pick(rng, 0, 1) == 0) {
+    width = static_cast<std::uint32_t>(pick(rng, 3, 70));
+    bytes = (width + 7) / 8 + static_cast<std::size_t>(pick(rng, 0, 1));
+  }
+  const auto height = static_cast<std::uint32_t>(pick(rng, 3, 40));
+  std::vector<std::string> picture(height, std::string(width, '.'));
+  const int density = pick(rng, 0, 8);
+  for (std::string& line : picture) {
+    for (char& c : line) {
+      if (pick(rng, 0, 99) < density) c = '#';
+    }
+  }
+  const auto last_x = static_cast<int>(width) - 1;
+  const auto last_y = static_cast<int>(height) - 1;
+  auto at = [&](int x, int y) -> char& {
+    return picture[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)];
+  };
+  // A pixel alone: its neighbours cleared.
+  auto lone = [&](int x, int y) {
+    for (int v = std::max(0, y - 1); v <= std::min(last_y, y + 1); ++v) {
+      for (int u = std::max(0, x - 1); u <= std::min(last_x, x + 1); ++u) {
+        at(u, v) = '.';
+      }
+    }
+    at(x, y) = '#';
+  };
+  lone(pick(rng, 1, std::max(1, last_x - 1)), 1);
+  lone(1, pick(rng, 1, std::max(1, last_y - 1)));
+  lone(std::max(1, last_x - 1), pick(rng, 1, std::max(1, last_y - 1)));
+  for (int walks = pick(rng, 0, 4); walks > 0; --walks) {
+    int x = pick(rng, 1, last_x);
+    int y = pick(rng, 1, last_y);
+    for (int n = pick(rng, 1, 3 * static_cast<int>(height)); n > 0; --n) {
+      at(x, y) = '#';
+      x = std::clamp(x + pick(rng, -1, 1), 0, last_x);
+      y = std::clamp(y + pick(rng, -1, 2), 0, last_y);
+    }
+  }
+  const std::uint8_t fill = pick(rng, 0, 1) ? kWhiteByte : kBlackByte;
+  const std::vector<Bytes> rows =
+      draw_rows(picture, bytes, rules.background, fill);
+  PcxHeader h = make_header(static_cast<std::uint16_t>(bytes), 0,
+                            static_cast<std::uint16_t>(height - 1));
+  h.set_Xmax(static_cast<std::uint16_t>(width - 1));
+  return make_file(h,
+                   pick(rng, 0, 1) ? encode_rows(rows) : messy_code(rng, rows));
+}
+
+TEST(ScanGroups, MatchesAFloodFillOnceTheBoxSpansTheRow) {
+  std::mt19937 rng(1519);
+  for (int i = 0; i < 800; ++i) {
+    SCOPED_TRACE(i);
+    CropRules rules;
+    rules.unit = pick(rng, 0, 1) ? CropUnit::kPixels : CropUnit::kBytes;
+    rules.background = pick(rng, 0, 1) ? kWhiteByte : kBlackByte;
+    rules.ignore_edges = true;
+    rules.despeckle =
+        static_cast<std::uint16_t>(pick(rng, 0, 3) == 0 ? pick(rng, 1, 4) : 0);
+    const Bytes file = spanning_page(rng, rules);
+    expect_same_as_flood_fill(file, rules,
+                              static_cast<std::size_t>(pick(rng, 1, 9)));
     if (HasFatalFailure()) return;
   }
 }
