@@ -228,6 +228,16 @@ void Thumbnail::take_row(std::uint8_t* row, std::uint32_t from,
   if (next_row == row_start[cell_row + 1u]) finish_row();
 }
 
+// take_row's byte sums back to zero, once they are counted.
+void Thumbnail::clear_row_sums() {
+  std::fill(row_total.begin() + row_low, row_total.begin() + row_high,
+            std::uint8_t{0});
+  std::fill(row_next.begin() + row_low, row_next.begin() + row_high,
+            std::uint8_t{0});
+  row_low = 0xFFFFFFFF;
+  row_high = 0;
+}
+
 void Thumbnail::move_row_sums() {
   summed_rows = 0;
   if (row_low >= row_high) return;
@@ -238,12 +248,7 @@ void Thumbnail::move_row_sums() {
     first_sums[i] += static_cast<std::uint32_t>(row_total[i] - row_next[i]);
     next_sums[i] += row_next[i];
   }
-  std::fill(row_total.begin() + row_low, row_total.begin() + row_high,
-            std::uint8_t{0});
-  std::fill(row_next.begin() + row_low, row_next.begin() + row_high,
-            std::uint8_t{0});
-  row_low = 0xFFFFFFFF;
-  row_high = 0;
+  clear_row_sums();
 }
 
 // Cells of a byte or more: each byte column sums the bits of its first
@@ -312,12 +317,7 @@ void Thumbnail::take_row_sums() {
     const std::uint32_t sum = total[b] + second + third;
     counts[c] += sum - next[cell_last[c]] + next[cell_before[c]];
   }
-  std::fill(row_total.begin() + row_low, row_total.begin() + row_high,
-            std::uint8_t{0});
-  std::fill(row_next.begin() + row_low, row_next.begin() + row_high,
-            std::uint8_t{0});
-  row_low = 0xFFFFFFFF;
-  row_high = 0;
+  clear_row_sums();
   summed_rows = 0;
 }
 

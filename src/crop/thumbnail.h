@@ -97,6 +97,7 @@ class Thumbnail final : public RowSink, public RunSink {
                  std::uint8_t background);
   void finish_row();
   void move_row_sums();
+  void clear_row_sums();
   void take_row_sums();
   void put_levels();
 
