@@ -236,7 +236,8 @@ int run_batch(const std::vector<Job>& jobs, const Settings& settings,
 }
 
 void for_each_index(std::size_t count, unsigned jobs,
-                    const std::function<void(std::size_t)>& work) {
+                    const std::function<void(std::size_t)>& work,
+                    unsigned most) {
   std::atomic<std::size_t> next{0};
   auto loop = [&]() {
     for (std::size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) {
@@ -244,7 +245,7 @@ void for_each_index(std::size_t count, unsigned jobs,
     }
   };
   std::vector<std::thread> workers;
-  const unsigned threads = thread_count(jobs, count);
+  const unsigned threads = std::min(thread_count(jobs, count), most);
   try {
     for (unsigned t = 0; t < threads; ++t) workers.emplace_back(loop);
   } catch (const std::system_error&) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include "app/limits.h"
 #include "app/operands.h"
 #include "app/options.h"
 #include "app/review.h"
@@ -30,9 +31,11 @@ int run_batch(const std::vector<Job>& jobs, const Settings& settings,
               const JobRunner& run_job, Review* review = nullptr);
 
 // Runs work(i) for every i below count, on as many threads as a batch of
-// count files takes with settings.jobs `jobs`; prints nothing.
+// count files takes with settings.jobs `jobs`, and at most `most`; prints
+// nothing.
 void for_each_index(std::size_t count, unsigned jobs,
-                    const std::function<void(std::size_t)>& work);
+                    const std::function<void(std::size_t)>& work,
+                    unsigned most = kMaxJobs);
 
 }  // namespace edgecut
 

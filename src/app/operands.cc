@@ -7,6 +7,9 @@
 #include <set>
 #include <utility>
 
+#include "app/batch.h"
+#include "app/limits.h"
+
 namespace edgecut {
 namespace {
 
@@ -36,26 +39,61 @@ bool identity_of(const std::string& name, Identity* id) {
   return true;
 }
 
+// What a name reached when it was looked at.
+struct Looked {
+  bool exists = false;
+  Identity id;
+};
+
+// Below this many jobs the names are looked at on this thread: starting
+// threads would cost more than the stat calls they share.
+constexpr std::size_t kSharedLookups = 256;
+
+// What each job's input and output reach (nothing for a refused job), on
+// the run's threads for a large batch: thousands of stat calls one after
+// another would hold back its first job by milliseconds. In place the
+// output is the input's own name.
+void look_up(const std::vector<Job>& jobs, bool in_place, unsigned threads,
+             std::vector<Looked>* inputs, std::vector<Looked>* outputs) {
+  inputs->assign(jobs.size(), Looked());
+  outputs->assign(jobs.size(), Looked());
+  auto one = [&](std::size_t i) {
+    const Job& job = jobs[i];
+    if (job.refused != Outcome::kDone) return;
+    Looked& in = (*inputs)[i];
+    in.exists = identity_of(job.input, &in.id);
+    Looked& out = (*outputs)[i];
+    if (in_place) {
+      out = in;
+    } else {
+      out.exists = identity_of(job.output, &out.id);
+    }
+  };
+  if (jobs.size() < kSharedLookups || threads == 1) {
+    for (std::size_t i = 0; i < jobs.size(); ++i) one(i);
+    return;
+  }
+  for_each_index(jobs.size(), threads, one, kLookupThreads);
+}
+
 // Refuses every job whose output is an input of the run: writing it would
 // replace that input, perhaps before its own job has read it. In place an
 // output is its own input by design, so there it counts only when another
 // operand is the same file.
-void refuse_outputs_that_are_inputs(std::vector<Job>* jobs, bool in_place) {
+void refuse_outputs_that_are_inputs(std::vector<Job>* jobs, bool in_place,
+                                    unsigned threads) {
+  std::vector<Looked> in;
+  std::vector<Looked> out;
+  look_up(*jobs, in_place, threads, &in, &out);
   std::map<Identity, int> inputs;
-  for (const Job& job : *jobs) {
-    Identity id;
-    if (job.refused == Outcome::kDone && identity_of(job.input, &id)) {
-      ++inputs[id];
-    }
+  for (const Looked& l : in) {
+    if (l.exists) ++inputs[l.id];
   }
-  for (Job& job : *jobs) {
-    Identity id;
-    if (job.refused != Outcome::kDone || !identity_of(job.output, &id)) {
-      continue;
-    }
-    const auto found = inputs.find(id);
+  for (std::size_t i = 0; i < jobs->size(); ++i) {
+    if (!out[i].exists) continue;
+    const auto found = inputs.find(out[i].id);
     if (found != inputs.end() && found->second > (in_place ? 1 : 0)) {
-      job.refused = Outcome::kSameFile;
+      (*jobs)[i].refused = Outcome::kSameFile;
     }
   }
 }
@@ -127,7 +165,7 @@ JobList list_jobs(const Settings& settings) {
       }
       list.jobs.push_back(std::move(job));
     }
-    if (settings.in_place) refuse_outputs_that_are_inputs(&list.jobs, true);
+    if (settings.in_place) refuse_outputs_that_are_inputs(&list.jobs, true, settings.jobs);
     return list;
   }
   if (ops.size() < 2) return list;
@@ -155,7 +193,7 @@ JobList list_jobs(const Settings& settings) {
     }
     list.jobs.push_back(std::move(job));
   }
-  refuse_outputs_that_are_inputs(&list.jobs, false);
+  refuse_outputs_that_are_inputs(&list.jobs, false, settings.jobs);
   return list;
 }
 

@@ -225,6 +225,51 @@ TEST_F(Batch, AnOutputThatIsAnotherInputIsRefused) {
   }
 }
 
+// A batch of hundreds of files looks at its names on its threads before any
+// job starts; an output that is another input is still refused, in a
+// target folder and in place, and every other file is cropped.
+TEST_F(Batch, ALargeBatchRefusesAnOutputThatIsAnInput) {
+  constexpr int kFiles = 300;
+  auto name = [](int i) { return "p" + std::to_string(1000 + i) + ".pcx"; };
+  for (const bool in_place : {false, true}) {
+    SCOPED_TRACE(in_place ? "in place" : "into a folder");
+    fs::remove_all(dir);
+    fs::create_directories(dir / "src");
+    fs::create_directories(dir / "out");
+    std::string args = in_place ? "-j 4 -i" : "-j 4";
+    for (int i = 0; i < kFiles; ++i) {
+      write_bytes(dir / "src" / name(i), marked_page(i % 7 + 1));
+      args += " src/" + name(i);
+    }
+    std::string want;
+    if (in_place) {
+      // A second name for file 250, late among the operands.
+      fs::create_hard_link(dir / "src" / name(250), dir / "src" / "twin.pcx");
+      args += " src/twin.pcx";
+      want = "src/" + name(250) +
+             ": Input and output are the same file.\n"
+             "src/twin.pcx: Input and output are the same file.\n";
+    } else {
+      // Output 7 would be written over input 250.
+      fs::create_hard_link(dir / "src" / name(250), dir / "out" / name(7));
+      args += " out";
+      want = "src/" + name(7) + ": Input and output are the same file.\n";
+    }
+    const Result r = run(args);
+    EXPECT_EQ(255, r.status);
+    EXPECT_EQ(want, r.out);
+    EXPECT_EQ(marked_page(250 % 7 + 1), read_bytes(dir / "src" / name(250)));
+    for (int i : {0, 7, 249, 251, kFiles - 1}) {
+      const Bytes page = marked_page(i % 7 + 1);
+      if (in_place && i != 250) {
+        EXPECT_EQ(crop_of(page), read_bytes(dir / "src" / name(i)));
+      } else if (!in_place && i != 7) {
+        EXPECT_EQ(crop_of(page), read_bytes(dir / "out" / name(i)));
+      }
+    }
+  }
+}
+
 // In place every operand is its own output; two operands that are one file
 // would both replace it, so both are refused.
 TEST_F(Batch, InPlaceTwoNamesForOneFileAreRefused) {

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "app/cli_fixture.h"
+#include "app/limits.h"
 #include "app/signals.h"
 
 namespace edgecut {
@@ -220,7 +221,8 @@ TEST_F(Limits, MoreProcessorsThanTemporarySlotsStillWriteEveryFile) {
   EXPECT_EQ(0, r.status);
   EXPECT_EQ("", r.out + r.err);
   expect_all_written(kFiles);
-  EXPECT_EQ(std::to_string(kTemporarySlots) + "\n",
+  // The workers, after the threads that looked at the names.
+  EXPECT_EQ(std::to_string(kTemporarySlots + kLookupThreads) + "\n",
             read_file(dir / "threads.txt"));
 }
 
