@@ -165,7 +165,8 @@ JobList list_jobs(const Settings& settings) {
       }
       list.jobs.push_back(std::move(job));
     }
-    if (settings.in_place) refuse_outputs_that_are_inputs(&list.jobs, true, settings.jobs);
+    if (settings.in_place)
+      refuse_outputs_that_are_inputs(&list.jobs, true, settings.jobs);
     return list;
   }
   if (ops.size() < 2) return list;
