@@ -31,17 +31,6 @@ void widen_rows(std::uint16_t* first_row, std::uint16_t* last_row,
   *last_row = static_cast<std::uint16_t>(last);
 }
 
-// The byte columns that hold a box's pixels.
-CropBox byte_columns(const PixelBox& b) {
-  CropBox c;
-  if (b.empty()) return c;
-  c.first_column = static_cast<std::uint16_t>(b.first_x / 8u);
-  c.last_column = static_cast<std::uint16_t>(b.last_x / 8u);
-  c.first_row = b.first_row;
-  c.last_row = b.last_row;
-  return c;
-}
-
 // The given box clipped to the image's pixels (the window's, or every bit
 // of a row for bytes) and rows; empty when nothing of it is left.
 PixelBox clip_given(const PcxHeader& input_header, const CropRules& rules) {
@@ -87,6 +76,16 @@ bool grouping(const CropRules& rules) {
   return rules.despeckle != 0 || rules.ignore_edges;
 }
 
+// Where the second pass starts decoding: the scan knows where its own first
+// row of content starts, not the rows above it that the kept box may begin
+// with.
+RowStart copy_start(const PcxHeader& input_header, std::uint16_t kept_first_row,
+                    std::uint16_t found_first_row,
+                    const RowStart& found_start) {
+  return kept_first_row < found_first_row ? data_start(input_header)
+                                          : found_start;
+}
+
 // A page of 8 bits: its palette and background first, then its rows, in
 // pixels, found under the rules as a page of bits is.
 CropPlan deep_plan(ByteReader& in, const PcxHeader& input_header,
@@ -107,11 +106,8 @@ CropPlan deep_plan(ByteReader& in, const PcxHeader& input_header,
   if (rules.box_given) return given_box_plan(plan, input_header, rules);
   plan.empty = scan.box.empty();
   plan.pixels = widen_box(scan.box, input_header, rules);
-  plan.from = scan.first_row_start;
-  // The scan knows where its own first row starts, not the rows above it.
-  if (plan.pixels.first_row < scan.box.first_row) {
-    plan.from = data_start(input_header);
-  }
+  plan.from = copy_start(input_header, plan.pixels.first_row,
+                         scan.box.first_row, scan.first_row_start);
   return plan;
 }
 
@@ -205,46 +201,52 @@ CropPlan plan_crop(ByteReader& in, const PcxHeader& input_header,
             : scan_borders(in, input_header, rules.background).truncated;
     return given_box_plan(plan, input_header, rules);
   }
-  // The box of content pixels, in pixels or in whole bytes.
-  PixelScanResult scan;
-  if (grouping(rules)) {
-    scan =
-        scan_groups(in, input_header, rules.background, width,
-                    GroupRules{rules.despeckle, rules.ignore_edges}, thumbnail);
-  } else if (thumbnail != nullptr) {
-    // It looks at each byte of content, which the scans below never do.
-    scan =
-        scan_thumbnail(in, input_header, rules.background, width, *thumbnail);
-  } else if (!pixels) {
+  // The box of content, in whole bytes from the byte scan, else in pixels.
+  CropPlan plan;
+  std::uint16_t found_first_row = 0;
+  RowStart found_start;
+  if (!pixels && !grouping(rules) && thumbnail == nullptr) {
     const ScanResult bytes = scan_borders(in, input_header, rules.background);
-    CropPlan plan;
     plan.truncated = bytes.truncated;
     plan.empty = bytes.box.empty();
     plan.bytes = widen_box(bytes.box, input_header, rules);
-    plan.from = bytes.first_row_start;
-    // The scan knows where its own first row starts, not the rows above it.
-    if (plan.bytes.first_row < bytes.box.first_row) {
-      plan.from = data_start(input_header);
+    found_first_row = bytes.box.first_row;
+    found_start = bytes.first_row_start;
+  } else {
+    const PixelScanResult scan =
+        grouping(rules)
+            ? scan_groups(in, input_header, rules.background, width,
+                          GroupRules{rules.despeckle, rules.ignore_edges},
+                          thumbnail)
+        // It looks at each byte of content, which the other scans never do.
+        : thumbnail != nullptr
+            ? scan_thumbnail(in, input_header, rules.background, width,
+                             *thumbnail)
+            : scan_pixels(in, input_header, rules.background);
+    plan.truncated = scan.truncated;
+    plan.empty = scan.box.empty();
+    if (pixels) {
+      plan.pixels = widen_box(scan.box, input_header, rules);
+    } else {
+      plan.bytes = widen_box(byte_columns(scan.box), input_header, rules);
     }
-    return plan;
-  } else {
-    scan = scan_pixels(in, input_header, rules.background);
+    found_first_row = scan.box.first_row;
+    found_start = scan.first_row_start;
   }
-  CropPlan plan;
-  plan.truncated = scan.truncated;
-  plan.empty = scan.box.empty();
-  std::uint16_t kept_first_row = 0;
-  if (pixels) {
-    plan.pixels = widen_box(scan.box, input_header, rules);
-    kept_first_row = plan.pixels.first_row;
-  } else {
-    plan.bytes = widen_box(byte_columns(scan.box), input_header, rules);
-    kept_first_row = plan.bytes.first_row;
-  }
-  plan.from = scan.first_row_start;
-  // The scan knows where its own first row starts, not the rows above it.
-  if (kept_first_row < scan.box.first_row) plan.from = data_start(input_header);
+  plan.from = copy_start(input_header,
+                         pixels ? plan.pixels.first_row : plan.bytes.first_row,
+                         found_first_row, found_start);
   return plan;
+}
+
+CropBox byte_columns(const PixelBox& b) {
+  CropBox c;
+  if (b.empty()) return c;
+  c.first_column = static_cast<std::uint16_t>(b.first_x / 8u);
+  c.last_column = static_cast<std::uint16_t>(b.last_x / 8u);
+  c.first_row = b.first_row;
+  c.last_row = b.last_row;
+  return c;
 }
 
 std::uint32_t counted_width(const PcxHeader& input_header, CropUnit unit) {

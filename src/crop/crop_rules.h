@@ -99,6 +99,9 @@ inline CropPlan plan_crop(ByteReader& in, const PcxHeader& input_header,
   return plan_crop(in, input_header, rules, nullptr);
 }
 
+// The byte columns that hold a box's pixels; empty for an empty box.
+CropBox byte_columns(const PixelBox& b);
+
 // The pixels of a row that count under the unit: all 8 x BytesPerLine in
 // bytes, the window's in pixels.
 std::uint32_t counted_width(const PcxHeader& input_header, CropUnit unit);

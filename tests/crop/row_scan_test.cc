@@ -34,12 +34,6 @@ class RowCounter : public RowSink {
   std::uint32_t rows = 0;
 };
 
-std::uint32_t row_count(const PcxHeader& h) {
-  return h.Ymin() > h.Ymax() || h.BytesPerLine() == 0
-             ? 0u
-             : h.Ymax() - h.Ymin() + 1u;
-}
-
 void expect_same_start(const RowStart& want, const RowStart& got) {
   EXPECT_EQ(want.offset, got.offset);
   EXPECT_EQ(want.state.run_value, got.state.run_value);

@@ -12,6 +12,7 @@
 #include <random>
 
 #include "crop/crop.h"
+#include "crop/crop_rules.h"
 #include "support/code_paths.h"
 #include "support/random_pcx.h"
 #include "support/row_scan.h"
@@ -21,22 +22,6 @@ namespace {
 
 int pick(std::mt19937& rng, int lo, int hi) {
   return std::uniform_int_distribution<int>(lo, hi)(rng);
-}
-
-std::uint32_t row_count(const PcxHeader& h) {
-  return h.Ymin() > h.Ymax() || h.BytesPerLine() == 0
-             ? 0u
-             : h.Ymax() - h.Ymin() + 1u;
-}
-
-CropBox byte_columns(const PixelBox& b) {
-  CropBox c;
-  if (b.empty()) return c;
-  c.first_column = static_cast<std::uint16_t>(b.first_x / 8u);
-  c.last_column = static_cast<std::uint16_t>(b.last_x / 8u);
-  c.first_row = b.first_row;
-  c.last_row = b.last_row;
-  return c;
 }
 
 void expect_same_scans(const Bytes& file, std::size_t chunk,

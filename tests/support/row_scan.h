@@ -23,6 +23,13 @@ PixelScanResult scan_pixels_by_rows(ByteReader& in,
                                     const PcxHeader& input_header,
                                     std::uint8_t background, RowSink& rows);
 
+// The rows those passes hand on: none where a row has no bytes.
+inline std::uint32_t row_count(const PcxHeader& h) {
+  return h.Ymin() > h.Ymax() || h.BytesPerLine() == 0
+             ? 0u
+             : h.Ymax() - h.Ymin() + 1u;
+}
+
 }  // namespace edgecut
 
 #endif  // EDGECUT_TESTS_SUPPORT_ROW_SCAN_H_
