@@ -4,6 +4,8 @@
 #include <cassert>
 #include <cstdint>
 
+#include "crop/word_runs.h"
+
 namespace edgecut {
 namespace {
 
@@ -382,26 +384,14 @@ bool GroupFinder::settle_words(std::uint32_t lo, std::uint32_t hi) {
 // (none where it is null).
 void GroupFinder::cut_runs(const std::uint64_t* c, const std::uint64_t* out,
                            std::uint32_t lo, std::uint32_t hi) {
-  std::uint64_t before = 0;  // the bit before this word's first
-  std::uint32_t first = 0;
-  for (std::uint32_t w = lo; w <= hi; ++w) {
-    const std::uint64_t r = out == nullptr ? c[w] : c[w] & ~out[w];
-    if ((r | before) == 0) continue;
-    // A set bit where a run starts or where the pixel after it is.
-    std::uint64_t edges = r ^ (r << 1 | before);
-    before = r >> 63;
-    const std::uint32_t base = 64u * w;
-    while (edges != 0) {
-      const auto at = static_cast<std::uint32_t>(__builtin_ctzll(edges));
-      edges &= edges - 1u;
-      if ((r >> at & 1u) != 0) {
-        first = base + at;
-      } else {
-        push_run(first, base + at - 1u);
-      }
-    }
-  }
-  if (before != 0) push_run(first, 64u * hi + 63u);
+  for_each_word_run(
+      lo, hi,
+      [c, out](std::uint32_t w) {
+        return out == nullptr ? c[w] : c[w] & ~out[w];
+      },
+      [this](std::uint32_t first_x, std::uint32_t last_x) {
+        push_run(first_x, last_x);
+      });
 }
 
 // The runs that joined group 0 become settled pixels; the others stay.

@@ -9,6 +9,7 @@
 
 #include "crop/crop.h"
 #include "crop/pixel_crop.h"
+#include "crop/word_runs.h"
 #include "pcx/code_scan.h"
 #include "pcx/pcx_header.h"
 
@@ -104,26 +105,13 @@ class RunBits {
         runs.end_row();
         return;
       }
-      std::uint64_t before = 0;  // the bit before this word's first
-      std::uint32_t first = 0;
-      for (std::uint32_t w = low; w <= high; ++w) {
-        const std::uint64_t c = bits[w];
-        bits[w] = 0;
-        // A set bit where a run starts or where the pixel after it is.
-        std::uint64_t edges = c ^ (c << 1 | before);
-        before = c >> 63;
-        const std::uint32_t base = 64u * w;
-        while (edges != 0) {
-          const auto at = static_cast<std::uint32_t>(__builtin_ctzll(edges));
-          edges &= edges - 1u;
-          if ((c >> at & 1u) != 0) {
-            first = base + at;
-          } else {
-            runs.add_run(first, base + at - 1u);
-          }
-        }
-      }
-      if (before != 0) runs.add_run(first, 64u * high + 63u);
+      const std::uint64_t* const row = bits.data();
+      for_each_word_run(
+          low, high, [row](std::uint32_t w) { return row[w]; },
+          [this](std::uint32_t first_x, std::uint32_t last_x) {
+            runs.add_run(first_x, last_x);
+          });
+      std::fill(bits.begin() + low, bits.begin() + high + 1u, std::uint64_t{0});
       low = 0xFFFFFFFF;
       high = 0;
     }
