@@ -129,6 +129,59 @@ class RunBits {
   std::uint32_t high = 0;
 };
 
+// A first pass's place in the rows, and the walk of a run across their
+// ends, which the pass's feeds share.
+struct RowWalk {
+  RowWalk(const PcxHeader& input_header, std::uint32_t first_row)
+      : bytes_per_line(input_header.BytesPerLine()),
+        last(input_header.Ymax()),
+        row(first_row) {}
+
+  // count copies of `value` from the column on, next_offset just past their
+  // code: put(column, n) for each row's piece, end_row() at each row's end,
+  // then begin_row(start) with where the next row's code starts (past this
+  // run's, with what is left of it). False once the last row has ended.
+  template <typename Put, typename EndRow, typename BeginRow>
+  bool across_rows(ByteValue value, std::uint32_t count,
+                   std::uint64_t next_offset, Put put, EndRow end_row,
+                   BeginRow begin_row) {
+    std::uint32_t left = count;
+    for (;;) {
+      const std::uint32_t take = std::min(left, bytes_per_line - column);
+      put(column, take);
+      column += take;
+      left -= take;
+      if (column != bytes_per_line) return true;
+      end_row();
+      if (row == last) {
+        done = true;
+        return false;
+      }
+      column = 0;
+      begin_row(next_row(next_offset, value, left));
+      if (left == 0) return true;
+    }
+  }
+
+  // Steps to the next row, whose code starts at `offset` with `left` copies
+  // of `value` still due there: its start.
+  RowStart next_row(std::uint64_t offset, ByteValue value, std::uint32_t left) {
+    ++row;
+    RowStart start;
+    start.offset = offset;
+    start.state.run_value = value;
+    start.state.run_remaining = static_cast<std::uint16_t>(left);
+    start.row = row;
+    return start;
+  }
+
+  const std::uint32_t bytes_per_line;
+  const std::uint32_t last;  // 32 bits: Ymax 65535 ends
+  std::uint32_t row;
+  std::uint32_t column = 0;
+  bool done = false;  // the last row has ended
+};
+
 // Cuts the decoded runs of a first pass into rows and hands each row's
 // content bytes to `target`: put_byte(at, diff) and put_bytes(at, n, diff)
 // for n bytes alike (diff the bits that differ from the background, pixel
@@ -142,9 +195,7 @@ class RunFeed {
           Target& target, const RowStart& start)
       : to(target),
         background(background_byte),
-        bytes_per_line(input_header.BytesPerLine()),
-        last(input_header.Ymax()),
-        row(start.row),
+        walk(input_header, start.row),
         first_start(start) {
     to.begin_row(start);
   }
@@ -153,15 +204,15 @@ class RunFeed {
   // false once the rows are done.
   bool run(ByteValue value, std::uint32_t count, std::uint64_t next_offset) {
     const std::uint32_t diff = static_cast<std::uint32_t>(value) ^ background;
-    if (count == 1 && column + 1u < bytes_per_line) {
+    if (count == 1 && walk.column + 1u < walk.bytes_per_line) {
       // Most literals: one byte inside the row.
-      if (diff != 0) to.put_byte(column, diff);
-      ++column;
+      if (diff != 0) to.put_byte(walk.column, diff);
+      ++walk.column;
       return true;
     }
-    if (diff == 0 && column + count < bytes_per_line) {
+    if (diff == 0 && walk.column + count < walk.bytes_per_line) {
       // Most of a page's margins: background inside the row.
-      column += count;
+      walk.column += count;
       return true;
     }
     return run_on(value, count, next_offset);
@@ -171,44 +222,28 @@ class RunFeed {
   __attribute__((noinline)) bool run_on(ByteValue value, std::uint32_t count,
                                         std::uint64_t next_offset) {
     const std::uint32_t diff = static_cast<std::uint32_t>(value) ^ background;
-    std::uint32_t left = count;
-    for (;;) {
-      const std::uint32_t take = std::min(left, bytes_per_line - column);
-      if (diff != 0) to.put_bytes(column, take, diff);
-      column += take;
-      left -= take;
-      if (column != bytes_per_line) return true;
-      to.end_row();
-      if (row == last) {
-        done = true;
-        return false;
-      }
-      ++row;
-      column = 0;
-      // The next row starts with what is left of this run.
-      RowStart start;
-      start.offset = next_offset;
-      start.state.run_value = value;
-      start.state.run_remaining = static_cast<std::uint16_t>(left);
-      start.row = row;
-      to.begin_row(start);
-      if (left == 0) return true;
-    }
+    return walk.across_rows(
+        value, count, next_offset,
+        [this, diff](std::uint32_t at, std::uint32_t n) {
+          if (diff != 0) to.put_bytes(at, n, diff);
+        },
+        [this] { to.end_row(); },
+        [this](const RowStart& start) { to.begin_row(start); });
   }
 
   // A classified block of code: background inside one row is passed over
   // whole (most of a page's margins), the rest a run at a time.
   bool block(const CodeBlock& b, const std::uint8_t* code,
              std::uint64_t offset) {
-    if (b.content == 0 && column + b.data < bytes_per_line) {
-      column += b.data;
+    if (b.content == 0 && walk.column + b.data < walk.bytes_per_line) {
+      walk.column += b.data;
       return true;
     }
     if (b.content == 0) return background_rows(b, code, offset);
-    if (!b.uniform && column + b.data < bytes_per_line) {
+    if (!b.uniform && walk.column + b.data < walk.bytes_per_line) {
       // Content inside one row (every literal of a busy page): a step per
       // run, the column kept in a register.
-      std::uint32_t at = column;
+      std::uint32_t at = walk.column;
       for (std::uint64_t units = b.headers | b.literals; units != 0;
            units &= units - 1) {
         const auto i = static_cast<unsigned>(__builtin_ctzll(units));
@@ -225,7 +260,7 @@ class RunFeed {
         }
         at += n;
       }
-      column = at;
+      walk.column = at;
       return true;
     }
     return for_each_block_run(
@@ -244,9 +279,9 @@ class RunFeed {
   // without a step per run.
   bool background_rows(const CodeBlock& b, const std::uint8_t* code,
                        std::uint64_t offset) {
-    const std::uint32_t end = column + b.data;
-    const std::uint32_t rows_done = end / bytes_per_line;
-    if (rows_done > last - row) {
+    const std::uint32_t end = walk.column + b.data;
+    const std::uint32_t rows_done = end / walk.bytes_per_line;
+    if (rows_done > walk.last - walk.row) {
       // The last row ends here: run by run, to stop where it ends.
       return for_each_block_run(
           b, code, offset,
@@ -257,13 +292,13 @@ class RunFeed {
     // `before` data bytes of the block come before the next row's start;
     // that row starts after the code of the run holding the last of them,
     // with what is left of that run.
-    std::uint32_t before = bytes_per_line - column;
+    std::uint32_t before = walk.bytes_per_line - walk.column;
     std::uint32_t rows_left = rows_done;
     if (b.uniform) {
       // Runs of 63, "FF v" each.
-      for (; rows_left != 0; --rows_left, before += bytes_per_line) {
+      for (; rows_left != 0; --rows_left, before += walk.bytes_per_line) {
         const std::uint32_t unit = (before - 1u) / 63u;
-        next_row(offset + 2u * (unit + 1u), code[1],
+        row_ends(offset + 2u * (unit + 1u), code[1],
                  63u * (unit + 1u) - before);
       }
     } else {
@@ -275,26 +310,20 @@ class RunFeed {
         const auto header = static_cast<unsigned>(b.headers >> i & 1);
         seen += header != 0 ? code[i] & 0x3Fu : 1u;
         for (; rows_left != 0 && seen >= before;
-             --rows_left, before += bytes_per_line) {
-          next_row(offset + i + 1u + header, code[i + header], seen - before);
+             --rows_left, before += walk.bytes_per_line) {
+          row_ends(offset + i + 1u + header, code[i + header], seen - before);
         }
       }
     }
-    column = end - rows_done * bytes_per_line;
+    walk.column = end - rows_done * walk.bytes_per_line;
     return true;
   }
 
   // Ends the row and starts the next at `offset`, with `left` copies of
   // `value` still due there.
-  void next_row(std::uint64_t offset, ByteValue value, std::uint32_t left) {
+  void row_ends(std::uint64_t offset, ByteValue value, std::uint32_t left) {
     to.end_row();
-    ++row;
-    RowStart start;
-    start.offset = offset;
-    start.state.run_value = value;
-    start.state.run_remaining = static_cast<std::uint16_t>(left);
-    start.row = row;
-    to.begin_row(start);
+    to.begin_row(walk.next_row(offset, value, left));
   }
 
  public:
@@ -302,7 +331,7 @@ class RunFeed {
   PixelScanResult result() {
     to.finish();
     PixelScanResult r;
-    r.truncated = !done;
+    r.truncated = !walk.done;
     r.first_row_start = first_start;
     r.box = to.box();
     if (!r.box.empty()) r.first_row_start = to.first_row_start();
@@ -312,11 +341,7 @@ class RunFeed {
  private:
   Target& to;
   const std::uint32_t background;
-  const std::uint32_t bytes_per_line;
-  const std::uint32_t last;  // 32 bits: Ymax 65535 ends
-  std::uint32_t row;
-  std::uint32_t column = 0;
-  bool done = false;
+  RowWalk walk;                // the row and column under way
   const RowStart first_start;  // the data's
 };
 

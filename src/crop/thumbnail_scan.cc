@@ -10,6 +10,7 @@
 
 #include "crop/crop.h"
 #include "crop/first_pass.h"
+#include "crop/run_feed.h"
 #include "crop/thumbnail_kernels.h"
 
 namespace edgecut {
@@ -109,15 +110,14 @@ class ThumbnailFeed {
                 std::uint32_t width, Thumbnail& to, const RowStart& start)
       : thumbnail(to),
         background(background_byte),
-        bytes_per_line(input_header.BytesPerLine()),
-        last(input_header.Ymax()),
         whole(width / 8u),
         tail(high_bits(width % 8u)),
-        row(start.row),
+        walk(input_header, start.row),
         row_start(start),
         first_start(start),
         // Whole chunks for the counter, and room for a splat past the end.
-        line((bytes_per_line + kCountChunk - 1u) / kCountChunk * kCountChunk +
+        line((walk.bytes_per_line + kCountChunk - 1u) / kCountChunk *
+                     kCountChunk +
                  kSplatRoom,
              0) {}
 
@@ -125,9 +125,9 @@ class ThumbnailFeed {
   // false once the rows are done.
   bool run(ByteValue value, std::uint32_t count, std::uint64_t next_offset) {
     const std::uint32_t diff = static_cast<std::uint32_t>(value) ^ background;
-    if (column + count < bytes_per_line) {
-      if (diff != 0) put(column, count, diff);
-      column += count;
+    if (walk.column + count < walk.bytes_per_line) {
+      if (diff != 0) put(walk.column, count, diff);
+      walk.column += count;
       return true;
     }
     return run_on(value, count, next_offset);
@@ -137,27 +137,13 @@ class ThumbnailFeed {
   __attribute__((noinline)) bool run_on(ByteValue value, std::uint32_t count,
                                         std::uint64_t next_offset) {
     const std::uint32_t diff = static_cast<std::uint32_t>(value) ^ background;
-    std::uint32_t left = count;
-    for (;;) {
-      const std::uint32_t take = std::min(left, bytes_per_line - column);
-      if (diff != 0) put(column, take, diff);
-      column += take;
-      left -= take;
-      if (column != bytes_per_line) return true;
-      end_row();
-      if (row == last) {
-        done = true;
-        return false;
-      }
-      ++row;
-      column = 0;
-      // The next row starts with what is left of this run.
-      row_start.offset = next_offset;
-      row_start.state.run_value = value;
-      row_start.state.run_remaining = static_cast<std::uint16_t>(left);
-      row_start.row = row;
-      if (left == 0) return true;
-    }
+    return walk.across_rows(
+        value, count, next_offset,
+        [this, diff](std::uint32_t at, std::uint32_t n) {
+          if (diff != 0) put(at, n, diff);
+        },
+        [this] { end_row(); },
+        [this](const RowStart& start) { row_start = start; });
   }
 
   // A classified block of code. Its units within a row are stored with no
@@ -166,8 +152,8 @@ class ThumbnailFeed {
   bool block(const CodeBlock& b, const std::uint8_t* code,
              std::uint64_t offset) {
     if (b.content == 0 || b.uniform) {
-      if (b.content == 0 && column + b.data < bytes_per_line) {
-        column += b.data;
+      if (b.content == 0 && walk.column + b.data < walk.bytes_per_line) {
+        walk.column += b.data;
         return true;
       }
       return for_each_block_run(
@@ -178,7 +164,7 @@ class ThumbnailFeed {
     }
     // Locals: a store through bytes could change any member.
     std::uint8_t* const bytes = line.data();
-    const std::uint32_t row_end = bytes_per_line;
+    const std::uint32_t row_end = walk.bytes_per_line;
     const Splat background_splat = splat_of(background);
     const Splat* const splats = kSplats.of;
     const std::uint64_t headers = b.headers;
@@ -189,7 +175,7 @@ class ThumbnailFeed {
     alignas(16) std::uint8_t values[64];
     unit_fields(b, code, counts, values);
 #endif
-    std::uint32_t at = column;
+    std::uint32_t at = walk.column;
     std::uint32_t from = at;  // where this block's bytes in the row start
     for (std::uint64_t units = headers | b.literals; units != 0;
          units &= units - 1) {
@@ -209,10 +195,10 @@ class ThumbnailFeed {
       if (at + count >= row_end) {
         clear_splats(at);
         mark(from, at);
-        column = at;
+        walk.column = at;
         const unsigned past = i + 1u + (headers >> i & 1u);
         if (!run_on(value, count, offset + past)) return false;
-        at = column;
+        at = walk.column;
         from = at;
         continue;
       }
@@ -225,7 +211,7 @@ class ThumbnailFeed {
     }
     clear_splats(at);
     mark(from, at);
-    column = at;
+    walk.column = at;
     return true;
   }
 
@@ -235,7 +221,7 @@ class ThumbnailFeed {
   // What the pass found; truncated unless every row was read.
   PixelScanResult result() {
     PixelScanResult r;
-    r.truncated = !done;
+    r.truncated = !walk.done;
     r.first_row_start = first_start;
     r.box = found;
     if (!found.empty()) r.first_row_start = found_start;
@@ -348,13 +334,9 @@ class ThumbnailFeed {
 
   Thumbnail& thumbnail;
   const std::uint32_t background;
-  const std::uint32_t bytes_per_line;
-  const std::uint32_t last;   // 32 bits: Ymax 65535 ends
-  const std::uint32_t whole;  // bytes wholly in the width
-  const std::uint32_t tail;   // the width's pixels of the byte after them
-  std::uint32_t row;
-  std::uint32_t column = 0;
-  bool done = false;
+  const std::uint32_t whole;   // bytes wholly in the width
+  const std::uint32_t tail;    // the width's pixels of the byte after them
+  RowWalk walk;                // the row and column under way
   RowStart row_start;          // the row under way's
   const RowStart first_start;  // the data's
   // The row under way, zero but for bytes low..high-1 and, inside a block,
