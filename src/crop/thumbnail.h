@@ -33,7 +33,7 @@ constexpr std::uint32_t kThumbnailSide = 200;
 // share of content pixels in the cell, so that a thin line or a lone speck
 // still shows. It holds one counter per thumbnail column beside the picture
 // itself, never a page row. It takes a page's rows as bits (RowSink) or its
-// content as runs (RunSink) or as bytes (add_bits), one way for the whole
+// content as runs (RunSink) or as bytes (take_row), one way for the whole
 // page, and makes the same picture from each.
 class Thumbnail final : public RowSink, public RunSink {
  public:
@@ -49,22 +49,6 @@ class Thumbnail final : public RowSink, public RunSink {
   // its height, are ignored.
   void add_run(std::uint32_t first_x, std::uint32_t last_x) override;
   void end_row() override;
-
-  // The next page row as bytes: `diff` the content bits of byte column
-  // `byte` (pixel 8 x byte in bit 7), none past the page's width, columns
-  // left to right; end_row ends the row.
-  void add_bits(std::uint32_t byte, std::uint32_t diff) {
-    if (next_row >= page_rows) return;
-    if (byte_cell.empty()) {
-      count_byte(byte, diff);
-      return;
-    }
-    // Inline: most bytes of content go here, one by one.
-    const std::uint32_t split = byte_split[byte];
-    const std::uint32_t c = byte_cell[byte];
-    counts[c] += thumbnail_detail::kBitCounts.of[diff & ~split & 0xFFu];
-    counts[c + 1u] += thumbnail_detail::kBitCounts.of[diff & split];
-  }
 
   // The next page row as bytes in bulk: row[from..to) the content bits of
   // byte columns from..to-1 (pixel 8 x i in bit 7 of row[i]), none past the

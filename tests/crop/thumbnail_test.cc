@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "crop/thumbnail_kernels.h"
 #include "support/pcx_fixtures.h"
 
 namespace edgecut {
@@ -58,18 +59,18 @@ Thumbnail thumbnail_by_runs(const Page& page) {
   return t;
 }
 
-// And as the content bits of each byte that holds any.
+// And as each row's content bits in one row buffer, as the plain pass
+// hands them on.
 Thumbnail thumbnail_by_bytes(const Page& page) {
   Thumbnail t(page.width, page.height);
+  const std::uint32_t bytes = (page.width + 7u) / 8u;
+  std::vector<std::uint8_t> line(
+      (bytes + kCountChunk - 1u) / kCountChunk * kCountChunk, 0);
   for (const std::string& row : page.picture) {
-    for (std::uint32_t b = 0; 8u * b < page.width; ++b) {
-      std::uint32_t diff = 0;
-      for (std::uint32_t x = 8u * b; x < 8u * b + 8u && x < page.width; ++x) {
-        if (row[x] == '#') diff |= 0x80u >> (x % 8u);
-      }
-      if (diff != 0) t.add_bits(b, diff);
+    for (std::uint32_t x = 0; x < page.width; ++x) {
+      if (row[x] == '#') line[x / 8u] |= 0x80u >> (x % 8u);
     }
-    t.end_row();
+    t.take_row(line.data(), 0, bytes);
   }
   return t;
 }
