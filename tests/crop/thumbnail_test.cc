@@ -68,7 +68,10 @@ Thumbnail thumbnail_by_bytes(const Page& page) {
       (bytes + kCountChunk - 1u) / kCountChunk * kCountChunk, 0);
   for (const std::string& row : page.picture) {
     for (std::uint32_t x = 0; x < page.width; ++x) {
-      if (row[x] == '#') line[x / 8u] |= 0x80u >> (x % 8u);
+      if (row[x] == '#') {
+        line[x / 8u] =
+            static_cast<std::uint8_t>(line[x / 8u] | 0x80u >> (x % 8u));
+      }
     }
     t.take_row(line.data(), 0, bytes);
   }
