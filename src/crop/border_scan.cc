@@ -2,6 +2,7 @@
 
 #include "crop/crop.h"
 #include "crop/first_pass.h"
+#include "crop/row_walk.h"
 #include "pcx/code_scan.h"
 #include "pcx/rle_decoder.h"
 
@@ -17,9 +18,7 @@ class BorderScan {
   BorderScan(const PcxHeader& input_header, std::uint8_t background_byte,
              const RowStart& start)
       : background(background_byte),
-        bytes_per_line(input_header.BytesPerLine()),
-        last(input_header.Ymax()),
-        row(start.row),
+        walk(input_header, start.row),
         row_start(start),
         first_row_start(data_start(input_header)) {}
 
@@ -29,7 +28,7 @@ class BorderScan {
     const Moved moved = advance(count, value != background);
     if (moved == Moved::kNextRow) {
       // The new row starts with the last `column` bytes of this run.
-      set_row_start(next_offset, value, column);
+      set_row_start(next_offset, value, walk.column);
     }
     return moved != Moved::kDone;
   }
@@ -37,7 +36,7 @@ class BorderScan {
   bool block(const CodeBlock& b, const std::uint8_t* code,
              std::uint64_t offset) {
     if (b.content == 0) {
-      const Snapshot before{row, column};
+      const Snapshot before{walk.row, walk.column};
       const Moved moved = advance(b.data, false);
       // Where the new row starts matters only until the first content; it
       // is found by a walk over the block then, if ever.
@@ -51,9 +50,9 @@ class BorderScan {
       return moved != Moved::kDone;
     }
     if (b.background == 0) return advance(b.data, true) != Moved::kDone;
-    if (column + b.data <= bytes_per_line) {
+    if (walk.column + b.data <= walk.bytes_per_line) {
       // Within the row: the content lies between the lead and the trail.
-      mark(column + b.lead, std::uint32_t{b.data} - b.lead - b.trail);
+      mark(walk.column + b.lead, std::uint32_t{b.data} - b.lead - b.trail);
       return advance(b.data, false) != Moved::kDone;
     }
     return units(b, code, offset);
@@ -78,7 +77,7 @@ class BorderScan {
   }
 
  private:
-  enum class Moved { kSameRow, kNextRow, kDone };
+  using Moved = RowWalk::Moved;
   struct Snapshot {
     std::uint32_t row;
     std::uint32_t column;
@@ -86,32 +85,23 @@ class BorderScan {
 
   // Steps over count data bytes, content or not.
   Moved advance(std::uint32_t count, bool content) {
-    if (content) mark(column, count);
-    const std::uint32_t end = column + count;  // one past the bytes
-    if (end < bytes_per_line) {
-      column = end;
-      return Moved::kSameRow;
-    }
-    // They reach the end of the row, and perhaps go on.
-    const std::uint32_t rows_done = end / bytes_per_line;
-    if (rows_done > last - row) return Moved::kDone;  // past the row Ymax
-    row += rows_done;
-    column = end % bytes_per_line;
-    return Moved::kNextRow;
+    if (content) mark(walk.column, count);
+    return walk.advance(count);
   }
 
   // Content in count (1 or more) bytes from column `from` of this row on.
   void mark(std::uint32_t from, std::uint32_t count) {
     const std::uint32_t end = from + count;
     std::uint32_t to = end - 1;
-    std::uint32_t to_row = row;
-    if (end > bytes_per_line) {
-      to = bytes_per_line - 1;  // past the last row is no image
-      if (row != last) {
+    std::uint32_t to_row = walk.row;
+    if (end > walk.bytes_per_line) {
+      to = walk.bytes_per_line - 1;  // past the last row is no image
+      if (walk.row != walk.last) {
         // They hold the end of one row and the start of the next.
         from = 0;
-        const std::uint32_t rows_on = (end - 1) / bytes_per_line;
-        to_row = rows_on > last - row ? last : row + rows_on;
+        const std::uint32_t rows_on = (end - 1) / walk.bytes_per_line;
+        to_row =
+            rows_on > walk.last - walk.row ? walk.last : walk.row + rows_on;
       }
     }
     // Rows only grow: the first content gives first_row, the last last_row.
@@ -119,7 +109,7 @@ class BorderScan {
       find_row_start();
       found = true;
       first_row_start = row_start;
-      first_row = row;
+      first_row = walk.row;
     }
     if (from < first_column) first_column = from;
     if (to > last_column) last_column = to;
@@ -131,7 +121,7 @@ class BorderScan {
     row_start.offset = offset;
     row_start.state.run_value = value;
     row_start.state.run_remaining = static_cast<std::uint16_t>(remaining);
-    row_start.row = row;
+    row_start.row = walk.row;
     row_start_pending = false;
   }
 
@@ -143,7 +133,7 @@ class BorderScan {
     std::uint64_t left = b.headers | b.literals;
     std::uint32_t data_left = b.data;  // of the units in `left`
     while (left != 0) {
-      const std::uint32_t room = bytes_per_line - column;
+      const std::uint32_t room = walk.bytes_per_line - walk.column;
       if (data_left < room) return rest_of_row(b, code, left, data_left);
       std::uint32_t sum = 0;
       std::uint32_t from = 0xFFFF;
@@ -165,7 +155,7 @@ class BorderScan {
       if (rest != left) {
         left = rest;
         data_left -= sum;
-        if (from != 0xFFFF) mark(column + from, to - from);
+        if (from != 0xFFFF) mark(walk.column + from, to - from);
         const Moved moved = advance(sum, false);
         if (moved == Moved::kDone) return false;
         if (moved == Moved::kNextRow) {
@@ -198,7 +188,7 @@ class BorderScan {
         from += unit_count(code, b.headers,
                            static_cast<unsigned>(__builtin_ctzll(rest)));
       }
-      mark(column + from, data_left - b.trail - from);
+      mark(walk.column + from, data_left - b.trail - from);
     }
     return advance(data_left, false) != Moved::kDone;
   }
@@ -217,9 +207,9 @@ class BorderScan {
     std::uint32_t c = pending_from.column;
     if (b.uniform) {
       // Runs of 63: the last row end falls in the run `unit`.
-      const std::uint32_t first_end = bytes_per_line - c;
-      const std::uint32_t rows = 1 + (b.data - first_end) / bytes_per_line;
-      const std::uint32_t at = first_end + (rows - 1) * bytes_per_line;
+      const std::uint32_t first_end = walk.bytes_per_line - c;
+      const std::uint32_t rows = 1 + (b.data - first_end) / walk.bytes_per_line;
+      const std::uint32_t at = first_end + (rows - 1) * walk.bytes_per_line;
       const std::uint32_t unit = (at - 1) / 63;
       row_start.offset = pending_offset + 2 * (unit + 1);
       row_start.state.run_value = pending_code[1];
@@ -233,9 +223,9 @@ class BorderScan {
       const auto i = static_cast<unsigned>(__builtin_ctzll(left));
       const std::uint32_t count = unit_count(pending_code, b.headers, i);
       c += count;
-      if (count == 0 || c < bytes_per_line) continue;
-      r += c / bytes_per_line;
-      c %= bytes_per_line;
+      if (count == 0 || c < walk.bytes_per_line) continue;
+      r += c / walk.bytes_per_line;
+      c %= walk.bytes_per_line;
       const unsigned end = i + 1 + (b.headers >> i & 1);
       row_start.offset = pending_offset + end;
       row_start.state.run_value = unit_value(pending_code, b.headers, i);
@@ -245,10 +235,7 @@ class BorderScan {
   }
 
   const std::uint8_t background;
-  const std::uint32_t bytes_per_line;
-  const std::uint32_t last;  // 32 bits: Ymax 65535 ends
-  std::uint32_t row;
-  std::uint32_t column = 0;
+  RowWalk walk;  // the row and column under way
   RowStart row_start;
 
   bool found = false;

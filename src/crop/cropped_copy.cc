@@ -4,6 +4,7 @@
 #include "crop/crop.h"
 #include "crop/kept_rows.h"
 #include "crop/pixel_crop.h"
+#include "crop/row_walk.h"
 #include "pcx/code_scan.h"
 #include "pcx/raw_decoder.h"
 #include "pcx/rle_decoder.h"
@@ -20,29 +21,48 @@ class CroppedCopy {
   CroppedCopy(RleEncoder& to, std::uint32_t row_bytes, const KeptRows& kept,
               std::uint32_t start_row)
       : encoder(to),
-        bytes_per_line(row_bytes),
         first_column(kept.first_column),
         end_column(kept.end_column),
         kept_end(kept.end_column + (kept.tail_bits != 0 ? 1u : 0u)),
         first_row(kept.first_row),
-        last_row(kept.last_row),
         tail_bits(kept.tail_bits),
         fill(kept.fill),
         background(kept.background),
-        row(start_row),
+        walk(row_bytes, start_row, kept.last_row),
         row_kept(start_row >= kept.first_row) {}
 
   // count (1 or more) copies of value; false once the last row is written.
+  // Runs are cut at row ends; dropped columns are stepped over too, since
+  // only counting them finds where the kept ones start.
   bool run(ByteValue value, std::uint32_t count) {
-    return take(value, count, [this, value](std::uint32_t, std::uint32_t n) {
-      encoder.put_run(value, n);
-    });
+    std::uint32_t& column = walk.column;
+    if (row_kept && column >= first_column && column + count < end_column) {
+      encoder.put_run(value, count);
+      column += count;
+      return true;
+    }
+    // No row's start is needed: 0 for where it would be.
+    return walk.across_rows(
+        value, count, 0,
+        [this, value](std::uint32_t at, std::uint32_t n) {
+          if (!row_kept) return;
+          const std::uint32_t lo = at > first_column ? at : first_column;
+          const std::uint32_t end = at + n;
+          const std::uint32_t hi = end < end_column ? end : end_column;
+          if (lo < hi) encoder.put_run(value, hi - lo);
+          if (tail_bits != 0 && at <= end_column && end_column < end) {
+            tail_value = static_cast<std::uint8_t>(value);
+          }
+        },
+        [this] { end_kept_row(); },
+        [this](const RowStart&) { row_kept = walk.row >= first_row; });
   }
   bool run(ByteValue value, std::uint32_t count, std::uint64_t) {
     return run(value, count);
   }
 
   bool block(const CodeBlock& b, const std::uint8_t* code, std::uint64_t) {
+    std::uint32_t& column = walk.column;
     const std::uint32_t n = b.data;
     // Most blocks lie inside the kept columns of a kept row.
     if (row_kept && column >= first_column && column + n < end_column) {
@@ -58,46 +78,19 @@ class CroppedCopy {
   void leave_buffer() {}
   void end() {}  // the scan saw it all: the file shrank
 
-  bool complete() const { return done; }
+  bool complete() const { return walk.done; }
 
  private:
-  // count data bytes; put(offset, n) writes n of them from offset on. Runs
-  // are cut at row ends; dropped columns are stepped over too, since only
-  // counting them finds where the kept ones start.
-  template <typename Put>
-  bool take(ByteValue value, std::uint32_t count, Put put) {
-    if (row_kept && column >= first_column && column + count < end_column) {
-      put(0, count);
-      column += count;
-      return true;
-    }
-    std::uint32_t left = count;
-    for (;;) {
-      const std::uint32_t room = bytes_per_line - column;
-      const std::uint32_t piece = left < room ? left : room;
-      if (row_kept) {
-        const std::uint32_t lo = column > first_column ? column : first_column;
-        const std::uint32_t end = column + piece;
-        const std::uint32_t hi = end < end_column ? end : end_column;
-        if (lo < hi) put(count - left + lo - column, hi - lo);
-        if (tail_bits != 0 && column <= end_column && end_column < end) {
-          tail_value = static_cast<std::uint8_t>(value);
-        }
-      }
-      left -= piece;
-      column += piece;
-      if (column == bytes_per_line && !row_end()) return false;
-      if (left == 0) return true;
-    }
-  }
-
   // Data bytes from here to the next kept one: none of them is written.
   std::uint32_t until_kept() const {
     constexpr std::uint32_t kNever = std::numeric_limits<std::uint32_t>::max();
+    const std::uint32_t column = walk.column;
+    const std::uint32_t row = walk.row;
+    const std::uint32_t bytes_per_line = walk.bytes_per_line;
     if (row_kept) {
       if (column < first_column) return first_column - column;
       if (column < kept_end) return 0;
-      if (row == last_row) return kNever;  // the copy ends with this row
+      if (row == walk.last) return kNever;  // the copy ends with this row
       return bytes_per_line - column + first_column;
     }
     const std::uint64_t to_box =
@@ -108,21 +101,13 @@ class CroppedCopy {
 
   // Steps over n data bytes that until_kept() says are dropped.
   bool skip(std::uint32_t n) {
-    const std::uint32_t end = column + n;
-    if (end < bytes_per_line) {
-      column = end;
-      return true;
-    }
-    // No row after this one holds a kept byte before `end`: one row end is
-    // all the encoder needs.
+    const RowWalk::Moved moved = walk.advance(n);
+    if (moved == RowWalk::Moved::kSameRow) return true;
+    // No row after this one holds a kept byte before where they end: one
+    // row end is all the encoder needs.
     end_kept_row();
-    if (row == last_row) {
-      done = true;
-      return false;
-    }
-    row += end / bytes_per_line;
-    column = end % bytes_per_line;
-    row_kept = row >= first_row;
+    if (moved == RowWalk::Moved::kDone) return false;
+    row_kept = walk.row >= first_row;
     return true;
   }
 
@@ -174,6 +159,7 @@ class CroppedCopy {
   // up to the next of them go in one step, kept or stepped over, and a run
   // across it goes by pieces.
   bool split(const CodeBlock& b, const std::uint8_t* code) {
+    std::uint32_t& column = walk.column;
     std::uint64_t left = b.headers | b.literals;
     std::uint32_t data_left = b.data;  // of the units in `left`
     while (left != 0) {
@@ -202,7 +188,7 @@ class CroppedCopy {
         if (kept) {
           keep(b, code, fit);
           column += sum;
-          if (column == bytes_per_line && !row_end()) return false;
+          if (column == walk.bytes_per_line && !row_end()) return false;
         } else if (!skip(sum)) {
           return false;
         }
@@ -231,30 +217,21 @@ class CroppedCopy {
 
   // The end of the row at column: false once it was the last.
   bool row_end() {
-    end_kept_row();
-    column = 0;
-    if (row == last_row) {
-      done = true;
-      return false;
-    }
-    ++row;
-    row_kept = row >= first_row;
+    if (!walk.row_ended([this] { end_kept_row(); })) return false;
+    row_kept = walk.row >= first_row;
     return true;
   }
 
   RleEncoder& encoder;
-  const std::uint32_t bytes_per_line;
   const std::uint32_t first_column, end_column;
   const std::uint32_t kept_end;  // past the tail byte, if there is one
-  const std::uint32_t first_row, last_row;
+  const std::uint32_t first_row;
   const std::uint32_t tail_bits;  // pixels kept of the tail byte, 1 to 7
   const std::uint32_t fill;
   const std::uint8_t background;
   std::uint8_t tail_value = 0;
-  std::uint32_t row;
-  std::uint32_t column = 0;
+  RowWalk walk;  // the row and column under way, up to the last kept row
   bool row_kept;
-  bool done = false;
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "crop/kept_rows.h"
 #include "crop/pixel_crop.h"
+#include "crop/row_walk.h"
 #include "pcx/raw_decoder.h"
 #include "pcx/rle_decoder.h"
 #include "pcx/rle_encoder.h"
@@ -104,38 +105,31 @@ bool copy_rows(Decoder& decoder, std::uint32_t bytes_per_line,
                std::uint32_t last_row, ShiftedRows& rows) {
   const std::uint32_t first_column = rows.row.first_column;
   const std::uint32_t fast_end = rows.fast_end();
-  std::uint32_t column = 0;
+  RowWalk walk(bytes_per_line, row, last_row);
   bool row_kept = row >= first_row;
-  bool complete = false;
   decoder.for_each_run([&](ByteValue value, std::uint32_t count,
                            std::uint64_t) -> RleDecoder::Step {
     if (value < 0) return {0, false};  // the scan saw it all: the file shrank
+    std::uint32_t& column = walk.column;
     if (row_kept && column >= first_column && column + count < fast_end) {
       rows.run(value, column, count);
       column += count;
       return {count, true};
     }
-    std::uint32_t left = count;
-    for (;;) {
-      const std::uint32_t room = bytes_per_line - column;
-      const std::uint32_t piece = left < room ? left : room;
-      if (row_kept) rows.piece(value, column, column + piece);
-      left -= piece;
-      column += piece;
-      if (column == bytes_per_line) {
-        column = 0;
-        if (row_kept) rows.end_row();
-        if (row == last_row) {
-          complete = true;
-          return {count - left, false};
-        }
-        ++row;
-        row_kept = row >= first_row;
-      }
-      if (left == 0) return {count, true};
-    }
+    // No row's start is needed: 0 for where it would be. Once the last row
+    // has ended nothing reads the decoder again.
+    const bool more = walk.across_rows(
+        value, count, 0,
+        [&](std::uint32_t at, std::uint32_t n) {
+          if (row_kept) rows.piece(value, at, at + n);
+        },
+        [&] {
+          if (row_kept) rows.end_row();
+        },
+        [&](const RowStart&) { row_kept = walk.row >= first_row; });
+    return {count, more};
   });
-  return complete;
+  return walk.done;
 }
 
 }  // namespace

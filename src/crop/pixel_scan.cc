@@ -3,6 +3,7 @@
 
 #include "crop/first_pass.h"
 #include "crop/pixel_crop.h"
+#include "crop/row_walk.h"
 #include "pcx/code_scan.h"
 #include "pcx/rle_decoder.h"
 
@@ -59,50 +60,50 @@ class PixelScan {
   PixelScan(const PcxHeader& input_header, std::uint8_t background_byte,
             const RowStart& start)
       : background(background_byte),
-        // Rows without bytes never get here; 1 keeps every division sound.
-        bytes_per_line(std::max<std::uint32_t>(input_header.BytesPerLine(), 1)),
-        last(input_header.Ymax()),
         window(pixel_window(input_header)),
-        row(start.row),
+        // Rows without bytes never get here; 1 keeps every division sound.
+        walk(std::max<std::uint32_t>(input_header.BytesPerLine(), 1), start.row,
+             input_header.Ymax()),
         row_start(start),
         first_row_start(data_start(input_header)) {}
 
   // count (1 or more) copies of value, next_offset just past their code.
   // False once the rows are done.
   bool run(ByteValue value, std::uint32_t count, std::uint64_t next_offset) {
-    const std::uint32_t end = column + count;  // one past the run
+    const std::uint32_t end = walk.column + count;  // one past the run
     if (value != background) {
       const auto diff = static_cast<std::uint32_t>(value ^ background);
       if (end <= window.whole) {
         // Most content runs lie in whole window bytes of one row: every byte
         // holds content, the first and last give the edges.
-        found_in(row);
-        widen_x(8u * column + first_pixel(diff),
+        found_in(walk.row);
+        widen_x(8u * walk.column + first_pixel(diff),
                 8u * (end - 1u) + last_pixel(diff));
       } else {
         // The run reaches fill bits or bytes, or goes on into later rows.
-        const std::uint32_t here = end < bytes_per_line ? end : bytes_per_line;
+        const std::uint32_t here =
+            end < walk.bytes_per_line ? end : walk.bytes_per_line;
         std::uint32_t left = 0;
-        if (window.leftmost(column, diff, &left)) {
-          found_in(row);
+        if (window.leftmost(walk.column, diff, &left)) {
+          found_in(walk.row);
           widen_x(left, window.rightmost(here, diff));
         }
-        if (end > bytes_per_line && row != last) {
+        if (end > walk.bytes_per_line && walk.row != walk.last) {
           // Rows row+1..to_row start with this run; past a row's end, the
           // columns it reaches there are the whole row.
-          const std::uint32_t rows_on = (end - 1u) / bytes_per_line;
+          const std::uint32_t rows_on = (end - 1u) / walk.bytes_per_line;
           const std::uint32_t to_row =
-              rows_on > last - row ? last : row + rows_on;
-          const std::uint32_t reach = end - bytes_per_line;
+              rows_on > walk.last - walk.row ? walk.last : walk.row + rows_on;
+          const std::uint32_t reach = end - walk.bytes_per_line;
           if (window.leftmost(0, diff, &left)) {
             if (!found) {
               found = true;
               first_row_start.offset = next_offset;
               first_row_start.state.run_value = value;
               first_row_start.state.run_remaining =
-                  static_cast<std::uint16_t>(end - bytes_per_line);
-              first_row_start.row = row + 1u;
-              first_row = row + 1u;
+                  static_cast<std::uint16_t>(end - walk.bytes_per_line);
+              first_row_start.row = walk.row + 1u;
+              first_row = walk.row + 1u;
             }
             last_row = to_row;
             widen_x(left, window.rightmost(reach, diff));
@@ -110,27 +111,22 @@ class PixelScan {
         }
       }
     }
-    if (end < bytes_per_line) {
-      column = end;
-      return true;
+    const RowWalk::Moved moved = walk.advance(count);
+    if (moved != RowWalk::Moved::kNextRow) {
+      return moved == RowWalk::Moved::kSameRow;
     }
-    // The run reaches the end of the row, and perhaps goes on.
-    const std::uint32_t rows_done = end / bytes_per_line;
-    if (rows_done > last - row) return false;  // past the row Ymax
-    row += rows_done;
-    column = end % bytes_per_line;
     // The new row starts with the last `column` bytes of this run.
     row_start.offset = next_offset;
     row_start.state.run_value = value;
-    row_start.state.run_remaining = static_cast<std::uint16_t>(column);
-    row_start.row = row;
+    row_start.state.run_remaining = static_cast<std::uint16_t>(walk.column);
+    row_start.row = walk.row;
     return true;
   }
 
   bool block(const CodeBlock& b, const std::uint8_t* code,
              std::uint64_t offset) {
-    const std::uint32_t end = column + b.data;
-    if (end < bytes_per_line && end <= window.whole) {
+    const std::uint32_t end = walk.column + b.data;
+    if (end < walk.bytes_per_line && end <= window.whole) {
       // Inside the whole window bytes of one row: only the first and the
       // last content unit can widen the box.
       if (b.content != 0) {
@@ -139,26 +135,18 @@ class PixelScan {
         const std::uint32_t trail = mixed ? b.trail : 0u;
         const auto i = static_cast<unsigned>(__builtin_ctzll(b.content));
         const auto j = 63u - static_cast<unsigned>(__builtin_clzll(b.content));
-        found_in(row);
-        widen_x(8u * (column + lead) +
+        found_in(walk.row);
+        widen_x(8u * (walk.column + lead) +
                     first_pixel(unit_value(code, b.headers, i) ^ background),
                 8u * (end - trail - 1u) +
                     last_pixel(unit_value(code, b.headers, j) ^ background));
       }
-      column = end;
+      walk.column = end;
       return true;
     }
-    if (b.content == 0 && (found || end < bytes_per_line)) {
+    if (b.content == 0 && (found || end < walk.bytes_per_line)) {
       // Background only, and no row start left to find.
-      if (end < bytes_per_line) {
-        column = end;
-        return true;
-      }
-      const std::uint32_t rows_done = end / bytes_per_line;
-      if (rows_done > last - row) return false;
-      row += rows_done;
-      column = end % bytes_per_line;
-      return true;
+      return walk.advance(b.data) != RowWalk::Moved::kDone;
     }
     return for_each_block_run(
         b, code, offset,
@@ -199,11 +187,8 @@ class PixelScan {
   }
 
   const std::uint8_t background;
-  const std::uint32_t bytes_per_line;
-  const std::uint32_t last;  // 32 bits: Ymax 65535 ends
   const Window window;
-  std::uint32_t row;
-  std::uint32_t column = 0;
+  RowWalk walk;  // the row and column under way
   RowStart row_start;
 
   bool found = false;

@@ -9,6 +9,7 @@
 
 #include "crop/crop.h"
 #include "crop/pixel_crop.h"
+#include "crop/row_walk.h"
 #include "crop/word_runs.h"
 #include "pcx/code_scan.h"
 #include "pcx/pcx_header.h"
@@ -127,59 +128,6 @@ class RunBits {
   std::vector<std::uint8_t> row_bytes;
   std::uint32_t low = 0xFFFFFFFF;
   std::uint32_t high = 0;
-};
-
-// A first pass's place in the rows, and the walk of a run across their
-// ends, which the pass's feeds share.
-struct RowWalk {
-  RowWalk(const PcxHeader& input_header, std::uint32_t first_row)
-      : bytes_per_line(input_header.BytesPerLine()),
-        last(input_header.Ymax()),
-        row(first_row) {}
-
-  // count copies of `value` from the column on, next_offset just past their
-  // code: put(column, n) for each row's piece, end_row() at each row's end,
-  // then begin_row(start) with where the next row's code starts (past this
-  // run's, with what is left of it). False once the last row has ended.
-  template <typename Put, typename EndRow, typename BeginRow>
-  bool across_rows(ByteValue value, std::uint32_t count,
-                   std::uint64_t next_offset, Put put, EndRow end_row,
-                   BeginRow begin_row) {
-    std::uint32_t left = count;
-    for (;;) {
-      const std::uint32_t take = std::min(left, bytes_per_line - column);
-      put(column, take);
-      column += take;
-      left -= take;
-      if (column != bytes_per_line) return true;
-      end_row();
-      if (row == last) {
-        done = true;
-        return false;
-      }
-      column = 0;
-      begin_row(next_row(next_offset, value, left));
-      if (left == 0) return true;
-    }
-  }
-
-  // Steps to the next row, whose code starts at `offset` with `left` copies
-  // of `value` still due there: its start.
-  RowStart next_row(std::uint64_t offset, ByteValue value, std::uint32_t left) {
-    ++row;
-    RowStart start;
-    start.offset = offset;
-    start.state.run_value = value;
-    start.state.run_remaining = static_cast<std::uint16_t>(left);
-    start.row = row;
-    return start;
-  }
-
-  const std::uint32_t bytes_per_line;
-  const std::uint32_t last;  // 32 bits: Ymax 65535 ends
-  std::uint32_t row;
-  std::uint32_t column = 0;
-  bool done = false;  // the last row has ended
 };
 
 // Cuts the decoded runs of a first pass into rows and hands each row's
