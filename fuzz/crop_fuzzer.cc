@@ -217,7 +217,7 @@ void check_pixels(const Bytes& file, const CropRules& rules,
   }
   require(!run.plan.empty, "content without a box");
 
-  const PixelBox& b = run.plan.pixels;
+  const PixelBox& b = run.plan.box;
   require(b == widened(x0, x1, y0, y1, in_header, rules),
           "the box is not the content's, widened");
 
@@ -304,10 +304,9 @@ void check_deep(const Bytes& file, CropRules rules) {
   const PcxHeader in_header = header_of(file);
   const PixelBox& g = groups.box;
   require(run.plan.empty == g.empty(), "8 bits: the reference's content");
-  require(
-      g.empty() || run.plan.pixels == widened(g.first_x, g.last_x, g.first_row,
-                                              g.last_row, in_header, rules),
-      "8 bits: the box is not the groups', widened");
+  require(g.empty() || run.plan.box == widened(g.first_x, g.last_x, g.first_row,
+                                               g.last_row, in_header, rules),
+          "8 bits: the box is not the groups', widened");
   const PcxHeader out_header = header_of(run.output);
   const std::uint32_t planes = in_header.NPlanes();
   const std::uint32_t in_bpl = in_header.BytesPerLine();
@@ -343,7 +342,7 @@ void check_deep(const Bytes& file, CropRules rules) {
     require(out_header == in_header, "8 bits: a blank page changed its header");
     return;
   }
-  const PixelBox& b = run.plan.pixels;
+  const PixelBox& b = run.plan.box;
   const std::uint32_t width = b.last_x - b.first_x + 1;
   require(out_bpl == width + (width % 2 != 0 && width != 0xFFFF ? 1 : 0),
           "8 bits: BytesPerLine");

@@ -212,7 +212,7 @@ FileRun run_file(const std::string& input_name, const std::string* output,
         Outcome::kTruncated,
         settings.verbose ? found_cause(truncation(in, input_header)) : Cause());
   }
-  run.geometry = crop_geometry(input_header, rules, plan);
+  run.geometry = crop_geometry(input_header, plan);
   run.content = !plan.empty;
   if (thumbnail) {
     PageView& view = run.view;

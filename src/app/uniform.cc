@@ -56,7 +56,7 @@ class ScanPlanner : public PagePlanner {
   CropPlan plan(ByteReader& in, const PcxHeader& input_header,
                 const CropRules& rules, Thumbnail* thumbnail) override {
     page->found = plan_crop(in, input_header, found_rules(rules), thumbnail);
-    page->box = page_box(input_header, rules, page->found);
+    page->box = page_box(input_header, page->found);
     return page->found;
   }
 

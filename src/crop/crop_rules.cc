@@ -64,11 +64,7 @@ CropPlan given_box_plan(CropPlan plan, const PcxHeader& input_header,
   plan.from = data_start(input_header);
   const PixelBox b = clip_given(input_header, rules);
   plan.empty = b.empty();
-  if (rules.unit == CropUnit::kPixels) {
-    plan.pixels = widen_box(b, input_header, rules);
-  } else {
-    plan.bytes = widen_box(byte_columns(b), input_header, rules);
-  }
+  plan.box = kept_box(b, input_header, rules);
   return plan;
 }
 
@@ -105,9 +101,9 @@ CropPlan deep_plan(ByteReader& in, const PcxHeader& input_header,
   plan.truncated = scan.truncated;
   if (rules.box_given) return given_box_plan(plan, input_header, rules);
   plan.empty = scan.box.empty();
-  plan.pixels = widen_box(scan.box, input_header, rules);
-  plan.from = copy_start(input_header, plan.pixels.first_row,
-                         scan.box.first_row, scan.first_row_start);
+  plan.box = kept_box(scan.box, input_header, rules);
+  plan.from = copy_start(input_header, plan.box.first_row, scan.box.first_row,
+                         scan.first_row_start);
   return plan;
 }
 
@@ -209,7 +205,7 @@ CropPlan plan_crop(ByteReader& in, const PcxHeader& input_header,
     const ScanResult bytes = scan_borders(in, input_header, rules.background);
     plan.truncated = bytes.truncated;
     plan.empty = bytes.box.empty();
-    plan.bytes = widen_box(bytes.box, input_header, rules);
+    plan.box = whole_bytes(widen_box(bytes.box, input_header, rules));
     found_first_row = bytes.box.first_row;
     found_start = bytes.first_row_start;
   } else {
@@ -225,17 +221,12 @@ CropPlan plan_crop(ByteReader& in, const PcxHeader& input_header,
             : scan_pixels(in, input_header, rules.background);
     plan.truncated = scan.truncated;
     plan.empty = scan.box.empty();
-    if (pixels) {
-      plan.pixels = widen_box(scan.box, input_header, rules);
-    } else {
-      plan.bytes = widen_box(byte_columns(scan.box), input_header, rules);
-    }
+    plan.box = kept_box(scan.box, input_header, rules);
     found_first_row = scan.box.first_row;
     found_start = scan.first_row_start;
   }
-  plan.from = copy_start(input_header,
-                         pixels ? plan.pixels.first_row : plan.bytes.first_row,
-                         found_first_row, found_start);
+  plan.from = copy_start(input_header, plan.box.first_row, found_first_row,
+                         found_start);
   return plan;
 }
 
@@ -249,42 +240,49 @@ CropBox byte_columns(const PixelBox& b) {
   return c;
 }
 
+PixelBox whole_bytes(const CropBox& b) {
+  PixelBox p;
+  if (b.empty()) return p;
+  p.first_x = 8u * b.first_column;
+  p.last_x = 8u * b.last_column + 7u;
+  p.first_row = b.first_row;
+  p.last_row = b.last_row;
+  return p;
+}
+
+PixelBox kept_box(const PixelBox& found, const PcxHeader& input_header,
+                  const CropRules& rules) {
+  if (rules.unit == CropUnit::kPixels) {
+    return widen_box(found, input_header, rules);
+  }
+  return whole_bytes(widen_box(byte_columns(found), input_header, rules));
+}
+
 std::uint32_t counted_width(const PcxHeader& input_header, CropUnit unit) {
   return unit == CropUnit::kBytes ? 8u * input_header.BytesPerLine()
                                   : pixel_window(input_header);
 }
 
-Geometry crop_geometry(const PcxHeader& input_header, const CropRules& rules,
-                       const CropPlan& plan) {
+Geometry crop_geometry(const PcxHeader& input_header, const CropPlan& plan) {
   Geometry g;
   if (plan.empty) return g;
-  std::uint32_t first_row = 0;
-  std::uint32_t last_row = 0;
-  if (rules.unit == CropUnit::kBytes) {
-    g.width = 8u * (plan.bytes.last_column - plan.bytes.first_column + 1u);
-    g.left = 8u * plan.bytes.first_column;
-    first_row = plan.bytes.first_row;
-    last_row = plan.bytes.last_row;
-  } else {
-    g.width = plan.pixels.last_x - plan.pixels.first_x + 1u;
-    g.left = plan.pixels.first_x;
-    first_row = plan.pixels.first_row;
-    last_row = plan.pixels.last_row;
-  }
-  g.height = last_row - first_row + 1u;
-  g.top = first_row - input_header.Ymin();
+  g.width = plan.box.last_x - plan.box.first_x + 1u;
+  g.left = plan.box.first_x;
+  g.height = plan.box.last_row - plan.box.first_row + 1u;
+  g.top = plan.box.first_row - input_header.Ymin();
   return g;
 }
 
 bool write_crop(ByteReader& in, const PcxHeader& input_header,
                 const CropRules& rules, const CropPlan& plan, ByteWriter& out) {
   if (page_kind(input_header) != PageKind::kBits) {
-    return copy_deep(in, input_header, plan.deep, plan.pixels, plan.from, out);
+    return copy_deep(in, input_header, plan.deep, plan.box, plan.from, out);
   }
   if (rules.unit == CropUnit::kBytes) {
-    return copy_cropped(in, input_header, plan.bytes, plan.from, out);
+    return copy_cropped(in, input_header, byte_columns(plan.box), plan.from,
+                        out);
   }
-  return copy_pixels(in, input_header, plan.pixels, rules.background, plan.from,
+  return copy_pixels(in, input_header, plan.box, rules.background, plan.from,
                      out);
 }
 

@@ -75,14 +75,14 @@ CropBox widen_box(const CropBox& found, const PcxHeader& input_header,
 PixelBox widen_box(const PixelBox& found, const PcxHeader& input_header,
                    const CropRules& rules);
 
-// What the first pass found under the rules: the box to keep, in the unit's
-// terms, and where the second pass starts decoding. With a given box the
-// first pass only makes sure that the data holds every row.
+// What the first pass found under the rules: the box to keep, in pixels
+// whatever the unit (in bytes it is whole bytes), and where the second pass
+// starts decoding. With a given box the first pass only makes sure that the
+// data holds every row.
 struct CropPlan {
   bool truncated = false;
   bool empty = true;  // no content: the image is written unchanged
-  CropBox bytes;      // kBytes
-  PixelBox pixels;    // kPixels
+  PixelBox box;
   RowStart from;
   DeepPage deep;  // pages of 8 bits: their shape, background and palette
 };
@@ -101,13 +101,22 @@ inline CropPlan plan_crop(ByteReader& in, const PcxHeader& input_header,
 
 // The byte columns that hold a box's pixels; empty for an empty box.
 CropBox byte_columns(const PixelBox& b);
+// Every pixel of a box's byte columns; empty for an empty box.
+PixelBox whole_bytes(const CropBox& b);
+
+// The box to keep around the pixels found: widened under the rules in the
+// unit's terms. In bytes that is the byte columns that hold them, widened by
+// the margin rounded up to whole bytes, as whole bytes.
+PixelBox kept_box(const PixelBox& found, const PcxHeader& input_header,
+                  const CropRules& rules);
 
 // The pixels of a row that count under the unit: all 8 x BytesPerLine in
 // bytes, the window's in pixels.
 std::uint32_t counted_width(const PcxHeader& input_header, CropUnit unit);
 
-Geometry crop_geometry(const PcxHeader& input_header, const CropRules& rules,
-                       const CropPlan& plan);
+// The kept box as -r gives it, from the image's top-left pixel, in either
+// unit; all zero without content.
+Geometry crop_geometry(const PcxHeader& input_header, const CropPlan& plan);
 
 // The second pass for the plan's unit; see copy_cropped and copy_pixels.
 bool write_crop(ByteReader& in, const PcxHeader& input_header,

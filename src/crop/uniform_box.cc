@@ -14,22 +14,14 @@ CropRules found_rules(const CropRules& rules) {
   return r;
 }
 
-PageBox page_box(const PcxHeader& input_header, const CropRules& rules,
-                 const CropPlan& found) {
+PageBox page_box(const PcxHeader& input_header, const CropPlan& found) {
   PageBox b;
   if (found.empty) return b;
   const std::uint32_t ymin = input_header.Ymin();
-  if (rules.unit == CropUnit::kBytes) {
-    b.first_x = 8u * found.bytes.first_column;
-    b.last_x = 8u * found.bytes.last_column + 7u;
-    b.first_y = found.bytes.first_row - ymin;
-    b.last_y = found.bytes.last_row - ymin;
-  } else {
-    b.first_x = found.pixels.first_x;
-    b.last_x = found.pixels.last_x;
-    b.first_y = found.pixels.first_row - ymin;
-    b.last_y = found.pixels.last_row - ymin;
-  }
+  b.first_x = found.box.first_x;
+  b.last_x = found.box.last_x;
+  b.first_y = found.box.first_row - ymin;
+  b.last_y = found.box.last_row - ymin;
   return b;
 }
 
@@ -61,28 +53,18 @@ CropPlan uniform_plan(const PcxHeader& input_header, const CropRules& rules,
   const auto last_row =
       static_cast<std::uint16_t>(std::min(shared.last_y, rows - 1u) + ymin);
   plan.empty = false;
-  std::uint16_t kept_first_row = 0;
-  if (rules.unit == CropUnit::kBytes) {
-    CropBox b;
-    b.first_column = static_cast<std::uint16_t>(shared.first_x / 8u);
-    b.last_column = static_cast<std::uint16_t>(last_x / 8u);
-    b.first_row = first_row;
-    b.last_row = last_row;
-    plan.bytes = widen_box(b, input_header, rules);
-    kept_first_row = plan.bytes.first_row;
-  } else {
-    PixelBox b;
-    b.first_x = shared.first_x;
-    b.last_x = last_x;
-    b.first_row = first_row;
-    b.last_row = last_row;
-    plan.pixels = widen_box(b, input_header, rules);
-    kept_first_row = plan.pixels.first_row;
-  }
+  PixelBox b;
+  b.first_x = shared.first_x;
+  b.last_x = last_x;
+  b.first_row = first_row;
+  b.last_row = last_row;
+  plan.box = kept_box(b, input_header, rules);
   // The page's own scan knows where its first content row starts; the
   // shared box starts there or above, and then the copy decodes from the
   // data's start.
-  if (!found.empty && found.from.row <= kept_first_row) plan.from = found.from;
+  if (!found.empty && found.from.row <= plan.box.first_row) {
+    plan.from = found.from;
+  }
   return plan;
 }
 

@@ -31,8 +31,7 @@ CropRules found_rules(const CropRules& rules);
 
 // The found box of a plan made under found_rules, in page pixels; in byte
 // mode its whole byte columns (8 x column to 8 x column + 7).
-PageBox page_box(const PcxHeader& input_header, const CropRules& rules,
-                 const CropPlan& found);
+PageBox page_box(const PcxHeader& input_header, const CropPlan& found);
 
 // The smallest box holding both.
 PageBox united(const PageBox& a, const PageBox& b);

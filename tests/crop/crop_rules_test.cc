@@ -95,12 +95,12 @@ TEST(CropGeometry, GivesTheBoxInPixelsFromTheTopLeft) {
   const PcxHeader h = make_header(10, 100, 199);
   CropPlan bytes;
   bytes.empty = false;
-  bytes.bytes = box(3, 6, 149, 161);
+  bytes.box = whole_bytes(box(3, 6, 149, 161));
   CropPlan pixels;
   pixels.empty = false;
-  pixels.pixels = pixel_box(9, 70, 100, 100);
+  pixels.box = pixel_box(9, 70, 100, 100);
   CropPlan blank;
-  blank.pixels = pixel_box(9, 70, 100, 100);  // ignored: nothing to crop
+  blank.box = pixel_box(9, 70, 100, 100);  // ignored: nothing to crop
   struct Case {
     const char* name;
     CropUnit unit;
@@ -114,7 +114,7 @@ TEST(CropGeometry, GivesTheBoxInPixelsFromTheTopLeft) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    const Geometry g = crop_geometry(h, rules_of(c.unit, 0), c.plan);
+    const Geometry g = crop_geometry(h, c.plan);
     EXPECT_EQ(c.want.width, g.width);
     EXPECT_EQ(c.want.height, g.height);
     EXPECT_EQ(c.want.left, g.left);
@@ -302,9 +302,9 @@ TEST(PlanCrop, AGivenBoxIsClippedAndRounded) {
     if (empty) {
       EXPECT_EQ(file, run.output);  // unchanged, as without content
     } else if (c.rules.unit == CropUnit::kPixels) {
-      EXPECT_EQ(c.pixels, run.plan.pixels);
+      EXPECT_EQ(c.pixels, run.plan.box);
     } else {
-      EXPECT_EQ(c.bytes, run.plan.bytes);
+      EXPECT_EQ(c.bytes, byte_columns(run.plan.box));
     }
   }
 }

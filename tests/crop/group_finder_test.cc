@@ -37,8 +37,8 @@ Bytes drawn_page(const std::vector<std::string>& picture,
 PixelBox plan_box(const Bytes& file, const CropRules& rules) {
   const MemoryRun run = run_on_memory(file, rules);
   EXPECT_EQ(Outcome::kDone, run.outcome);
-  if (rules.unit == CropUnit::kPixels) return run.plan.pixels;
-  const CropBox& b = run.plan.bytes;
+  if (rules.unit == CropUnit::kPixels) return run.plan.box;
+  const CropBox b = byte_columns(run.plan.box);
   if (run.plan.empty) return PixelBox{};
   return pixel_box(b.first_column, b.last_column, b.first_row, b.last_row);
 }
@@ -214,7 +214,7 @@ TEST(GroupFinder, ASpeckInsideTheBoxIsKept) {
   const MemoryRun run =
       run_on_memory(file, group_rules(CropUnit::kPixels, 4, false));
   ASSERT_EQ(Outcome::kDone, run.outcome);
-  EXPECT_EQ(pixel_box(1, 10, 1, 5), run.plan.pixels);
+  EXPECT_EQ(pixel_box(1, 10, 1, 5), run.plan.box);
   std::vector<Bytes> rows;
   ASSERT_TRUE(read_rows(run.output, &rows));
   // Row 3 of the input, from pixel 1: the speck at pixel 6 is pixel 5.

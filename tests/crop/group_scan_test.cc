@@ -91,9 +91,9 @@ Bytes specky_page(std::mt19937& rng, std::uint32_t width, std::uint32_t height,
 // The plan's box in pixels for pixels, in byte columns for bytes.
 PixelBox found_box(const CropPlan& plan, const CropRules& rules) {
   if (plan.empty) return PixelBox{};
-  if (rules.unit == CropUnit::kPixels) return plan.pixels;
-  return pixel_box(plan.bytes.first_column, plan.bytes.last_column,
-                   plan.bytes.first_row, plan.bytes.last_row);
+  if (rules.unit == CropUnit::kPixels) return plan.box;
+  const CropBox b = byte_columns(plan.box);
+  return pixel_box(b.first_column, b.last_column, b.first_row, b.last_row);
 }
 
 // The flood fill's box, as the plan would hold it before the margin.

@@ -185,7 +185,7 @@ TEST(CopyPixels, AWindowPastXmax65535ReadsBackAsItsBox) {
     const MemoryRun run =
         run_on_memory(make_file(h, encode_rows({row})), rules);
     ASSERT_EQ(Outcome::kDone, run.outcome);
-    EXPECT_EQ(pixel_box(0, c.last_x, 0, 0), run.plan.pixels);
+    EXPECT_EQ(pixel_box(0, c.last_x, 0, 0), run.plan.box);
     const PcxHeader out = header_of(run.output);
     EXPECT_EQ(c.want_xmin, out.Xmin());
     EXPECT_EQ(c.want_xmax, out.Xmax());
@@ -208,7 +208,7 @@ TEST(CopyPixels, RunsCrossingRowsAreWrittenRowByRow) {
   rules.unit = CropUnit::kPixels;
   const MemoryRun run = run_on_memory(make_file(h, code), rules, 1);
   ASSERT_EQ(Outcome::kDone, run.outcome);
-  EXPECT_EQ(pixel_box(4, 4, 2, 2), run.plan.pixels);
+  EXPECT_EQ(pixel_box(4, 4, 2, 2), run.plan.box);
   PcxHeader want = h;
   want.set_Xmin(4);
   want.set_Xmax(4);

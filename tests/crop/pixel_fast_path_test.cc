@@ -58,7 +58,7 @@ void expect_same_run(const Bytes& file, const CropRules& rules,
     const ScopedCodePath use(path);
     const MemoryRun fast = run_on_memory(file, rules, chunk);
     ASSERT_EQ(want.outcome, fast.outcome);
-    ASSERT_EQ(want.plan.pixels, fast.plan.pixels);
+    ASSERT_EQ(want.plan.box, fast.plan.box);
     ASSERT_EQ(want.output, fast.output);
   }
 }

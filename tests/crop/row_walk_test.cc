@@ -51,10 +51,7 @@ TEST(RowWalk, ARunIsCutAtEveryRowEndItReachesAndStopsAfterTheLastRow) {
   const Case kCases[] = {
       {"inside the row", 1, 2, {"1+2 ", true, 2, 3, false}},
       {"up to the row's end", 1, 3, {"1+3 | r3:0 ", true, 3, 0, false}},
-      {"into the next row",
-       1,
-       5,
-       {"1+3 | r3:2 0+2 ", true, 3, 2, false}},
+      {"into the next row", 1, 5, {"1+3 | r3:2 0+2 ", true, 3, 2, false}},
       {"over a whole row",
        1,
        9,

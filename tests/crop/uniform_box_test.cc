@@ -53,14 +53,12 @@ TEST(PageBox, CountsFromThePagesTopLeftPixel) {
                 2);
   const PcxHeader h = make_header(2, 50, 53);
   const CropRules pixels = in_unit(CropUnit::kPixels);
-  EXPECT_EQ((PageBox{9, 10, 1, 2}),
-            page_box(h, pixels, found_plan(h, rows, pixels)));
+  EXPECT_EQ((PageBox{9, 10, 1, 2}), page_box(h, found_plan(h, rows, pixels)));
   // In bytes: the whole byte column, 8 to 15.
   const CropRules bytes = in_unit(CropUnit::kBytes);
-  EXPECT_EQ((PageBox{8, 15, 1, 2}),
-            page_box(h, bytes, found_plan(h, rows, bytes)));
+  EXPECT_EQ((PageBox{8, 15, 1, 2}), page_box(h, found_plan(h, rows, bytes)));
   const std::vector<Bytes> blank = white_rows(2, 4);
-  EXPECT_TRUE(page_box(h, pixels, found_plan(h, blank, pixels)).empty());
+  EXPECT_TRUE(page_box(h, found_plan(h, blank, pixels)).empty());
 }
 
 TEST(United, TakesTheSmallestBoxHoldingBoth) {
@@ -155,9 +153,9 @@ TEST(UniformPlan, ClipsTheSharedBoxToEachPageThenWidens) {
     EXPECT_EQ(h.Ymin(), p.from.row);
     if (c.empty) continue;
     if (c.unit == CropUnit::kPixels) {
-      EXPECT_EQ(c.want_pixels, p.pixels);
+      EXPECT_EQ(c.want_pixels, p.box);
     } else {
-      EXPECT_EQ(c.want_bytes, p.bytes);
+      EXPECT_EQ(c.want_bytes, byte_columns(p.box));
     }
   }
 }
@@ -175,7 +173,7 @@ TEST(UniformPlan, WritesWhatThePagesOwnBoxWouldWhenItIsTheSharedOne) {
     CropRules r = in_unit(unit);
     r.margin = 1;
     const CropPlan found = found_plan(h, rows, r);
-    const CropPlan p = uniform_plan(h, r, page_box(h, r, found), found);
+    const CropPlan p = uniform_plan(h, r, page_box(h, found), found);
     const Bytes file = make_file(h, encode_rows(rows));
     EXPECT_EQ(run_on_memory(file, r).output, [&] {
       ByteReader in(file.data(), file.size());

@@ -240,7 +240,7 @@ MemoryRun run_on_memory(const Bytes& file, const CropRules& rules,
       [&](ByteReader& in, const PcxHeader& header, MemoryRun* run) {
         plan = passes.plan(in, header, rules);
         run->plan = plan;
-        run->box = plan.bytes;
+        run->box = byte_columns(plan.box);
         return plan.truncated;
       },
       [&](ByteReader& in, const PcxHeader& header, ByteWriter& out) {

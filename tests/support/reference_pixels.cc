@@ -113,35 +113,35 @@ MemoryRun reference_run(const Bytes& file, const CropRules& rules) {
           plan.truncated = groups.truncated;
           plan.empty = b.empty();
           if (crop_rules.unit == CropUnit::kPixels) {
-            plan.pixels = widen_box(b, input_header, crop_rules);
+            plan.box = widen_box(b, input_header, crop_rules);
           } else if (!b.empty()) {
-            plan.bytes =
+            plan.box = whole_bytes(
                 widen_box(box(static_cast<std::uint16_t>(b.first_x / 8),
                               static_cast<std::uint16_t>(b.last_x / 8),
                               b.first_row, b.last_row),
-                          input_header, crop_rules);
+                          input_header, crop_rules));
           }
         } else if (crop_rules.unit == CropUnit::kBytes) {
           const ScanResult scan =
               reference_scan(in, input_header, crop_rules.background);
           plan.truncated = scan.truncated;
           plan.empty = scan.box.empty();
-          plan.bytes = widen_box(scan.box, input_header, crop_rules);
+          plan.box = whole_bytes(widen_box(scan.box, input_header, crop_rules));
         } else {
           const PixelScanResult scan =
               reference_pixel_scan(in, input_header, crop_rules.background);
           plan.truncated = scan.truncated;
           plan.empty = scan.box.empty();
-          plan.pixels = widen_box(scan.box, input_header, crop_rules);
+          plan.box = widen_box(scan.box, input_header, crop_rules);
         }
         return plan;
       },
       [](ByteReader& in, const PcxHeader& input_header,
          const CropRules& crop_rules, const CropPlan& plan, ByteWriter& out) {
         if (crop_rules.unit == CropUnit::kBytes) {
-          return reference_copy(in, input_header, plan.bytes, out);
+          return reference_copy(in, input_header, byte_columns(plan.box), out);
         }
-        return reference_pixel_copy(in, input_header, plan.pixels,
+        return reference_pixel_copy(in, input_header, plan.box,
                                     crop_rules.background, out);
       }};
   return run_on_memory(file, rules, ByteReader::kBufferSize, ByteReader::kNever,
