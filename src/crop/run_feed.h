@@ -33,8 +33,12 @@ constexpr Reversed kReversed;
 
 // Eight bytes of a row as a word, the first in the low bits, on any host.
 inline std::uint64_t load_word(const std::uint8_t* p) {
+  // One load: the compiler does not merge the bytes of a loop into one.
   std::uint64_t w = 0;
-  for (unsigned k = 8; k-- > 0;) w = w << 8 | p[k];
+  std::memcpy(&w, p, sizeof w);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  w = __builtin_bswap64(w);
+#endif
   return w;
 }
 
