@@ -35,6 +35,8 @@ GroupFinder::GroupFinder(std::uint32_t width_px, std::uint32_t first_row,
     r->span.resize(1);
     r->group.resize(1);
   }
+  settled_spans.reserve(most + 1u);
+  settled_spans.resize(1);
   above.span[0] = Span{kPast, kPast};
   above.group[0] = none;
   // Group 0, the settled one, and the open groups; its fields are never
@@ -59,6 +61,7 @@ void GroupFinder::grow() {
     r->span.resize(n);
     r->group.resize(n);
   }
+  settled_spans.resize(n);
 }
 
 std::uint32_t GroupFinder::root(std::uint32_t g) {
@@ -126,7 +129,8 @@ void GroupFinder::join_runs() {
 // none, and adds the run's pixels to it; then folds each joined group into
 // its root (which comes before it), from the last group back, so that a
 // root is whole when it is reached and is closed there if this row does not
-// hold it; last, packs the groups this row holds to the front. Lean, a
+// hold it; last, packs the groups this row holds to the front and the runs
+// after them (settle_runs). Lean, a
 // group keeps only whether it touches an edge and whether this row holds it.
 template <bool kLean>
 void GroupFinder::close_and_pack() {
@@ -230,7 +234,8 @@ void GroupFinder::close_and_pack() {
   }
   gs[0].seen = 0;
   if (!changed) {
-    // Every group this row holds is its own root at its own index.
+    // Every group this row holds is its own root at its own index, and
+    // none is settled: no run is in group 0.
     for (std::uint32_t s = 1; s < next; ++s) gs[s].seen = 0;
     return;
   }
@@ -247,7 +252,7 @@ void GroupFinder::close_and_pack() {
     up[s] = kept & (0u - static_cast<std::uint32_t>(to != 0));
     kept += keep;
   }
-  for (std::size_t i = 0; i < n; ++i) c_group[i] = up[c_group[i]];
+  settle_runs(up);
   for (std::uint32_t k = 0; k < kept; ++k) up[k] = k;
   open = kept;
 }
@@ -394,25 +399,35 @@ void GroupFinder::cut_runs(const std::uint64_t* c, const std::uint64_t* out,
       });
 }
 
-// The runs that joined group 0 become settled pixels; the others stay.
-void GroupFinder::settle_runs() {
+// Gives each run its group's new index, `index` of the old; the runs that
+// joined group 0 become settled pixels, the others stay.
+void GroupFinder::settle_runs(const std::uint32_t* index) {
   Span* const span = this_row.span.data();
   std::uint32_t* const group = this_row.group.data();
+  Span* const settled = settled_spans.data();
+  // Which runs are settled is a coin toss on a random page: each run is
+  // written to both lists and counted in one.
   std::size_t kept = 0;
+  std::size_t to_settle = 0;
   for (std::size_t i = 0; i < count; ++i) {
     const Span s = span[i];
-    const std::uint32_t g = group[i];
-    if (g == 0) {
-      set_bits(settled_cur.data(), s.first_x, s.last_x);
-      settled_first = std::min(settled_first, s.first_x);
-      settled_last = std::max(settled_last, s.last_x);
-      continue;
-    }
+    const std::uint32_t g = index[group[i]];
     span[kept] = s;
     group[kept] = g;
-    ++kept;
+    settled[to_settle] = s;
+    const auto stays = static_cast<std::size_t>(g != 0);
+    kept += stays;
+    to_settle += stays ^ 1u;
   }
   count = kept;
+  for (std::size_t k = 0; k < to_settle; ++k) {
+    set_bits(settled_cur.data(), settled[k].first_x, settled[k].last_x);
+  }
+  if (to_settle != 0) {
+    // Left to right: the first run is the leftmost, the last ends last.
+    settled_first = std::min(settled_first, settled[0].first_x);
+    settled_last = std::max(settled_last, settled[to_settle - 1u].last_x);
+  }
 }
 
 void GroupFinder::join_row() {
@@ -460,7 +475,6 @@ void GroupFinder::join_row() {
       starts.clear();
     }
   }
-  settle_runs();
   if (!ignore_edges && settled_first <= settled_last) {
     // Group 0 counts: its pixels only widen the box.
     assert(!found.empty());

@@ -139,7 +139,7 @@ class GroupFinder {
   void join_runs();
   template <bool kLean>
   void close_and_pack();
-  void settle_runs();
+  void settle_runs(const std::uint32_t* index);
   void close(const Group& g, std::uint32_t last_row, bool at_bottom);
   void absorb(const Group& g);
   void count_box(const Group& g, std::uint32_t last_row);
@@ -188,6 +188,8 @@ class GroupFinder {
   std::size_t above_count = 0;
   Runs this_row;
   std::size_t count = 0;
+  // Scratch for this row's runs that settle, as large as its runs.
+  std::vector<Span> settled_spans;
   // Groups 1..open-1 are the open ones; this row's new ones follow. At
   // most one a run two rows hold (see the constructor), reserved up front
   // so that none ever moves or holds two copies.
