@@ -7,9 +7,10 @@ namespace edgecut {
 // processor; signals.h checks that each of them has a temporary-name slot.
 constexpr unsigned kMaxJobs = 256;
 
-// The most threads that look at a large batch's names before its jobs start
-// (stat calls, which gain little from more).
-constexpr unsigned kLookupThreads = 8;
+// The most threads that look at a large batch's names before its jobs start:
+// stat calls, and those of names not made yet queue for their folder, so
+// that eight threads took longer than four.
+constexpr unsigned kLookupThreads = 4;
 
 }  // namespace edgecut
 
