@@ -35,8 +35,6 @@ GroupFinder::GroupFinder(std::uint32_t width_px, std::uint32_t first_row,
     r->span.resize(1);
     r->group.resize(1);
   }
-  settled_spans.reserve(most + 1u);
-  settled_spans.resize(1);
   above.span[0] = Span{kPast, kPast};
   above.group[0] = none;
   // Group 0, the settled one, and the open groups; its fields are never
@@ -61,7 +59,6 @@ void GroupFinder::grow() {
     r->span.resize(n);
     r->group.resize(n);
   }
-  settled_spans.resize(n);
 }
 
 std::uint32_t GroupFinder::root(std::uint32_t g) {
@@ -404,7 +401,9 @@ void GroupFinder::cut_runs(const std::uint64_t* c, const std::uint64_t* out,
 void GroupFinder::settle_runs(const std::uint32_t* index) {
   Span* const span = this_row.span.data();
   std::uint32_t* const group = this_row.group.data();
-  Span* const settled = settled_spans.data();
+  // The last row's runs are done with here, and their list is as long as
+  // this row's: it holds the runs that settle.
+  Span* const settled = above.span.data();
   // Which runs are settled is a coin toss on a random page: each run is
   // written to both lists and counted in one.
   std::size_t kept = 0;

@@ -188,8 +188,6 @@ class GroupFinder {
   std::size_t above_count = 0;
   Runs this_row;
   std::size_t count = 0;
-  // Scratch for this row's runs that settle, as large as its runs.
-  std::vector<Span> settled_spans;
   // Groups 1..open-1 are the open ones; this row's new ones follow. At
   // most one a run two rows hold (see the constructor), reserved up front
   // so that none ever moves or holds two copies.
