@@ -102,7 +102,9 @@ extern const Passes kToolPasses;
 // The reader hands out chunk bytes at a time and fails at fail_at.
 struct MemoryRun {
   Outcome outcome = Outcome::kDone;
-  CropBox box;    // the byte box written (the scan's, without rules)
+  // Without rules the byte box found and written; under rules the byte
+  // columns that hold the plan's kept box.
+  CropBox box;
   CropPlan plan;  // under rules: the whole plan
   Bytes output;   // empty unless the outcome is kDone
 };
