@@ -4,62 +4,16 @@
 #include <cstring>
 #include <vector>
 
-#if defined(__x86_64__)
-#include <emmintrin.h>
-#endif
-
 #include "crop/crop.h"
 #include "crop/first_pass.h"
 #include "crop/run_feed.h"
 #include "crop/thumbnail_kernels.h"
+#include "crop/unit_splats.h"
 
 namespace edgecut {
 namespace {
 
 constexpr std::uint32_t kNone = 0xFFFFFFFF;
-
-// A unit decodes to at most 63 bytes: its first 16 are stored at once
-// (most units are shorter), the rest 16 at a time, and the bytes past its
-// count are the next unit's to overwrite.
-constexpr std::uint32_t kSplat = 16;
-constexpr std::uint32_t kSplatRoom = 64;
-
-#if defined(__x86_64__)
-using Splat = __m128i;
-inline Splat splat_of(std::uint32_t value) {
-  return _mm_set1_epi8(static_cast<char>(value));
-}
-inline void put_splat(std::uint8_t* p, Splat v) {
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
-}
-#else
-struct Splat {
-  std::uint64_t word;
-};
-inline Splat splat_of(std::uint32_t value) {
-  return Splat{std::uint64_t{value & 0xFFu} * 0x0101010101010101u};
-}
-inline void put_splat(std::uint8_t* p, Splat v) {
-  std::memcpy(p, &v.word, 8);
-  std::memcpy(p + 8, &v.word, 8);
-}
-#endif
-
-// The value stored kSplat times over, for each byte.
-struct Splats {
-  Splat of[256];
-  Splats() {
-    for (std::uint32_t v = 0; v < 256; ++v) of[v] = splat_of(v);
-  }
-};
-
-inline Splat diff_of(Splat value, Splat background) {
-#if defined(__x86_64__)
-  return _mm_xor_si128(value, background);
-#else
-  return Splat{value.word ^ background.word};
-#endif
-}
 
 // The first and last byte of p[from..to) that is not zero, or kNone; most
 // rows have content near both ends of what they mark.
@@ -102,8 +56,6 @@ std::uint32_t last_set(const std::uint8_t* p, std::uint32_t from,
 // row's end and clears again; the row's first and last content bytes make
 // the box. Background inside a row is passed over whole, as the fast scans
 // do, so only the part between a row's first and last content is looked at.
-const Splats kSplats;
-
 class ThumbnailFeed {
  public:
   ThumbnailFeed(const PcxHeader& input_header, std::uint8_t background_byte,
@@ -229,45 +181,6 @@ class ThumbnailFeed {
   }
 
  private:
-#if defined(__x86_64__)
-  // For each code byte of the block that starts a unit: its count (a run's
-  // header's, 1 for a literal, 0 for an empty run) and its value (the byte
-  // after a header, a literal itself). Other bytes get what they get.
-  static void unit_fields(const CodeBlock& b, const std::uint8_t* code,
-                          std::uint8_t* counts, std::uint8_t* values) {
-    // A block shorter than 64 bytes may end the buffer: read a copy.
-    alignas(16) std::uint8_t copy[64 + 16];
-    const std::uint8_t* in = code;
-    if (b.size < 64) {
-      std::memset(copy, 0, sizeof copy);
-      std::memcpy(copy, code, b.size);
-      in = copy;
-    }
-    const __m128i high2 = _mm_set1_epi8(static_cast<char>(0xC0));
-    const __m128i low6 = _mm_set1_epi8(0x3F);
-    const __m128i one = _mm_set1_epi8(1);
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-    for (unsigned q = 0; q < 4; ++q) {
-      // A header's value at 63 would lie past the block: none is there.
-      const __m128i after =
-          q < 3 ? _mm_loadu_si128(
-                      reinterpret_cast<const __m128i*>(in + 16 * (q + 1)))
-                : _mm_setzero_si128();
-      const __m128i next =
-          _mm_or_si128(_mm_srli_si128(v, 1), _mm_slli_si128(after, 15));
-      const __m128i header = _mm_cmpeq_epi8(_mm_and_si128(v, high2), high2);
-      _mm_store_si128(
-          reinterpret_cast<__m128i*>(counts + 16 * q),
-          _mm_or_si128(_mm_and_si128(header, _mm_and_si128(v, low6)),
-                       _mm_andnot_si128(header, one)));
-      _mm_store_si128(reinterpret_cast<__m128i*>(values + 16 * q),
-                      _mm_or_si128(_mm_and_si128(header, next),
-                                   _mm_andnot_si128(header, v)));
-      v = after;
-    }
-  }
-#endif
-
   // Zero again the bytes a block's last splat stored past its position.
   void clear_splats(std::uint32_t at) {
     std::memset(line.data() + at, 0, kSplatRoom - 1u);
