@@ -18,13 +18,19 @@
 namespace edgecut {
 namespace run_feed_detail {
 
-// Each byte's bits in the opposite order: pixel 0 of a byte (its bit 7)
-// becomes bit 0.
-inline std::uint64_t reverse_each_byte(std::uint64_t w) {
-  w = (w >> 1 & 0x5555555555555555u) | (w & 0x5555555555555555u) << 1;
-  w = (w >> 2 & 0x3333333333333333u) | (w & 0x3333333333333333u) << 2;
-  return (w >> 4 & 0x0F0F0F0F0F0F0F0Fu) | (w & 0x0F0F0F0F0F0F0F0Fu) << 4;
-}
+// Bit i of a byte reversed: pixel 0 of a byte (its bit 7) becomes bit 0.
+struct Reversed {
+  std::uint8_t of[256];
+  constexpr Reversed() : of() {
+    for (unsigned v = 0; v < 256; ++v) {
+      unsigned r = 0;
+      for (unsigned bit = 0; bit < 8; ++bit)
+        r |= ((v >> bit) & 1u) << (7 - bit);
+      of[v] = static_cast<std::uint8_t>(r);
+    }
+  }
+};
+constexpr Reversed kReversed;
 
 // Eight bytes of a row as a word, the first in the low bits, on any host.
 inline std::uint64_t load_word(const std::uint8_t* p) {
@@ -67,7 +73,7 @@ class RunBits {
   // A byte each, made words at the row's end: or-ing each into its word
   // would make every byte wait for the one before.
   void put_byte(std::uint32_t at, std::uint32_t diff) {
-    row_bytes[at] = static_cast<std::uint8_t>(diff);
+    row_bytes[at] = run_feed_detail::kReversed.of[diff];
     const std::uint32_t w = at / 8u;
     if (w < low) low = w;
     high = w;  // columns come left to right
@@ -75,14 +81,15 @@ class RunBits {
 
   // n bytes of the same bits from column `from` on.
   void put_bytes(std::uint32_t from, std::uint32_t n, std::uint32_t diff) {
-    std::memset(&row_bytes[from], static_cast<int>(diff), n);
+    std::memset(&row_bytes[from], run_feed_detail::kReversed.of[diff], n);
     if (from / 8u < low) low = from / 8u;
     high = (from + n - 1u) / 8u;
   }
 
-  // The row's bytes, for a block's units to be stored in directly as the
-  // bits that differ from the background (0 where none do), with room past
-  // its end for a splat; then mark(from, to) for the columns they took.
+  // The row's bytes, for a block's units to be stored in directly, each as
+  // its bits that differ from the background reversed (0 where none do),
+  // with room past its end for a splat; then mark(from, to) for the columns
+  // they took.
   std::uint8_t* row() { return row_bytes.data(); }
   void mark(std::uint32_t from, std::uint32_t to) {
     if (from >= to) return;
@@ -94,8 +101,7 @@ class RunBits {
   void end_row() {
     if (low <= high) {
       for (std::uint32_t w = low; w <= high; ++w) {
-        bits[w] = run_feed_detail::reverse_each_byte(
-            run_feed_detail::load_word(&row_bytes[8u * w]));
+        bits[w] = run_feed_detail::load_word(&row_bytes[8u * w]);
       }
       std::memset(&row_bytes[8u * low], 0, 8u * (high - low + 1u));
       // Pixels past the width are not the image's.
@@ -156,6 +162,9 @@ class RunFeed {
         background(background_byte),
         walk(input_header, start.row),
         first_start(start) {
+    for (std::uint32_t v = 0; v < 256; ++v) {
+      diffs[v] = splat_of(run_feed_detail::kReversed.of[v ^ background]);
+    }
     to.begin_row(start);
   }
 
@@ -200,46 +209,15 @@ class RunFeed {
     }
     if (b.content == 0) return background_rows(b, code, offset);
     if (!b.uniform && walk.column + b.data < walk.bytes_per_line) {
-      // Content inside one row (every literal of a busy page): each unit
-      // stored as a splat of its bits at its place, with no branch on its
-      // kind or on whether it is background (a splat of 0), the column kept
-      // in a register; the bytes the last splat stored past the block's end
-      // are cleared again.
-      std::uint8_t* const bytes = to.row();
-      const Splat background_splat = splat_of(background);
-      const Splat* const splats = kSplats.of;
-      const std::uint64_t headers = b.headers;
-#if defined(__x86_64__)
-      alignas(16) std::uint8_t counts[64];
-      alignas(16) std::uint8_t values[64];
-      unit_fields(b, code, counts, values);
-#endif
-      const std::uint32_t from = walk.column;
-      std::uint32_t at = from;
-      for (std::uint64_t units = headers | b.literals; units != 0;
-           units &= units - 1) {
-        const auto i = static_cast<unsigned>(__builtin_ctzll(units));
-#if defined(__x86_64__)
-        const std::uint32_t count = counts[i];
-        const std::uint8_t value = values[i];
-#else
-        // A header's count, 1 for a literal; 0 for an empty run, which
-        // stores nothing that stays.
-        const auto header = static_cast<std::uint32_t>(headers >> i & 1u);
-        const std::uint32_t count =
-            1u + (((code[i] & 0x3Fu) - 1u) & (0u - header));
-        const std::uint8_t value = code[i + header];
-#endif
-        const Splat diff = diff_of(splats[value], background_splat);
-        put_splat(bytes + at, diff);
-        for (std::uint32_t k = kSplat; k < count; k += kSplat) {
-          put_splat(bytes + at + k, diff);
-        }
-        at += count;
+      // Content inside one row. A busy block (every block of a random page)
+      // is stored a splat a unit; one of longer runs a run at a time, so
+      // that its background is not stored, nor looked at again at the
+      // row's end.
+      if (b.data <= kBusyData) {
+        busy_block(b, code);
+      } else {
+        runs_in_row(b, code);
       }
-      std::memset(bytes + at, 0, kSplatRoom - 1u);
-      to.mark(from, at);
-      walk.column = at;
       return true;
     }
     return for_each_block_run(
@@ -253,6 +231,72 @@ class RunFeed {
   void end() {}
 
  private:
+  // At most two bytes a unit on average.
+  static constexpr std::uint32_t kBusyData = 128;
+
+  // Each unit stored as a splat of its bits at its place, with no branch on
+  // its kind or on whether it is background (a splat of 0), the column kept
+  // in a register; the bytes the last splat stored past the block's end are
+  // cleared again.
+  void busy_block(const CodeBlock& b, const std::uint8_t* code) {
+    std::uint8_t* const bytes = to.row();
+    const Splat* const splats = diffs;
+    const std::uint64_t headers = b.headers;
+#if defined(__x86_64__)
+    alignas(16) std::uint8_t counts[64];
+    alignas(16) std::uint8_t values[64];
+    unit_fields(b, code, counts, values);
+#endif
+    const std::uint32_t from = walk.column;
+    std::uint32_t at = from;
+    for (std::uint64_t units = headers | b.literals; units != 0;
+         units &= units - 1) {
+      const auto i = static_cast<unsigned>(__builtin_ctzll(units));
+#if defined(__x86_64__)
+      const std::uint32_t count = counts[i];
+      const std::uint8_t value = values[i];
+#else
+      // A header's count, 1 for a literal; 0 for an empty run, which
+      // stores nothing that stays.
+      const auto header = static_cast<std::uint32_t>(headers >> i & 1u);
+      const std::uint32_t count =
+          1u + (((code[i] & 0x3Fu) - 1u) & (0u - header));
+      const std::uint8_t value = code[i + header];
+#endif
+      const Splat diff = splats[value];
+      put_splat(bytes + at, diff);
+      for (std::uint32_t k = kSplat; k < count; k += kSplat) {
+        put_splat(bytes + at + k, diff);
+      }
+      at += count;
+    }
+    std::memset(bytes + at, 0, kSplatRoom - 1u);
+    to.mark(from, at);
+    walk.column = at;
+  }
+
+  // A step per run, the column kept in a register.
+  void runs_in_row(const CodeBlock& b, const std::uint8_t* code) {
+    std::uint32_t at = walk.column;
+    for (std::uint64_t units = b.headers | b.literals; units != 0;
+         units &= units - 1) {
+      const auto i = static_cast<unsigned>(__builtin_ctzll(units));
+      const std::uint32_t n = unit_count(code, b.headers, i);
+      const std::uint32_t diff =
+          static_cast<std::uint32_t>(unit_value(code, b.headers, i)) ^
+          background;
+      if (diff != 0) {
+        if (n == 1) {
+          to.put_byte(at, diff);
+        } else if (n != 0) {
+          to.put_bytes(at, n, diff);
+        }
+      }
+      at += n;
+    }
+    walk.column = at;
+  }
+
   // Background that reaches past the row's end: the rows it ends are
   // handed on whole, each next row's start found as run_on would find it,
   // without a step per run.
@@ -322,6 +366,8 @@ class RunFeed {
   const std::uint32_t background;
   RowWalk walk;                // the row and column under way
   const RowStart first_start;  // the data's
+  // Each code value's splat as the row's bytes hold it.
+  Splat diffs[256];
 };
 
 }  // namespace edgecut

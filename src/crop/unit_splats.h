@@ -89,13 +89,12 @@ inline void unit_fields(const CodeBlock& b, const std::uint8_t* code,
     const __m128i next =
         _mm_or_si128(_mm_srli_si128(v, 1), _mm_slli_si128(after, 15));
     const __m128i header = _mm_cmpeq_epi8(_mm_and_si128(v, high2), high2);
+    _mm_store_si128(reinterpret_cast<__m128i*>(counts + 16 * q),
+                    _mm_or_si128(_mm_and_si128(header, _mm_and_si128(v, low6)),
+                                 _mm_andnot_si128(header, one)));
     _mm_store_si128(
-        reinterpret_cast<__m128i*>(counts + 16 * q),
-        _mm_or_si128(_mm_and_si128(header, _mm_and_si128(v, low6)),
-                     _mm_andnot_si128(header, one)));
-    _mm_store_si128(reinterpret_cast<__m128i*>(values + 16 * q),
-                    _mm_or_si128(_mm_and_si128(header, next),
-                                 _mm_andnot_si128(header, v)));
+        reinterpret_cast<__m128i*>(values + 16 * q),
+        _mm_or_si128(_mm_and_si128(header, next), _mm_andnot_si128(header, v)));
     v = after;
   }
 }
