@@ -1,5 +1,7 @@
 #include <cassert>
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 #include "crop/kept_rows.h"
 #include "crop/pixel_crop.h"
@@ -31,9 +33,9 @@ struct RowShape {
 
 // The box starts inside a byte: output byte j takes the low bits of input
 // byte first_column + j (its left byte) and the high bits of the next (its
-// right byte), so a run of n equal bytes gives n - 1 equal output bytes, and
-// its first byte one more with the byte before it. The last output byte
-// waits for the row's end, which masks it.
+// right byte). Rows of few long runs go by runs: a run of n equal bytes
+// gives n - 1 equal output bytes, and its first byte one more with the byte
+// before it. The last output byte waits for the row's end, which masks it.
 struct ShiftedRows {
   ShiftedRows(const RowShape& shape, std::uint32_t first_x,
               std::uint8_t background_byte, ByteWriter& output,
@@ -100,10 +102,12 @@ struct ShiftedRows {
 // Runs are cut at row ends; dropped rows and columns are decoded too, since
 // only counting them finds where the kept ones start. True once the last
 // row has ended.
+// Out of line: inlined at both of copy_shifted's calls it made the letter
+// page's copy a tenth slower.
 template <typename Decoder>
-bool copy_rows(Decoder& decoder, std::uint32_t bytes_per_line,
-               std::uint32_t row, std::uint32_t first_row,
-               std::uint32_t last_row, ShiftedRows& rows) {
+__attribute__((noinline)) bool copy_rows(
+    Decoder& decoder, std::uint32_t bytes_per_line, std::uint32_t row,
+    std::uint32_t first_row, std::uint32_t last_row, ShiftedRows& rows) {
   const std::uint32_t first_column = rows.row.first_column;
   const std::uint32_t fast_end = rows.fast_end();
   RowWalk walk(bytes_per_line, row, last_row);
@@ -117,20 +121,145 @@ bool copy_rows(Decoder& decoder, std::uint32_t bytes_per_line,
       column += count;
       return {count, true};
     }
-    // No row's start is needed: 0 for where it would be. Once the last row
-    // has ended nothing reads the decoder again.
+    // No row's start is needed: 0 for where it would be. What the last row
+    // leaves of the run stays due, for a copy that goes on in another way.
+    std::uint32_t taken = 0;
     const bool more = walk.across_rows(
         value, count, 0,
         [&](std::uint32_t at, std::uint32_t n) {
+          taken += n;
           if (row_kept) rows.piece(value, at, at + n);
         },
         [&] {
           if (row_kept) rows.end_row();
         },
         [&](const RowStart&) { row_kept = walk.row >= first_row; });
-    return {count, more};
+    return {taken, more};
   });
   return walk.done;
+}
+
+// Rows of many short runs (a random page has a run a byte) go through a row
+// buffer instead: each row is decoded into it, and at the row's end its kept
+// bytes are shifted eight at a time into an output row, whose last byte is
+// masked, and coded in one call.
+struct BufferedRows {
+  BufferedRows(const RowShape& shape, std::uint32_t first_x,
+               std::uint32_t bytes_per_line, std::uint8_t background_byte,
+               ByteWriter& output, RowCoding coding)
+      : row(shape),
+        shift(first_x % 8u),
+        background(background_byte),
+        // Slack past the row: runs of up to 64 are stored as whole words,
+        // and the shift reads a word and a byte past the last output byte.
+        line(bytes_per_line + 80u, 0),
+        shifted(shape.bytes + 8u, 0),
+        encoder(output, coding) {}
+
+  // Eight bytes as one number, the first byte highest.
+  static std::uint64_t load_high_first(const std::uint8_t* p) {
+    std::uint64_t w = 0;
+    std::memcpy(&w, p, 8);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    w = __builtin_bswap64(w);
+#endif
+    return w;
+  }
+  static void store_high_first(std::uint8_t* p, std::uint64_t w) {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    w = __builtin_bswap64(w);
+#endif
+    std::memcpy(p, &w, 8);
+  }
+
+  void end_row() {
+    const std::uint8_t* const in = line.data() + row.first_column;
+    std::uint8_t* const o = shifted.data();
+    const std::uint32_t back = 8u - shift;
+    for (std::uint32_t j = 0; j < row.bytes; j += 8u) {
+      store_high_first(o + j,
+                       load_high_first(in + j) << shift | in[j + 8u] >> back);
+    }
+    o[row.bytes - 1u] = keep_high(o[row.bytes - 1u], row.last_bits, background);
+    encoder.put_bytes(o, row.bytes);
+    if (row.fill != 0) encoder.put_run(background, row.fill);
+    encoder.put(-1);
+  }
+
+  RowShape row;
+  std::uint32_t shift;  // 1 to 7
+  std::uint8_t background;
+  std::vector<std::uint8_t> line;     // the input row, as data bytes
+  std::vector<std::uint8_t> shifted;  // the output row's box bytes
+  RleEncoder encoder;
+};
+
+// As copy_rows, through the row buffer.
+template <typename Decoder>
+bool copy_buffered_rows(Decoder& decoder, std::uint32_t bytes_per_line,
+                        std::uint32_t row, std::uint32_t first_row,
+                        std::uint32_t last_row, BufferedRows& rows) {
+  std::uint8_t* const line = rows.line.data();
+  RowWalk walk(bytes_per_line, row, last_row);
+  decoder.template for_each_run<Decoding::kBranchless>(
+      [&](ByteValue value, std::uint32_t count,
+          std::uint64_t) -> RleDecoder::Step {
+        if (value < 0) return {0, false};  // the scan saw it all: it shrank
+        const auto byte = static_cast<std::uint8_t>(value);
+        std::uint32_t& column = walk.column;
+        if (count < bytes_per_line - column && count <= 64u) {
+          // A coded run within the row: whole words, past its end too.
+          const std::uint64_t word = byte * std::uint64_t{0x0101010101010101};
+          std::uint32_t k = 0;
+          do {
+            std::memcpy(line + column + k, &word, 8);
+            k += 8u;
+          } while (k < count);
+          column += count;
+          return {count, true};
+        }
+        std::uint32_t taken = 0;
+        const bool more = walk.across_rows(
+            value, count, 0,
+            [&](std::uint32_t at, std::uint32_t n) {
+              taken += n;
+              std::memset(line + at, byte, n);
+            },
+            [&] {
+              if (walk.row >= first_row) rows.end_row();
+            },
+            [](const RowStart&) {});
+        return {taken, more};
+      });
+  return walk.done;
+}
+
+// The rows decoded by runs before the way for the rest is chosen.
+constexpr std::uint32_t kSampleRows = 16;
+
+// Copies rows `row` through last_row: the first few by runs, and the rest
+// through the row buffer when those held more than a code byte in two data
+// bytes, which short runs take.
+template <typename Decoder>
+bool copy_shifted(Decoder& decoder, ByteReader& in,
+                  std::uint32_t bytes_per_line, std::uint32_t row,
+                  std::uint32_t first_row, std::uint32_t last_row,
+                  ShiftedRows& rows, BufferedRows& buffered) {
+  const std::uint64_t start = in.tell();
+  const std::uint32_t sampled =
+      last_row - row < kSampleRows ? last_row : row + kSampleRows - 1u;
+  if (!copy_rows(decoder, bytes_per_line, row, first_row, sampled, rows)) {
+    return false;
+  }
+  if (sampled == last_row) return true;
+  const std::uint64_t data =
+      std::uint64_t{bytes_per_line} * (sampled - row + 1u);
+  if (2u * (in.tell() - start) <= data) {
+    return copy_rows(decoder, bytes_per_line, sampled + 1u, first_row, last_row,
+                     rows);
+  }
+  return copy_buffered_rows(decoder, bytes_per_line, sampled + 1u, first_row,
+                            last_row, buffered);
 }
 
 }  // namespace
@@ -185,16 +314,19 @@ bool copy_pixels(ByteReader& in, const PcxHeader& input_header,
   if (!in.seek(from.offset)) return false;
   ShiftedRows rows(shape, box.first_x, background, out,
                    row_coding(input_header));
+  BufferedRows buffered(shape, box.first_x, input_header.BytesPerLine(),
+                        background, out, row_coding(input_header));
+  const std::uint32_t bytes_per_line = input_header.BytesPerLine();
   if (row_coding(input_header) == RowCoding::kRaw) {
     RawDecoder raw(in);
     raw.set_state(from.state);
-    return copy_rows(raw, input_header.BytesPerLine(), from.row, box.first_row,
-                     box.last_row, rows);
+    return copy_shifted(raw, in, bytes_per_line, from.row, box.first_row,
+                        box.last_row, rows, buffered);
   }
   RleDecoder decoder(in);
   decoder.set_state(from.state);
-  return copy_rows(decoder, input_header.BytesPerLine(), from.row,
-                   box.first_row, box.last_row, rows);
+  return copy_shifted(decoder, in, bytes_per_line, from.row, box.first_row,
+                      box.last_row, rows, buffered);
 }
 
 }  // namespace edgecut

@@ -37,7 +37,8 @@ class RawDecoder {
   }
 
   // As RleDecoder::for_each_run: next_offset is just past the run's bytes.
-  template <typename Visit>
+  // Stored bytes have no headers to tell: either decoding is the same.
+  template <Decoding = Decoding::kBranching, typename Visit>
   void for_each_run(Visit&& visit) {
     if (run_remaining != 0) {
       const Step step =

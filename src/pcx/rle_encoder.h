@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "pcx/byte_stream.h"
 #include "pcx/pcx_header.h"
@@ -17,8 +18,8 @@ namespace edgecut {
 // flushes, so no run ever crosses the end of a row; every row must end so.
 //
 // put() takes one byte, put_run() many equal ones; put_run(v, n) writes
-// exactly what n calls of put(v) would. put_coded() takes code that needs no
-// coding.
+// exactly what n calls of put(v) would, and put_bytes(p, n) what n calls of
+// put(p[i]) would. put_coded() takes code that needs no coding.
 //
 // For rows stored without code (RowCoding::kRaw) it writes the data bytes as
 // they are; the runs it holds back are only ever written out whole then.
@@ -72,6 +73,62 @@ class BasicRleEncoder {
     pending_count = static_cast<std::int16_t>(after - 63 * (written - 1));
   }
 
+  // n data bytes in one pass: each run found a word at a time where it is
+  // long, and its code put into a block that is written when full.
+  void put_bytes(const std::uint8_t* p, std::size_t n) {
+    if (n == 0) return;
+    std::size_t i = equal_span(p, n);
+    put_run(p[0], static_cast<std::uint32_t>(i));  // may join the held run
+    if (raw) {
+      while (i < n) {
+        const std::size_t k = equal_span(p + i, n - i);
+        put_run(p[i], static_cast<std::uint32_t>(k));
+        i += k;
+      }
+      return;
+    }
+    // From here each run differs from the one held back, so the held one is
+    // written whole as the next begins.
+    constexpr std::size_t kBlock = 1024;
+    std::uint8_t code[kBlock + 4];
+    std::uint8_t* d = code;
+    auto value = static_cast<std::uint32_t>(pending_value);
+    auto count = static_cast<std::uint32_t>(pending_count);
+    while (i < n) {
+      const std::uint8_t b = p[i];
+      std::size_t k = 1;
+      if (i + 1 < n && p[i + 1] == b) k = equal_span(p + i, n - i);
+      i += k;
+      // The held run's code: a header, or 1 or 2 bytes. Masks, not
+      // selections, which the compiler makes branches: on random pages
+      // whether a byte needs a header is a coin toss.
+      const std::uint32_t header =
+          0u - (static_cast<std::uint32_t>(count > 2) |
+                static_cast<std::uint32_t>(value >= 0xC0));
+      d[0] = static_cast<std::uint8_t>(value ^
+                                       ((value ^ (0xC0u + count)) & header));
+      d[1] = static_cast<std::uint8_t>(value);
+      d += count ^ ((count ^ 2u) & header);
+      value = b;
+      if (k > 63) {
+        // Full pieces of 63 go out now; the last 1 to 63 are held.
+        const std::size_t full = (k - 1) / 63;
+        out.write(code, static_cast<std::size_t>(d - code));
+        d = code;
+        out.put_pairs(0xFF, b, full);
+        k -= 63 * full;
+      }
+      count = static_cast<std::uint32_t>(k);
+      if (d - code >= static_cast<std::ptrdiff_t>(kBlock)) {
+        out.write(code, static_cast<std::size_t>(d - code));
+        d = code;
+      }
+    }
+    out.write(code, static_cast<std::size_t>(d - code));
+    pending_value = static_cast<ByteValue>(value);
+    pending_count = static_cast<std::int16_t>(count);
+  }
+
   // The value of the run held back, not yet written; -1 for none.
   ByteValue held() const { return pending_value; }
 
@@ -90,6 +147,20 @@ class BasicRleEncoder {
   }
 
  private:
+  // The length of the stretch of bytes equal to p[0] in p[0..n), n >= 1.
+  static std::size_t equal_span(const std::uint8_t* p, std::size_t n) {
+    const std::uint64_t v = p[0] * std::uint64_t{0x0101010101010101};
+    std::size_t i = 1;
+    while (i + 8 <= n) {
+      std::uint64_t w = 0;
+      std::memcpy(&w, p + i, 8);
+      if (w != v) break;
+      i += 8;
+    }
+    while (i < n && p[i] == p[0]) ++i;
+    return i;
+  }
+
   void write_pending() {
     if (pending_value == -1) return;
     const auto byte = static_cast<std::uint8_t>(pending_value);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "crop/crop_rules.h"
@@ -138,6 +139,40 @@ TEST(CopyPixels, EveryWidthAtEveryOffsetCropsBack) {
         p.background = background;
         p.fill = static_cast<std::uint8_t>(~background);
         expect_page_back(pattern_page(width, 2), p);
+        if (::testing::Test::HasFatalFailure()) return;
+      }
+    }
+  }
+}
+
+// A picture of noise whose rows all start and end with content.
+std::vector<std::string> noise_picture(std::size_t width, std::size_t height,
+                                       unsigned seed) {
+  std::mt19937 rng(seed);
+  std::vector<std::string> page(height, std::string(width, '#'));
+  for (std::string& line : page) {
+    for (std::size_t x = 1; x + 1 < width; ++x) {
+      line[x] = (rng() & 1u) != 0 ? '#' : '.';
+    }
+  }
+  return page;
+}
+
+// Rows of many short runs are copied through a row buffer once the first few
+// show it: every shift, boxes within a word and across several, last bytes
+// partly filled and whole.
+TEST(CopyPixels, NoisePagesAtEveryOffsetCropBack) {
+  for (const std::uint8_t background : {kWhiteByte, kBlackByte}) {
+    for (std::size_t width : {2u, 9u, 63u, 64u, 65u, 71u, 72u, 130u, 200u}) {
+      for (std::size_t left = 1; left <= 7; ++left) {
+        SCOPED_TRACE(::testing::Message()
+                     << "background " << int{background} << ", width " << width
+                     << ", left " << left);
+        Padding p = {left, 5, 2, 1};
+        p.background = background;
+        p.fill = static_cast<std::uint8_t>(~background);
+        expect_page_back(
+            noise_picture(width, 40, static_cast<unsigned>(width + left)), p);
         if (::testing::Test::HasFatalFailure()) return;
       }
     }

@@ -71,6 +71,69 @@ TEST(RleEncoder, WhatItWritesDecodesBack) {
   EXPECT_EQ(want, decode(code, want.size()));
 }
 
+// put_bytes(p, n) writes what n calls of put(p[i]) would, after whatever
+// run is held back: runs about each 63-byte piece, high bytes alone and in
+// runs, single bytes between runs and across its blocks.
+TEST(RleEncoder, PutBytesWritesWhatPutWould) {
+  Bytes mixed;
+  for (int i = 0; i < 3000; ++i) {
+    mixed.push_back(static_cast<std::uint8_t>((i * 37) % 251));
+  }
+  Bytes runs;
+  for (std::size_t n :
+       {1u, 2u, 3u, 62u, 63u, 64u, 65u, 126u, 127u, 128u, 300u}) {
+    for (int value : {0x00, 0xBF, 0xC0, 0xFF}) {
+      runs.insert(runs.end(), n, static_cast<std::uint8_t>(value));
+      runs.push_back(0x55);
+    }
+  }
+  Bytes high(500, 0);
+  for (std::size_t i = 0; i < high.size(); ++i) {
+    high[i] = static_cast<std::uint8_t>(0xC0 + (i * 7) % 64);
+  }
+  struct Case {
+    const char* name;
+    Bytes held;  // put() one at a time first
+    Bytes bytes;
+  };
+  const Case kCases[] = {
+      {"one byte", {}, {0x10}},
+      {"singles across blocks", {}, mixed},
+      {"runs about 63", {}, runs},
+      {"high singles", {}, high},
+      {"joins the held run", run(10, 0x20), run(60, 0x20)},
+      {"joins a full held run", run(63, 0x20), run(70, 0x20)},
+      {"after a held high byte", {0xC7}, {0xC7, 0xC7, 0x01, 0xC7}},
+      {"ends in a pair", {}, {0x01, 0x02, 0x03, 0x03}},
+      {"ends in a high single", {0x05}, {0x01, 0x02, 0xE0}},
+  };
+  for (const RowCoding coding : {RowCoding::kRunLength, RowCoding::kRaw}) {
+    for (const Case& c : kCases) {
+      SCOPED_TRACE(c.name);
+      Bytes want;
+      Bytes got;
+      ByteWriter want_out(&want);
+      ByteWriter got_out(&got);
+      RleEncoder by_put(want_out, coding);
+      RleEncoder by_bytes(got_out, coding);
+      for (const std::uint8_t b : c.held) {
+        by_put.put(b);
+        by_bytes.put(b);
+      }
+      for (const std::uint8_t b : c.bytes) by_put.put(b);
+      by_bytes.put_bytes(c.bytes.data(), c.bytes.size());
+      // What is held back is the same too: the next byte joins it alike.
+      for (RleEncoder* e : {&by_put, &by_bytes}) {
+        e->put(c.bytes.back());
+        e->put(-1);
+      }
+      want_out.flush();
+      got_out.flush();
+      EXPECT_EQ(want, got);
+    }
+  }
+}
+
 TEST(RleEncoder, RawRowsAreWrittenAsTheyStand) {
   const std::vector<Bytes> rows = {
       {0xC5, 0xC5, 0x01}, {}, run(200, 0x00), {0xFF}, run(64, 0xD0)};
