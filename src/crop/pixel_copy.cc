@@ -89,8 +89,7 @@ struct ShiftedRows {
   std::uint32_t shift;       // 1 to 7
   std::uint32_t last_start;  // the left input column of the last output byte
   std::uint8_t background;
-  // Most of a busy page's shifted bytes stand alone.
-  BasicRleEncoder<LoneBytes::kMost> encoder;
+  RleEncoder encoder;
   std::uint32_t previous = 0;  // the byte before the current run
   // The left and right input bytes of the last output byte; the right one
   // may lie past the box, where its bits are masked.

@@ -123,14 +123,6 @@ class ByteWriter {
     cur += 2;
   }
 
-  // a, then b only when `both`: one byte or two, with no branch on which.
-  void put_pair_or_first(std::uint8_t a, std::uint8_t b, bool both) {
-    if (end - cur < 2) drain();
-    cur[0] = static_cast<Octet>(a);
-    cur[1] = static_cast<Octet>(b);
-    cur += 1 + static_cast<std::ptrdiff_t>(both);
-  }
-
   void write(const std::uint8_t* src, std::size_t n) {
     if (static_cast<std::size_t>(end - cur) >= n) {
       std::memcpy(cur, src, n);

@@ -23,18 +23,10 @@ namespace edgecut {
 //
 // For rows stored without code (RowCoding::kRaw) it writes the data bytes as
 // they are; the runs it holds back are only ever written out whole then.
-//
-// LoneBytes::kMost is for data where most bytes stand alone and take any
-// value, as in a busy row shifted by some bits: whether such a byte needs a
-// header is then a coin toss, so both forms are stored and the right length
-// kept, with no branch. Where a branch guesses well it is cheaper.
-enum class LoneBytes { kFew, kMost };
-
-template <LoneBytes kLone>
-class BasicRleEncoder {
+class RleEncoder {
  public:
-  explicit BasicRleEncoder(ByteWriter& output,
-                           RowCoding coding = RowCoding::kRunLength)
+  explicit RleEncoder(ByteWriter& output,
+                      RowCoding coding = RowCoding::kRunLength)
       : out(output), raw(coding == RowCoding::kRaw) {}
 
   void put(ByteValue value) {
@@ -166,19 +158,7 @@ class BasicRleEncoder {
     const auto byte = static_cast<std::uint8_t>(pending_value);
     if (raw) {
       put_copies(byte, static_cast<std::uint32_t>(pending_count));
-      return;
-    }
-    if constexpr (kLone == LoneBytes::kMost) {
-      if (pending_count == 1) {
-        const bool header = byte >= 0xC0;
-        const auto first = static_cast<std::uint8_t>(
-            byte ^
-            ((byte ^ 0xC1u) & (0u - static_cast<std::uint32_t>(header))));
-        out.put_pair_or_first(first, byte, header);
-        return;
-      }
-    }
-    if (pending_count > 2 || pending_value >= 0xC0) {
+    } else if (pending_count > 2 || pending_value >= 0xC0) {
       out.put_pair(static_cast<std::uint8_t>(0xC0 + pending_count), byte);
     } else if (pending_count == 2) {
       out.put_pair(byte, byte);
@@ -197,8 +177,6 @@ class BasicRleEncoder {
   ByteValue pending_value = -1;  // -1: nothing pending
   std::int16_t pending_count = 0;
 };
-
-using RleEncoder = BasicRleEncoder<LoneBytes::kFew>;
 
 }  // namespace edgecut
 

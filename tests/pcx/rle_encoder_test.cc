@@ -158,56 +158,5 @@ TEST(RleEncoder, RawRowsAreWrittenAsTheyStand) {
   EXPECT_EQ(raw_rows(rows), data);
 }
 
-// The busy form stores lone bytes without a branch on their kind; its code
-// must be the other form's, byte for byte, also where the writer's buffer
-// fills between the two bytes of a header and its value.
-TEST(RleEncoder, TheBusyFormWritesTheSameCode) {
-  std::vector<Bytes> rows;
-  Bytes every;  // each value alone between two others
-  for (int v = 0; v < 256; ++v) {
-    every.push_back(static_cast<std::uint8_t>(v));
-    every.push_back(static_cast<std::uint8_t>(v ^ 0x80));
-  }
-  rows.push_back(every);
-  std::uint32_t seed = 12345;
-  for (int r = 0; r < 40; ++r) {
-    Bytes row;
-    for (int i = 0; i < 5000; ++i) {
-      seed = seed * 1664525u + 1013904223u;
-      const auto value = static_cast<std::uint8_t>(seed >> 24);
-      // One byte in eight repeats, up to 70 times.
-      const std::size_t n = (seed & 7u) == 0 ? 1u + (seed >> 8) % 70u : 1u;
-      row.insert(row.end(), n, value);
-    }
-    rows.push_back(row);
-  }
-  auto encode = [&rows](auto& encoder, ByteWriter& out) {
-    for (const Bytes& row : rows) {
-      for (std::size_t i = 0; i < row.size();) {
-        std::size_t n = 1;
-        while (i + n < row.size() && row[i + n] == row[i]) ++n;
-        if (n < 4) {
-          for (std::size_t k = 0; k < n; ++k) encoder.put(row[i]);
-        } else {
-          encoder.put_run(row[i], static_cast<std::uint32_t>(n));
-        }
-        i += n;
-      }
-      encoder.put(-1);
-    }
-    out.flush();
-  };
-  Bytes plain;
-  ByteWriter plain_out(&plain);
-  RleEncoder plain_encoder(plain_out);
-  encode(plain_encoder, plain_out);
-  Bytes busy;
-  ByteWriter busy_out(&busy);
-  BasicRleEncoder<LoneBytes::kMost> busy_encoder(busy_out);
-  encode(busy_encoder, busy_out);
-  ASSERT_GT(plain.size(), 2 * ByteWriter::kBufferSize);
-  EXPECT_EQ(plain, busy);
-}
-
 }  // namespace
 }  // namespace edgecut
