@@ -1,5 +1,4 @@
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include "crop/deep_crop.h"
@@ -7,32 +6,6 @@
 #include "pcx/rle_encoder.h"
 
 namespace edgecut {
-namespace {
-
-// The length of the stretch of bytes equal to p[0] in p[0..n), n >= 1.
-std::uint32_t equal_run(const std::uint8_t* p, std::uint32_t n) {
-  const std::uint64_t v = p[0] * 0x0101010101010101u;
-  std::uint32_t i = 1;
-  while (i + 8 <= n) {
-    std::uint64_t w = 0;
-    std::memcpy(&w, p + i, 8);
-    if (w != v) break;
-    i += 8;
-  }
-  while (i < n && p[i] == p[0]) ++i;
-  return i;
-}
-
-void put_bytes(RleEncoder& encoder, const std::uint8_t* p, std::uint32_t n) {
-  while (n != 0) {
-    const std::uint32_t k = equal_run(p, n);
-    encoder.put_run(p[0], k);
-    p += k;
-    n -= k;
-  }
-}
-
-}  // namespace
 
 PcxHeader deep_crop_header(const PcxHeader& input_header, const PixelBox& box) {
   if (box.empty()) return input_header;
@@ -74,8 +47,8 @@ bool copy_deep(ByteReader& in, const PcxHeader& input_header,
           if (r < first_row) continue;
           for (std::uint32_t p = 0; p < page.planes; ++p) {
             if (kept != 0) {
-              put_bytes(encoder, row.data() + p * page.bytes_per_line + first_x,
-                        kept);
+              encoder.put_bytes(row.data() + p * page.bytes_per_line + first_x,
+                                kept);
             }
             if (fill != 0) encoder.put_run(page.fill[p], fill);
             encoder.put(-1);  // each plane's stretch is coded by itself
