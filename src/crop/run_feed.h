@@ -241,36 +241,18 @@ class RunFeed {
   void busy_block(const CodeBlock& b, const std::uint8_t* code) {
     std::uint8_t* const bytes = to.row();
     const Splat* const splats = diffs;
-    const std::uint64_t headers = b.headers;
-#if defined(__x86_64__)
-    alignas(16) std::uint8_t counts[64];
-    alignas(16) std::uint8_t values[64];
-    unit_fields(b, code, counts, values);
-#endif
+    const UnitFields fields(b, code);
     const std::uint32_t from = walk.column;
     std::uint32_t at = from;
-    for (std::uint64_t units = headers | b.literals; units != 0;
+    for (std::uint64_t units = b.headers | b.literals; units != 0;
          units &= units - 1) {
       const auto i = static_cast<unsigned>(__builtin_ctzll(units));
-#if defined(__x86_64__)
-      const std::uint32_t count = counts[i];
-      const std::uint8_t value = values[i];
-#else
-      // A header's count, 1 for a literal; 0 for an empty run, which
-      // stores nothing that stays.
-      const auto header = static_cast<std::uint32_t>(headers >> i & 1u);
-      const std::uint32_t count =
-          1u + (((code[i] & 0x3Fu) - 1u) & (0u - header));
-      const std::uint8_t value = code[i + header];
-#endif
-      const Splat diff = splats[value];
-      put_splat(bytes + at, diff);
-      for (std::uint32_t k = kSplat; k < count; k += kSplat) {
-        put_splat(bytes + at + k, diff);
-      }
+      // An empty run counts 0: its splat stores nothing that stays.
+      const std::uint32_t count = fields.count(i);
+      put_unit(bytes + at, splats[fields.value(i)], count);
       at += count;
     }
-    std::memset(bytes + at, 0, kSplatRoom - 1u);
+    clear_splats(bytes + at);
     to.mark(from, at);
     walk.column = at;
   }

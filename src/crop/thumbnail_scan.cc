@@ -120,32 +120,17 @@ class ThumbnailFeed {
     const Splat background_splat = splat_of(background);
     const Splat* const splats = kSplats.of;
     const std::uint64_t headers = b.headers;
-#if defined(__x86_64__)
-    // Each unit's count and value at its first code byte, for the whole
-    // block at once: no unit then looks at its kind.
-    alignas(16) std::uint8_t counts[64];
-    alignas(16) std::uint8_t values[64];
-    unit_fields(b, code, counts, values);
-#endif
+    const UnitFields fields(b, code);
     std::uint32_t at = walk.column;
     std::uint32_t from = at;  // where this block's bytes in the row start
     for (std::uint64_t units = headers | b.literals; units != 0;
          units &= units - 1) {
       const auto i = static_cast<unsigned>(__builtin_ctzll(units));
-#if defined(__x86_64__)
-      const std::uint32_t count = counts[i];
-      const std::uint8_t value = values[i];
-#else
-      // Literals and runs come in no order a branch could guess: the count
-      // is 1 + (header's count - 1) for a header, 1 for a literal. An empty
-      // run counts 0 and stores nothing that stays.
-      const auto header = static_cast<std::uint32_t>(headers >> i & 1u);
-      const std::uint32_t count =
-          1u + (((code[i] & 0x3Fu) - 1u) & (0u - header));
-      const std::uint8_t value = code[i + header];
-#endif
+      // An empty run counts 0: its splat stores nothing that stays.
+      const std::uint32_t count = fields.count(i);
+      const std::uint8_t value = fields.value(i);
       if (at + count >= row_end) {
-        clear_splats(at);
+        clear_splats(bytes + at);
         mark(from, at);
         walk.column = at;
         const unsigned past = i + 1u + (headers >> i & 1u);
@@ -154,14 +139,10 @@ class ThumbnailFeed {
         from = at;
         continue;
       }
-      const Splat diff = diff_of(splats[value], background_splat);
-      put_splat(bytes + at, diff);
-      for (std::uint32_t k = kSplat; k < count; k += kSplat) {
-        put_splat(bytes + at + k, diff);
-      }
+      put_unit(bytes + at, diff_of(splats[value], background_splat), count);
       at += count;
     }
-    clear_splats(at);
+    clear_splats(bytes + at);
     mark(from, at);
     walk.column = at;
     return true;
@@ -181,11 +162,6 @@ class ThumbnailFeed {
   }
 
  private:
-  // Zero again the bytes a block's last splat stored past its position.
-  void clear_splats(std::uint32_t at) {
-    std::memset(line.data() + at, 0, kSplatRoom - 1u);
-  }
-
   // Bytes at..at+n-1 of the row hold diff.
   void put(std::uint32_t at, std::uint32_t n, std::uint32_t diff) {
     std::memset(line.data() + at, static_cast<int>(diff), n);

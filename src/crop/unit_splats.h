@@ -100,6 +100,51 @@ inline void unit_fields(const CodeBlock& b, const std::uint8_t* code,
 }
 #endif
 
+// Each unit's count and value, at its first code byte: with SSE2 made for
+// the whole block at once, so that no unit looks at its kind; elsewhere as
+// each is asked for.
+class UnitFields {
+ public:
+#if defined(__x86_64__)
+  UnitFields(const CodeBlock& b, const std::uint8_t* code) {
+    unit_fields(b, code, counts, values);
+  }
+  std::uint32_t count(unsigned i) const { return counts[i]; }
+  std::uint8_t value(unsigned i) const { return values[i]; }
+
+ private:
+  alignas(16) std::uint8_t counts[64];
+  alignas(16) std::uint8_t values[64];
+#else
+  UnitFields(const CodeBlock& b, const std::uint8_t* code)
+      : code_bytes(code), headers(b.headers) {}
+  std::uint32_t count(unsigned i) const {
+    return unit_count(code_bytes, headers, i);
+  }
+  std::uint8_t value(unsigned i) const {
+    return unit_value(code_bytes, headers, i);
+  }
+
+ private:
+  const std::uint8_t* code_bytes;
+  std::uint64_t headers;
+#endif
+};
+
+// A unit's count bytes of diff at p, a splat at a time; the bytes past
+// count are the next unit's to overwrite, or clear_splats' to clear.
+inline void put_unit(std::uint8_t* p, Splat diff, std::uint32_t count) {
+  put_splat(p, diff);
+  for (std::uint32_t k = kSplat; k < count; k += kSplat) {
+    put_splat(p + k, diff);
+  }
+}
+
+// Zeroes again the bytes that a block's last splat stored past p.
+inline void clear_splats(std::uint8_t* p) {
+  std::memset(p, 0, kSplatRoom - 1u);
+}
+
 }  // namespace edgecut
 
 #endif  // EDGECUT_CROP_UNIT_SPLATS_H_
