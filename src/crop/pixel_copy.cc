@@ -122,18 +122,16 @@ __attribute__((noinline)) bool copy_rows(
     }
     // No row's start is needed: 0 for where it would be. What the last row
     // leaves of the run stays due, for a copy that goes on in another way.
-    std::uint32_t taken = 0;
     const bool more = walk.across_rows(
         value, count, 0,
         [&](std::uint32_t at, std::uint32_t n) {
-          taken += n;
           if (row_kept) rows.piece(value, at, at + n);
         },
         [&] {
           if (row_kept) rows.end_row();
         },
         [&](const RowStart&) { row_kept = walk.row >= first_row; });
-    return {taken, more};
+    return {count - walk.left_over, more};
   });
   return walk.done;
 }
@@ -217,18 +215,16 @@ bool copy_buffered_rows(Decoder& decoder, std::uint32_t bytes_per_line,
           column += count;
           return {count, true};
         }
-        std::uint32_t taken = 0;
         const bool more = walk.across_rows(
             value, count, 0,
             [&](std::uint32_t at, std::uint32_t n) {
-              taken += n;
               std::memset(line + at, byte, n);
             },
             [&] {
               if (walk.row >= first_row) rows.end_row();
             },
             [](const RowStart&) {});
-        return {taken, more};
+        return {count - walk.left_over, more};
       });
   return walk.done;
 }

@@ -24,7 +24,8 @@ struct RowWalk {
   // count copies of `value` from the column on, next_offset just past their
   // code: put(column, n) for each row's piece, end_row() at each row's end,
   // then begin_row(start) with where the next row's code starts (past this
-  // run's, with what is left of it). False once the last row has ended.
+  // run's, with what is left of it). False once the last row has ended;
+  // left_over then holds the copies it did not reach.
   template <typename Put, typename EndRow, typename BeginRow>
   bool across_rows(ByteValue value, std::uint32_t count,
                    std::uint64_t next_offset, Put put, EndRow end_row,
@@ -36,7 +37,10 @@ struct RowWalk {
       column += take;
       left -= take;
       if (column != bytes_per_line) return true;
-      if (!row_ended(end_row)) return false;
+      if (!row_ended(end_row)) {
+        left_over = left;
+        return false;
+      }
       begin_row(row_start(next_offset, value, left));
       if (left == 0) return true;
     }
@@ -100,7 +104,8 @@ struct RowWalk {
   const std::uint32_t last;  // 32 bits: Ymax 65535 ends
   std::uint32_t row;
   std::uint32_t column = 0;
-  bool done = false;  // the last row has ended
+  bool done = false;            // the last row has ended
+  std::uint32_t left_over = 0;  // of the run that ended it (across_rows)
 };
 
 }  // namespace edgecut

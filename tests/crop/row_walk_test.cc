@@ -16,13 +16,15 @@ constexpr std::uint32_t kLastRow = 4;
 
 // What one run did to the walk: the pieces and row ends it gave, in order
 // ("1+3" a piece of 3 bytes from column 1, "|" a row end, "r3:2" the next
-// row's start with 2 copies still due), and where it left the walk.
+// row's start with 2 copies still due), where it left the walk, and the
+// copies the last row did not reach.
 struct Walked {
   std::string events;
   bool more;
   std::uint32_t row;
   std::uint32_t column;
   bool done;
+  std::uint32_t left_over;
 };
 
 Walked walk_run(std::uint32_t column, std::uint32_t count) {
@@ -39,7 +41,7 @@ Walked walk_run(std::uint32_t column, std::uint32_t count) {
         events += "r" + std::to_string(start.row) + ":" +
                   std::to_string(start.state.run_remaining) + " ";
       });
-  return {events, more, walk.row, walk.column, walk.done};
+  return {events, more, walk.row, walk.column, walk.done, walk.left_over};
 }
 
 TEST(RowWalk, ARunIsCutAtEveryRowEndItReachesAndStopsAfterTheLastRow) {
@@ -49,21 +51,21 @@ TEST(RowWalk, ARunIsCutAtEveryRowEndItReachesAndStopsAfterTheLastRow) {
     Walked want;
   };
   const Case kCases[] = {
-      {"inside the row", 1, 2, {"1+2 ", true, 2, 3, false}},
-      {"up to the row's end", 1, 3, {"1+3 | r3:0 ", true, 3, 0, false}},
-      {"into the next row", 1, 5, {"1+3 | r3:2 0+2 ", true, 3, 2, false}},
+      {"inside the row", 1, 2, {"1+2 ", true, 2, 3, false, 0}},
+      {"up to the row's end", 1, 3, {"1+3 | r3:0 ", true, 3, 0, false, 0}},
+      {"into the next row", 1, 5, {"1+3 | r3:2 0+2 ", true, 3, 2, false, 0}},
       {"over a whole row",
        1,
        9,
-       {"1+3 | r3:6 0+4 | r4:2 0+2 ", true, 4, 2, false}},
+       {"1+3 | r3:6 0+4 | r4:2 0+2 ", true, 4, 2, false, 0}},
       {"to the last row's end",
        1,
        11,
-       {"1+3 | r3:8 0+4 | r4:4 0+4 | ", false, 4, 4, true}},
+       {"1+3 | r3:8 0+4 | r4:4 0+4 | ", false, 4, 4, true, 0}},
       {"past the last row's end",
        0,
        20,
-       {"0+4 | r3:16 0+4 | r4:12 0+4 | ", false, 4, 4, true}},
+       {"0+4 | r3:16 0+4 | r4:12 0+4 | ", false, 4, 4, true, 8}},
   };
   for (const Case& k : kCases) {
     SCOPED_TRACE(k.name);
@@ -73,6 +75,7 @@ TEST(RowWalk, ARunIsCutAtEveryRowEndItReachesAndStopsAfterTheLastRow) {
     EXPECT_EQ(k.want.row, got.row);
     EXPECT_EQ(k.want.column, got.column);
     EXPECT_EQ(k.want.done, got.done);
+    EXPECT_EQ(k.want.left_over, got.left_over);
   }
 }
 
