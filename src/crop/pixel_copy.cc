@@ -141,11 +141,11 @@ __attribute__((noinline)) bool copy_rows(
 // bytes are shifted eight at a time into an output row, whose last byte is
 // masked, and coded in one call.
 struct BufferedRows {
-  BufferedRows(const RowShape& shape, std::uint32_t first_x,
+  BufferedRows(const RowShape& shape, std::uint32_t shift_bits,
                std::uint32_t bytes_per_line, std::uint8_t background_byte,
                ByteWriter& output, RowCoding coding)
       : row(shape),
-        shift(first_x % 8u),
+        shift(shift_bits),
         background(background_byte),
         // Slack past the row: runs of up to 64 are stored as whole words,
         // and the shift reads a word and a byte past the last output byte.
@@ -233,13 +233,13 @@ bool copy_buffered_rows(Decoder& decoder, std::uint32_t bytes_per_line,
 constexpr std::uint32_t kSampleRows = 16;
 
 // Copies rows `row` through last_row: the first few by runs, and the rest
-// through the row buffer when those held more than a code byte in two data
-// bytes, which short runs take.
+// through a row buffer, made then, when those held more than a code byte in
+// two data bytes, which short runs take. Both write to `out`.
 template <typename Decoder>
 bool copy_shifted(Decoder& decoder, ByteReader& in,
                   std::uint32_t bytes_per_line, std::uint32_t row,
                   std::uint32_t first_row, std::uint32_t last_row,
-                  ShiftedRows& rows, BufferedRows& buffered) {
+                  ShiftedRows& rows, ByteWriter& out, RowCoding coding) {
   const std::uint64_t start = in.tell();
   const std::uint32_t sampled =
       last_row - row < kSampleRows ? last_row : row + kSampleRows - 1u;
@@ -253,6 +253,8 @@ bool copy_shifted(Decoder& decoder, ByteReader& in,
     return copy_rows(decoder, bytes_per_line, sampled + 1u, first_row, last_row,
                      rows);
   }
+  BufferedRows buffered(rows.row, rows.shift, bytes_per_line, rows.background,
+                        out, coding);
   return copy_buffered_rows(decoder, bytes_per_line, sampled + 1u, first_row,
                             last_row, buffered);
 }
@@ -307,21 +309,19 @@ bool copy_pixels(ByteReader& in, const PcxHeader& input_header,
     return copy_kept_rows(in, input_header, kept, from, out);
   }
   if (!in.seek(from.offset)) return false;
-  ShiftedRows rows(shape, box.first_x, background, out,
-                   row_coding(input_header));
-  BufferedRows buffered(shape, box.first_x, input_header.BytesPerLine(),
-                        background, out, row_coding(input_header));
+  const RowCoding coding = row_coding(input_header);
+  ShiftedRows rows(shape, box.first_x, background, out, coding);
   const std::uint32_t bytes_per_line = input_header.BytesPerLine();
-  if (row_coding(input_header) == RowCoding::kRaw) {
+  if (coding == RowCoding::kRaw) {
     RawDecoder raw(in);
     raw.set_state(from.state);
     return copy_shifted(raw, in, bytes_per_line, from.row, box.first_row,
-                        box.last_row, rows, buffered);
+                        box.last_row, rows, out, coding);
   }
   RleDecoder decoder(in);
   decoder.set_state(from.state);
   return copy_shifted(decoder, in, bytes_per_line, from.row, box.first_row,
-                      box.last_row, rows, buffered);
+                      box.last_row, rows, out, coding);
 }
 
 }  // namespace edgecut
