@@ -11,6 +11,9 @@ namespace edgecut {
 // input has no more bytes, into the encoder it ends a row.
 using ByteValue = int;
 
+// How RleDecoder::for_each_run tells a run's header from a literal.
+enum class Decoding { kBranching, kBranchless };
+
 // The run-length code of PCX image data, as code bytes:
 //
 //   0x00..0xBF  one data byte of that value
@@ -25,9 +28,6 @@ using ByteValue = int;
 // visitor, walking the reader's buffer in a tight loop. Both keep the same
 // state and may be mixed. Neither reads a code byte before it is needed, so
 // the stream stands just past the code of the current run.
-// How RleDecoder::for_each_run tells a run's header from a literal.
-enum class Decoding { kBranching, kBranchless };
-
 class RleDecoder {
  public:
   // Enough to go on decoding from a saved stream offset.
