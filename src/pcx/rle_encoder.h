@@ -9,6 +9,7 @@
 #include "pcx/byte_stream.h"
 #include "pcx/pcx_header.h"
 #include "pcx/rle_decoder.h"
+#include "pcx/single_code.h"
 
 namespace edgecut {
 
@@ -27,7 +28,7 @@ class RleEncoder {
  public:
   explicit RleEncoder(ByteWriter& output,
                       RowCoding coding = RowCoding::kRunLength)
-      : out(output), raw(coding == RowCoding::kRaw) {}
+      : out(output), raw(coding == RowCoding::kRaw), singles(singles_coder()) {}
 
   void put(ByteValue value) {
     if (value == pending_value && pending_count < 63) {
@@ -86,21 +87,28 @@ class RleEncoder {
     std::uint8_t* d = code;
     auto value = static_cast<std::uint32_t>(pending_value);
     auto count = static_cast<std::uint32_t>(pending_count);
+    std::size_t singles_from = singles != nullptr ? i : n;
     while (i < n) {
+      if (i >= singles_from && n - i > 16) {
+        // Stretches of runs of one go 16 bytes at a time, after the held
+        // run; none is held after them, the next run being another value.
+        write_code(d, value, count);
+        value = 0;
+        count = 0;
+        const std::size_t coded = singles(p + i, n - i, d, code + kBlock, &d);
+        i += coded;
+        // Where a run stops it, try again some bytes on.
+        singles_from = coded == 0 ? i + 16 : i;
+        if (code + kBlock - d < 32) {  // too full for the next 16
+          out.write(code, static_cast<std::size_t>(d - code));
+          d = code;
+        }
+      }
       const std::uint8_t b = p[i];
       std::size_t k = 1;
       if (i + 1 < n && p[i + 1] == b) k = equal_span(p + i, n - i);
       i += k;
-      // The held run's code: a header, or 1 or 2 bytes. Masks, not
-      // selections, which the compiler makes branches: on random pages
-      // whether a byte needs a header is a coin toss.
-      const std::uint32_t header =
-          0u - (static_cast<std::uint32_t>(count > 2) |
-                static_cast<std::uint32_t>(value >= 0xC0));
-      d[0] = static_cast<std::uint8_t>(value ^
-                                       ((value ^ (0xC0u + count)) & header));
-      d[1] = static_cast<std::uint8_t>(value);
-      d += count ^ ((count ^ 2u) & header);
+      write_code(d, value, count);
       value = b;
       if (k > 63) {
         // Full pieces of 63 go out now; the last 1 to 63 are held.
@@ -139,6 +147,21 @@ class RleEncoder {
   }
 
  private:
+  // Writes the code of count (0 to 63) copies of value at d and moves d
+  // past it; 0 copies of a value below 0xC0 write nothing. Masks, not
+  // selections, which the compiler makes branches: on random pages whether
+  // a byte needs a header is a coin toss.
+  static void write_code(std::uint8_t*& d, std::uint32_t value,
+                         std::uint32_t count) {
+    const std::uint32_t header =
+        0u - (static_cast<std::uint32_t>(count > 2) |
+              static_cast<std::uint32_t>(value >= 0xC0));
+    d[0] =
+        static_cast<std::uint8_t>(value ^ ((value ^ (0xC0u + count)) & header));
+    d[1] = static_cast<std::uint8_t>(value);
+    d += count ^ ((count ^ 2u) & header);
+  }
+
   // The length of the stretch of bytes equal to p[0] in p[0..n), n >= 1.
   static std::size_t equal_span(const std::uint8_t* p, std::size_t n) {
     const std::uint64_t v = p[0] * std::uint64_t{0x0101010101010101};
@@ -174,6 +197,7 @@ class RleEncoder {
 
   ByteWriter& out;
   const bool raw;
+  const SinglesCoder singles;    // null where the code path has none
   ByteValue pending_value = -1;  // -1: nothing pending
   std::int16_t pending_count = 0;
 };

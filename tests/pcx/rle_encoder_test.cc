@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
+#include "support/code_paths.h"
 #include "support/pcx_fixtures.h"
 
 namespace edgecut {
@@ -72,8 +75,10 @@ TEST(RleEncoder, WhatItWritesDecodesBack) {
 }
 
 // put_bytes(p, n) writes what n calls of put(p[i]) would, after whatever
-// run is held back: runs about each 63-byte piece, high bytes alone and in
-// runs, single bytes between runs and across its blocks.
+// run is held back, on every code path: runs about each 63-byte piece, high
+// bytes alone and in runs, single bytes between runs and across its blocks,
+// noise with a pair or a run now and then (which stops the 16 bytes at a
+// time of the AVX2 path) at every place in 16.
 TEST(RleEncoder, PutBytesWritesWhatPutWould) {
   Bytes mixed;
   for (int i = 0; i < 3000; ++i) {
@@ -91,6 +96,21 @@ TEST(RleEncoder, PutBytesWritesWhatPutWould) {
   for (std::size_t i = 0; i < high.size(); ++i) {
     high[i] = static_cast<std::uint8_t>(0xC0 + (i * 7) % 64);
   }
+  std::mt19937 rng(15);
+  Bytes noise;
+  for (int i = 0; i < 5000; ++i) {
+    noise.push_back(static_cast<std::uint8_t>(rng()));
+    if (i % 97 == 0) noise.push_back(noise.back());
+    if (i % 389 == 0)
+      noise.insert(noise.end(), static_cast<std::size_t>(i % 5 + 2), 0xC3);
+  }
+  Bytes pairs;
+  for (int k = 0; k < 40; ++k) {
+    for (int j = 0; j < 17 + k; ++j) {
+      pairs.push_back(static_cast<std::uint8_t>(0xB8 + j % 16));
+    }
+    pairs.push_back(pairs.back());
+  }
   struct Case {
     const char* name;
     Bytes held;  // put() one at a time first
@@ -106,30 +126,37 @@ TEST(RleEncoder, PutBytesWritesWhatPutWould) {
       {"after a held high byte", {0xC7}, {0xC7, 0xC7, 0x01, 0xC7}},
       {"ends in a pair", {}, {0x01, 0x02, 0x03, 0x03}},
       {"ends in a high single", {0x05}, {0x01, 0x02, 0xE0}},
+      {"noise", {}, noise},
+      {"noise after a held run", run(5, noise[0]), noise},
+      {"a pair at every place", {0xB8}, pairs},
   };
-  for (const RowCoding coding : {RowCoding::kRunLength, RowCoding::kRaw}) {
-    for (const Case& c : kCases) {
-      SCOPED_TRACE(c.name);
-      Bytes want;
-      Bytes got;
-      ByteWriter want_out(&want);
-      ByteWriter got_out(&got);
-      RleEncoder by_put(want_out, coding);
-      RleEncoder by_bytes(got_out, coding);
-      for (const std::uint8_t b : c.held) {
-        by_put.put(b);
-        by_bytes.put(b);
+  for (const CodePath path : available_code_paths()) {
+    const ScopedCodePath taken(path);
+    for (const RowCoding coding : {RowCoding::kRunLength, RowCoding::kRaw}) {
+      for (const Case& c : kCases) {
+        SCOPED_TRACE(::testing::Message()
+                     << c.name << ", " << code_path_name(path));
+        Bytes want;
+        Bytes got;
+        ByteWriter want_out(&want);
+        ByteWriter got_out(&got);
+        RleEncoder by_put(want_out, coding);
+        RleEncoder by_bytes(got_out, coding);
+        for (const std::uint8_t b : c.held) {
+          by_put.put(b);
+          by_bytes.put(b);
+        }
+        for (const std::uint8_t b : c.bytes) by_put.put(b);
+        by_bytes.put_bytes(c.bytes.data(), c.bytes.size());
+        // What is held back is the same too: the next byte joins it alike.
+        for (RleEncoder* e : {&by_put, &by_bytes}) {
+          e->put(c.bytes.back());
+          e->put(-1);
+        }
+        want_out.flush();
+        got_out.flush();
+        EXPECT_EQ(want, got);
       }
-      for (const std::uint8_t b : c.bytes) by_put.put(b);
-      by_bytes.put_bytes(c.bytes.data(), c.bytes.size());
-      // What is held back is the same too: the next byte joins it alike.
-      for (RleEncoder* e : {&by_put, &by_bytes}) {
-        e->put(c.bytes.back());
-        e->put(-1);
-      }
-      want_out.flush();
-      got_out.flush();
-      EXPECT_EQ(want, got);
     }
   }
 }
