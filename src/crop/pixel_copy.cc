@@ -6,9 +6,11 @@
 #include "crop/kept_rows.h"
 #include "crop/pixel_crop.h"
 #include "crop/row_walk.h"
+#include "pcx/code_scan.h"
 #include "pcx/raw_decoder.h"
 #include "pcx/rle_decoder.h"
 #include "pcx/rle_encoder.h"
+#include "pcx/single_code.h"
 
 namespace edgecut {
 namespace {
@@ -191,42 +193,119 @@ struct BufferedRows {
   RleEncoder encoder;
 };
 
-// As copy_rows, through the row buffer.
-template <typename Decoder>
-bool copy_buffered_rows(Decoder& decoder, std::uint32_t bytes_per_line,
+// Takes a run of the rows that `walk` is in into the row buffer, and hands
+// each row from first_row on to `rows` as it ends. False once the last row
+// has ended; walk.left_over is then what it did not take.
+inline bool take_run(RowWalk& walk, std::uint32_t first_row, BufferedRows& rows,
+                     ByteValue value, std::uint32_t count) {
+  std::uint8_t* const line = rows.line.data();
+  const auto byte = static_cast<std::uint8_t>(value);
+  std::uint32_t& column = walk.column;
+  if (count < walk.bytes_per_line - column && count <= 64u) {
+    // A coded run within the row: whole words, past its end too.
+    const std::uint64_t word = byte * std::uint64_t{0x0101010101010101};
+    std::uint32_t k = 0;
+    do {
+      std::memcpy(line + column + k, &word, 8);
+      k += 8u;
+    } while (k < count);
+    column += count;
+    return true;
+  }
+  return walk.across_rows(
+      value, count, 0,
+      [&](std::uint32_t at, std::uint32_t n) {
+        std::memset(line + at, byte, n);
+      },
+      [&] {
+        if (walk.row >= first_row) rows.end_row();
+      },
+      [](const RowStart&) {});
+}
+
+// As copy_rows, through the row buffer: for code stored as it stands.
+bool copy_buffered_rows(RawDecoder& decoder, std::uint32_t bytes_per_line,
                         std::uint32_t row, std::uint32_t first_row,
                         std::uint32_t last_row, BufferedRows& rows) {
-  std::uint8_t* const line = rows.line.data();
   RowWalk walk(bytes_per_line, row, last_row);
-  decoder.template for_each_run<Decoding::kBranchless>(
+  decoder.for_each_run<Decoding::kBranchless>(
       [&](ByteValue value, std::uint32_t count,
           std::uint64_t) -> RleDecoder::Step {
         if (value < 0) return {0, false};  // the scan saw it all: it shrank
-        const auto byte = static_cast<std::uint8_t>(value);
-        std::uint32_t& column = walk.column;
-        if (count < bytes_per_line - column && count <= 64u) {
-          // A coded run within the row: whole words, past its end too.
-          const std::uint64_t word = byte * std::uint64_t{0x0101010101010101};
-          std::uint32_t k = 0;
-          do {
-            std::memcpy(line + column + k, &word, 8);
-            k += 8u;
-          } while (k < count);
-          column += count;
-          return {count, true};
-        }
-        const bool more = walk.across_rows(
-            value, count, 0,
-            [&](std::uint32_t at, std::uint32_t n) {
-              std::memset(line + at, byte, n);
-            },
-            [&] {
-              if (walk.row >= first_row) rows.end_row();
-            },
-            [](const RowStart&) {});
+        const bool more = take_run(walk, first_row, rows, value, count);
         return {count - walk.left_over, more};
       });
   return walk.done;
+}
+
+// The run-length code a classified block at a time: a block of runs of one
+// that ends inside a row (most of a random page) goes into the row buffer
+// whole where the code path has a decoder for it, any other a run at a time.
+class BufferedBlocks {
+ public:
+  BufferedBlocks(const ByteReader& input, std::uint32_t bytes_per_line,
+                 std::uint32_t row, std::uint32_t first, std::uint32_t last_row,
+                 BufferedRows& to)
+      : in(input),
+        walk(bytes_per_line, row, last_row),
+        first_row(first),
+        rows(to),
+        decode(singles_decoder()) {}
+
+  bool block(const CodeBlock& b, const std::uint8_t* code,
+             std::uint64_t offset) {
+    // The decoder reads 64 bytes of code.
+    if (decode != nullptr && !b.uniform && b.size >= 63u &&
+        in.window_end() - code >= 64 &&
+        walk.column + b.data < walk.bytes_per_line &&
+        decode(code, b.headers, b.size, rows.line.data() + walk.column)) {
+      walk.column += b.data;
+      return true;
+    }
+    return for_each_block_run(
+        b, code, offset,
+        [this](ByteValue value, std::uint32_t count, std::uint64_t) {
+          return run(value, count, 0);
+        });
+  }
+  bool run(ByteValue value, std::uint32_t count, std::uint64_t) {
+    return take_run(walk, first_row, rows, value, count);
+  }
+  void leave_buffer() {}
+  void end() {}  // the scan saw it all: the file shrank
+
+  bool done() const { return walk.done; }
+
+ private:
+  const ByteReader& in;
+  RowWalk walk;
+  const std::uint32_t first_row;
+  BufferedRows& rows;
+  const SinglesDecoder decode;  // null where the code path has none
+};
+
+bool copy_buffered_rows(RleDecoder& decoder, ByteReader& in,
+                        std::uint32_t bytes_per_line, std::uint32_t row,
+                        std::uint32_t first_row, std::uint32_t last_row,
+                        BufferedRows& rows) {
+  BufferedBlocks feed(in, bytes_per_line, row, first_row, last_row, rows);
+  // What is left of a run the rows before took part of comes first.
+  const RleDecoder::State left = decoder.state();
+  decoder.reset();
+  if (left.run_remaining != 0 &&
+      !feed.run(left.run_value, left.run_remaining, 0)) {
+    return feed.done();
+  }
+  for_each_block(in, rows.background, CodeUse::kScan, feed);
+  return feed.done();
+}
+
+bool copy_buffered_rows(RawDecoder& decoder, ByteReader&,
+                        std::uint32_t bytes_per_line, std::uint32_t row,
+                        std::uint32_t first_row, std::uint32_t last_row,
+                        BufferedRows& rows) {
+  return copy_buffered_rows(decoder, bytes_per_line, row, first_row, last_row,
+                            rows);
 }
 
 // The rows decoded by runs before the way for the rest is chosen.
@@ -255,8 +334,8 @@ bool copy_shifted(Decoder& decoder, ByteReader& in,
   }
   BufferedRows buffered(rows.row, rows.shift, bytes_per_line, rows.background,
                         out, coding);
-  return copy_buffered_rows(decoder, bytes_per_line, sampled + 1u, first_row,
-                            last_row, buffered);
+  return copy_buffered_rows(decoder, in, bytes_per_line, sampled + 1u,
+                            first_row, last_row, buffered);
 }
 
 }  // namespace

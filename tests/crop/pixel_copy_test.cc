@@ -5,6 +5,7 @@
 
 #include "crop/crop_rules.h"
 #include "crop/pixel_crop.h"
+#include "support/code_paths.h"
 #include "support/pcx_fixtures.h"
 
 namespace edgecut {
@@ -87,18 +88,25 @@ void expect_page_back(const std::vector<std::string>& page, const Padding& p) {
   CropRules rules;
   rules.unit = CropUnit::kPixels;
   rules.background = p.background;
-  const MemoryRun run = run_on_memory(file, rules, 3);
-  ASSERT_EQ(Outcome::kDone, run.outcome);
+  // Read 3 bytes at a time, so that runs and blocks stop at every place,
+  // and in whole buffers.
+  for (const std::size_t chunk : {std::size_t{3}, ByteReader::kBufferSize}) {
+    SCOPED_TRACE(::testing::Message() << "read " << chunk << " at a time");
+    const MemoryRun run = run_on_memory(file, rules, chunk);
+    ASSERT_EQ(Outcome::kDone, run.outcome);
 
-  const auto first_x = static_cast<std::uint32_t>(p.left);
-  const PcxHeader want = pixel_crop_header(
-      in, pixel_box(
-              first_x, first_x + static_cast<std::uint32_t>(page[0].size()) - 1,
-              static_cast<std::uint16_t>(p.ymin + p.top),
-              static_cast<std::uint16_t>(p.ymin + p.top + page.size() - 1)));
-  EXPECT_EQ(make_file(want, encode_rows(draw_rows(page, want.BytesPerLine(),
-                                                  p.background, p.background))),
-            run.output);
+    const auto first_x = static_cast<std::uint32_t>(p.left);
+    const PcxHeader want = pixel_crop_header(
+        in,
+        pixel_box(
+            first_x, first_x + static_cast<std::uint32_t>(page[0].size()) - 1,
+            static_cast<std::uint16_t>(p.ymin + p.top),
+            static_cast<std::uint16_t>(p.ymin + p.top + page.size() - 1)));
+    EXPECT_EQ(
+        make_file(want, encode_rows(draw_rows(page, want.BytesPerLine(),
+                                              p.background, p.background))),
+        run.output);
+  }
 }
 
 TEST(CopyPixels, PaddedPageCropsBackToThePage) {
@@ -159,21 +167,27 @@ std::vector<std::string> noise_picture(std::size_t width, std::size_t height,
 }
 
 // Rows of many short runs are copied through a row buffer once the first few
-// show it: every shift, boxes within a word and across several, last bytes
-// partly filled and whole.
+// show it, on every code path: every shift, boxes within a word and across
+// several, last bytes partly filled and whole, rows that hold many blocks of
+// code (decoded whole on the AVX2 path) and the blocks that cross rows.
 TEST(CopyPixels, NoisePagesAtEveryOffsetCropBack) {
-  for (const std::uint8_t background : {kWhiteByte, kBlackByte}) {
-    for (std::size_t width : {2u, 9u, 63u, 64u, 65u, 71u, 72u, 130u, 200u}) {
-      for (std::size_t left = 1; left <= 7; ++left) {
-        SCOPED_TRACE(::testing::Message()
-                     << "background " << int{background} << ", width " << width
-                     << ", left " << left);
-        Padding p = {left, 5, 2, 1};
-        p.background = background;
-        p.fill = static_cast<std::uint8_t>(~background);
-        expect_page_back(
-            noise_picture(width, 40, static_cast<unsigned>(width + left)), p);
-        if (::testing::Test::HasFatalFailure()) return;
+  for (const CodePath path : available_code_paths()) {
+    const ScopedCodePath taken(path);
+    for (const std::uint8_t background : {kWhiteByte, kBlackByte}) {
+      for (std::size_t width :
+           {2u, 9u, 63u, 64u, 65u, 71u, 72u, 130u, 200u, 1500u, 4100u}) {
+        for (std::size_t left = 1; left <= 7; ++left) {
+          SCOPED_TRACE(::testing::Message()
+                       << code_path_name(path) << ", background "
+                       << int{background} << ", width " << width << ", left "
+                       << left);
+          Padding p = {left, 5, 2, 1};
+          p.background = background;
+          p.fill = static_cast<std::uint8_t>(~background);
+          expect_page_back(
+              noise_picture(width, 40, static_cast<unsigned>(width + left)), p);
+          if (::testing::Test::HasFatalFailure()) return;
+        }
       }
     }
   }
