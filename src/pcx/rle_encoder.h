@@ -87,26 +87,33 @@ class RleEncoder {
     std::uint8_t* d = code;
     auto value = static_cast<std::uint32_t>(pending_value);
     auto count = static_cast<std::uint32_t>(pending_count);
-    std::size_t singles_from = singles != nullptr ? i : n;
+    // Runs of one in a row so far: after a few a stretch of them is likely,
+    // and they go 16 bytes at a time where the code path can.
+    constexpr std::size_t kSinglesAfter = 8;
+    std::size_t ones = 0;
     while (i < n) {
-      if (i >= singles_from && n - i > 16) {
-        // Stretches of runs of one go 16 bytes at a time, after the held
-        // run; none is held after them, the next run being another value.
+      const std::uint8_t b = p[i];
+      std::size_t k = 1;
+      if (i + 1 < n && p[i + 1] == b) {
+        k = equal_span(p + i, n - i);
+        ones = 0;
+      } else if (++ones >= kSinglesAfter && singles != nullptr && n - i > 17) {
+        // The held run and this one first; none is held after the stretch
+        // (which ends before the last byte), the next run being another
+        // value.
         write_code(d, value, count);
+        write_code(d, b, 1);
         value = 0;
         count = 0;
-        const std::size_t coded = singles(p + i, n - i, d, code + kBlock, &d);
-        i += coded;
-        // Where a run stops it, try again some bytes on.
-        singles_from = coded == 0 ? i + 16 : i;
+        ++i;
+        i += singles(p + i, n - i, d, code + kBlock, &d);
+        ones = 0;
         if (code + kBlock - d < 32) {  // too full for the next 16
           out.write(code, static_cast<std::size_t>(d - code));
           d = code;
         }
+        continue;
       }
-      const std::uint8_t b = p[i];
-      std::size_t k = 1;
-      if (i + 1 < n && p[i + 1] == b) k = equal_span(p + i, n - i);
       i += k;
       write_code(d, value, count);
       value = b;
