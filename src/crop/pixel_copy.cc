@@ -193,25 +193,31 @@ struct BufferedRows {
   RleEncoder encoder;
 };
 
-// Takes a run of the rows that `walk` is in into the row buffer, and hands
-// each row from first_row on to `rows` as it ends. False once the last row
-// has ended; walk.left_over is then what it did not take.
-inline bool take_run(RowWalk& walk, std::uint32_t first_row, BufferedRows& rows,
-                     ByteValue value, std::uint32_t count) {
+// A run that ends inside the row under way goes into the row buffer as
+// whole words, past its end too; false, and nothing stored, for a longer run.
+inline bool store_within_row(RowWalk& walk, std::uint8_t* line, ByteValue value,
+                             std::uint32_t count) {
+  std::uint32_t& column = walk.column;
+  if (count >= walk.bytes_per_line - column || count > 64u) return false;
+  const std::uint64_t word =
+      static_cast<std::uint8_t>(value) * std::uint64_t{0x0101010101010101};
+  std::uint32_t k = 0;
+  do {
+    std::memcpy(line + column + k, &word, 8);
+    k += 8u;
+  } while (k < count);
+  column += count;
+  return true;
+}
+
+// Any other run: stored up to the rows' ends it reaches, each row from
+// first_row on handed to `rows` as it ends. False once the last row has
+// ended; walk.left_over is then what it did not take.
+bool store_across_rows(RowWalk& walk, std::uint32_t first_row,
+                       BufferedRows& rows, ByteValue value,
+                       std::uint32_t count) {
   std::uint8_t* const line = rows.line.data();
   const auto byte = static_cast<std::uint8_t>(value);
-  std::uint32_t& column = walk.column;
-  if (count < walk.bytes_per_line - column && count <= 64u) {
-    // A coded run within the row: whole words, past its end too.
-    const std::uint64_t word = byte * std::uint64_t{0x0101010101010101};
-    std::uint32_t k = 0;
-    do {
-      std::memcpy(line + column + k, &word, 8);
-      k += 8u;
-    } while (k < count);
-    column += count;
-    return true;
-  }
   return walk.across_rows(
       value, count, 0,
       [&](std::uint32_t at, std::uint32_t n) {
@@ -223,24 +229,29 @@ inline bool take_run(RowWalk& walk, std::uint32_t first_row, BufferedRows& rows,
       [](const RowStart&) {});
 }
 
-// As copy_rows, through the row buffer: for code stored as it stands.
-bool copy_buffered_rows(RawDecoder& decoder, std::uint32_t bytes_per_line,
+// As copy_rows, through the row buffer, a run at a time.
+template <typename Decoder>
+bool copy_buffered_runs(Decoder& decoder, std::uint32_t bytes_per_line,
                         std::uint32_t row, std::uint32_t first_row,
                         std::uint32_t last_row, BufferedRows& rows) {
+  std::uint8_t* const line = rows.line.data();
   RowWalk walk(bytes_per_line, row, last_row);
-  decoder.for_each_run<Decoding::kBranchless>(
+  decoder.template for_each_run<Decoding::kBranchless>(
       [&](ByteValue value, std::uint32_t count,
           std::uint64_t) -> RleDecoder::Step {
         if (value < 0) return {0, false};  // the scan saw it all: it shrank
-        const bool more = take_run(walk, first_row, rows, value, count);
+        if (store_within_row(walk, line, value, count)) return {count, true};
+        const bool more =
+            store_across_rows(walk, first_row, rows, value, count);
         return {count - walk.left_over, more};
       });
   return walk.done;
 }
 
-// The run-length code a classified block at a time: a block of runs of one
-// that ends inside a row (most of a random page) goes into the row buffer
-// whole where the code path has a decoder for it, any other a run at a time.
+// The run-length code a classified block at a time, where the code path
+// decodes a block of runs of one whole: such a block that ends inside a row
+// (most of a random page) goes into the row buffer so, any other a run at a
+// time.
 class BufferedBlocks {
  public:
   BufferedBlocks(const ByteReader& input, std::uint32_t bytes_per_line,
@@ -250,13 +261,14 @@ class BufferedBlocks {
         walk(bytes_per_line, row, last_row),
         first_row(first),
         rows(to),
-        decode(singles_decoder()) {}
+        decode(singles_decoder()) {
+    assert(decode != nullptr);
+  }
 
   bool block(const CodeBlock& b, const std::uint8_t* code,
              std::uint64_t offset) {
     // The decoder reads 64 bytes of code.
-    if (decode != nullptr && !b.uniform && b.size >= 63u &&
-        in.window_end() - code >= 64 &&
+    if (!b.uniform && b.size >= 63u && in.window_end() - code >= 64 &&
         walk.column + b.data < walk.bytes_per_line &&
         decode(code, b.headers, b.size, rows.line.data() + walk.column)) {
       walk.column += b.data;
@@ -269,7 +281,8 @@ class BufferedBlocks {
         });
   }
   bool run(ByteValue value, std::uint32_t count, std::uint64_t) {
-    return take_run(walk, first_row, rows, value, count);
+    return store_within_row(walk, rows.line.data(), value, count) ||
+           store_across_rows(walk, first_row, rows, value, count);
   }
   void leave_buffer() {}
   void end() {}  // the scan saw it all: the file shrank
@@ -281,13 +294,18 @@ class BufferedBlocks {
   RowWalk walk;
   const std::uint32_t first_row;
   BufferedRows& rows;
-  const SinglesDecoder decode;  // null where the code path has none
+  const SinglesDecoder decode;
 };
 
 bool copy_buffered_rows(RleDecoder& decoder, ByteReader& in,
                         std::uint32_t bytes_per_line, std::uint32_t row,
                         std::uint32_t first_row, std::uint32_t last_row,
                         BufferedRows& rows) {
+  if (singles_decoder() == nullptr) {
+    // Classifying costs more than it saves without the block decoder.
+    return copy_buffered_runs(decoder, bytes_per_line, row, first_row, last_row,
+                              rows);
+  }
   BufferedBlocks feed(in, bytes_per_line, row, first_row, last_row, rows);
   // What is left of a run the rows before took part of comes first.
   const RleDecoder::State left = decoder.state();
@@ -304,7 +322,7 @@ bool copy_buffered_rows(RawDecoder& decoder, ByteReader&,
                         std::uint32_t bytes_per_line, std::uint32_t row,
                         std::uint32_t first_row, std::uint32_t last_row,
                         BufferedRows& rows) {
-  return copy_buffered_rows(decoder, bytes_per_line, row, first_row, last_row,
+  return copy_buffered_runs(decoder, bytes_per_line, row, first_row, last_row,
                             rows);
 }
 

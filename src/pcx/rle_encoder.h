@@ -80,8 +80,36 @@ class RleEncoder {
       }
       return;
     }
-    // From here each run differs from the one held back, so the held one is
-    // written whole as the next begins.
+    if (singles != nullptr) {
+      code_rest<true>(p, i, n);
+    } else {
+      code_rest<false>(p, i, n);
+    }
+  }
+
+  // The value of the run held back, not yet written; -1 for none.
+  ByteValue held() const { return pending_value; }
+
+  // Writes the run held back, then `size` bytes of code that this encoder
+  // would write as they stand (whole units, none of the first's value
+  // held back, each verbatim after the one before, as CodeBlock says), then
+  // holds back count (1 to 63) copies of value: the same bytes as putting the
+  // data that code and that run stand for.
+  void put_coded(const std::uint8_t* code, std::size_t size, ByteValue value,
+                 std::uint32_t count) {
+    assert(!raw);
+    write_pending();
+    out.write(code, size);
+    pending_value = value;
+    pending_count = static_cast<std::int16_t>(count);
+  }
+
+ private:
+  // put_bytes from p[i], where a run begins that differs from the one held
+  // back, so the held one is written whole as the next begins; kSingles
+  // with the code path's coder of runs of one.
+  template <bool kSingles>
+  void code_rest(const std::uint8_t* p, std::size_t i, std::size_t n) {
     constexpr std::size_t kBlock = 1024;
     std::uint8_t code[kBlock + 4];
     std::uint8_t* d = code;
@@ -97,7 +125,7 @@ class RleEncoder {
       if (i + 1 < n && p[i + 1] == b) {
         k = equal_span(p + i, n - i);
         ones = 0;
-      } else if (++ones >= kSinglesAfter && singles != nullptr && n - i > 17) {
+      } else if (kSingles && ++ones >= kSinglesAfter && n - i > 17) {
         // The held run and this one first; none is held after the stretch
         // (which ends before the last byte), the next run being another
         // value.
@@ -136,24 +164,6 @@ class RleEncoder {
     pending_count = static_cast<std::int16_t>(count);
   }
 
-  // The value of the run held back, not yet written; -1 for none.
-  ByteValue held() const { return pending_value; }
-
-  // Writes the run held back, then `size` bytes of code that this encoder
-  // would write as they stand (whole units, none of the first's value
-  // held back, each verbatim after the one before, as CodeBlock says), then
-  // holds back count (1 to 63) copies of value: the same bytes as putting the
-  // data that code and that run stand for.
-  void put_coded(const std::uint8_t* code, std::size_t size, ByteValue value,
-                 std::uint32_t count) {
-    assert(!raw);
-    write_pending();
-    out.write(code, size);
-    pending_value = value;
-    pending_count = static_cast<std::int16_t>(count);
-  }
-
- private:
   // Writes the code of count (0 to 63) copies of value at d and moves d
   // past it; 0 copies of a value below 0xC0 write nothing. Masks, not
   // selections, which the compiler makes branches: on random pages whether
