@@ -111,7 +111,8 @@ class RleEncoder {
   template <bool kSingles>
   void code_rest(const std::uint8_t* p, std::size_t i, std::size_t n) {
     constexpr std::size_t kBlock = 1024;
-    std::uint8_t code[kBlock + 4];
+    // Room past kBlock for the code of two runs written before a flush.
+    std::uint8_t code[kBlock + 8];
     std::uint8_t* d = code;
     auto value = static_cast<std::uint32_t>(pending_value);
     auto count = static_cast<std::uint32_t>(pending_count);
