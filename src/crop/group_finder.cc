@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstdint>
+#include <type_traits>
 
 #include "crop/word_runs.h"
 
@@ -146,35 +147,47 @@ void GroupFinder::close_and_pack() {
     const std::uint32_t no_group = none;
     Group* const gs = groups.data();
     std::uint32_t* const up = parent.data();
-    for (std::size_t i = 0; i < n; ++i) {
-      std::uint32_t g = c_group[i];
-      while (up[g] != g) {
-        up[g] = up[up[g]];
-        g = up[g];
+    // Most rows of a page of glyphs open no group: their runs then take
+    // the loop without the masks for a new one.
+    bool any_fresh = false;
+    for (std::size_t i = 0; i < n; ++i) any_fresh |= c_group[i] == no_group;
+    const auto take_runs = [&](auto may_be_fresh) {
+      for (std::size_t i = 0; i < n; ++i) {
+        std::uint32_t g = c_group[i];
+        while (up[g] != g) {
+          up[g] = up[up[g]];
+          g = up[g];
+        }
+        const auto fresh = static_cast<std::uint32_t>(
+            decltype(may_be_fresh)::value && g == no_group);
+        const std::uint32_t keep = fresh - 1u;  // all ones: not fresh
+        g = (g & keep) | (next & ~keep);
+        next += fresh;
+        Group& into = gs[g];
+        up[g] = g;
+        const std::uint32_t first_x = c_span[i].first_x;
+        const std::uint32_t last_x = c_span[i].last_x;
+        if (!kLean) {
+          into.first_x =
+              std::min((into.first_x & keep) | (kPast & ~keep), first_x);
+          into.last_x = std::max(into.last_x & keep, last_x);
+          into.count =
+              std::min(saturate, (into.count & keep) + (last_x - first_x + 1u));
+          into.start =
+              static_cast<std::uint16_t>((into.start & keep) | (start & ~keep));
+        }
+        const std::uint32_t edge =
+            first_row | static_cast<std::uint32_t>(first_x == 0) |
+            static_cast<std::uint32_t>(last_x == last_column);
+        into.edge = static_cast<std::uint8_t>((into.edge & keep) | edge);
+        into.seen = 1;
+        c_group[i] = g;
       }
-      const auto fresh = static_cast<std::uint32_t>(g == no_group);
-      const std::uint32_t keep = fresh - 1u;  // all ones: not fresh
-      g = (g & keep) | (next & ~keep);
-      next += fresh;
-      Group& into = gs[g];
-      up[g] = g;
-      const std::uint32_t first_x = c_span[i].first_x;
-      const std::uint32_t last_x = c_span[i].last_x;
-      if (!kLean) {
-        into.first_x =
-            std::min((into.first_x & keep) | (kPast & ~keep), first_x);
-        into.last_x = std::max(into.last_x & keep, last_x);
-        into.count =
-            std::min(saturate, (into.count & keep) + (last_x - first_x + 1u));
-        into.start =
-            static_cast<std::uint16_t>((into.start & keep) | (start & ~keep));
-      }
-      const std::uint32_t edge =
-          first_row | static_cast<std::uint32_t>(first_x == 0) |
-          static_cast<std::uint32_t>(last_x == last_column);
-      into.edge = static_cast<std::uint8_t>((into.edge & keep) | edge);
-      into.seen = 1;
-      c_group[i] = g;
+    };
+    if (any_fresh) {
+      take_runs(std::true_type{});
+    } else {
+      take_runs(std::false_type{});
     }
   }
   std::uint32_t* const up = parent.data();
