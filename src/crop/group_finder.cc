@@ -88,6 +88,11 @@ void GroupFinder::join_runs() {
   std::uint32_t* const up = parent.data();
   const std::uint32_t no_group = none;
   const std::size_t n = count;
+  if (runs_pair_up()) {
+    // Each run joins the group of the run above it, and no two join.
+    for (std::size_t k = 0; k < n; ++k) c_group[k] = root(a_group[k]);
+    return;
+  }
   std::size_t i = 0;
   std::size_t j = 0;
   std::uint32_t label = no_group;  // the run's group so far, a root
@@ -121,6 +126,27 @@ void GroupFinder::join_runs() {
     label = (lo & stay) | (no_group & ~stay);
   }
   up[no_group] = no_group;
+}
+
+// Whether this row's runs and the last row's pair up one to one, run k
+// touching run k above and no other: most rows of a page of glyphs, where a
+// stroke goes on down. The test has no step that waits for the one before,
+// as the walk's lookups do.
+bool GroupFinder::runs_pair_up() const {
+  const std::size_t n = count;
+  if (n != above_count) return false;
+  const Span* const a = above.span.data();
+  const Span* const c = this_row.span.data();
+  for (std::size_t k = 0; k < n; ++k) {
+    // Touching by a side or a corner, and not reaching the next run of the
+    // other row (the last row's list ends past every pixel).
+    const bool touch =
+        a[k].first_x <= c[k].last_x + 1u && c[k].first_x <= a[k].last_x + 1u;
+    const bool apart = a[k + 1].first_x > c[k].last_x + 1u &&
+                       (k + 1 == n || c[k + 1].first_x > a[k].last_x + 1u);
+    if (!(touch && apart)) return false;
+  }
+  return true;
 }
 
 // Gives each run its group's root, a new group for a run that touched

@@ -136,6 +136,7 @@ class GroupFinder {
   bool settle_words(std::uint32_t low, std::uint32_t high);
   void cut_runs(const std::uint64_t* c, const std::uint64_t* out,
                 std::uint32_t lo, std::uint32_t hi);
+  bool runs_pair_up() const;
   void join_runs();
   template <bool kLean>
   void close_and_pack();
