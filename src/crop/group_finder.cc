@@ -88,7 +88,8 @@ void GroupFinder::join_runs() {
   std::uint32_t* const up = parent.data();
   const std::uint32_t no_group = none;
   const std::size_t n = count;
-  if (runs_pair_up()) {
+  paired = runs_pair_up();
+  if (paired) {
     // Each run joins the group of the run above it, and no two join.
     for (std::size_t k = 0; k < n; ++k) c_group[k] = root(a_group[k]);
     return;
@@ -176,7 +177,9 @@ void GroupFinder::close_and_pack() {
     // Most rows of a page of glyphs open no group: their runs then take
     // the loop without the masks for a new one.
     bool any_fresh = false;
-    for (std::size_t i = 0; i < n; ++i) any_fresh |= c_group[i] == no_group;
+    if (!paired) {
+      for (std::size_t i = 0; i < n; ++i) any_fresh |= c_group[i] == no_group;
+    }
     const auto take_runs = [&](auto may_be_fresh) {
       for (std::size_t i = 0; i < n; ++i) {
         std::uint32_t g = c_group[i];

@@ -182,6 +182,9 @@ class GroupFinder {
   // Groups keep only their edge and whether a row holds them: the box can
   // grow only downwards (see join_row).
   bool lean = false;
+  // This row's runs paired up with the last row's (join_runs): none opens
+  // a group.
+  bool paired = false;
 
   // The runs of the groups not settled: those of the last row, then a
   // sentinel, and this row's.
