@@ -79,8 +79,9 @@ std::uint32_t GroupFinder::root(std::uint32_t g) {
 // the runs that hold it need no lookup. No group is the highest index of
 // all, so joining it gives the other group; the link that records makes it
 // point anywhere, which nothing reads. The groups' counts and boxes are
-// gathered later, in one pass (close_and_pack).
-void GroupFinder::join_runs() {
+// gathered later, in one pass (close_and_pack). True when the runs paired
+// up one to one (runs_pair_up): then none opens a group.
+bool GroupFinder::join_runs() {
   const Span* const a_span = above.span.data();
   const std::uint32_t* const a_group = above.group.data();
   const Span* const c_span = this_row.span.data();
@@ -88,11 +89,10 @@ void GroupFinder::join_runs() {
   std::uint32_t* const up = parent.data();
   const std::uint32_t no_group = none;
   const std::size_t n = count;
-  paired = runs_pair_up();
-  if (paired) {
+  if (runs_pair_up()) {
     // Each run joins the group of the run above it, and no two join.
     for (std::size_t k = 0; k < n; ++k) c_group[k] = root(a_group[k]);
-    return;
+    return true;
   }
   std::size_t i = 0;
   std::size_t j = 0;
@@ -127,6 +127,7 @@ void GroupFinder::join_runs() {
     label = (lo & stay) | (no_group & ~stay);
   }
   up[no_group] = no_group;
+  return false;
 }
 
 // Whether this row's runs and the last row's pair up one to one, run k
@@ -155,10 +156,10 @@ bool GroupFinder::runs_pair_up() const {
 // its root (which comes before it), from the last group back, so that a
 // root is whole when it is reached and is closed there if this row does not
 // hold it; last, packs the groups this row holds to the front and the runs
-// after them (settle_runs). Lean, a
-// group keeps only whether it touches an edge and whether this row holds it.
+// after them (settle_runs). Lean, a group keeps only whether it touches an
+// edge and whether this row holds it. Paired: no run opens a group.
 template <bool kLean>
-void GroupFinder::close_and_pack() {
+void GroupFinder::close_and_pack(bool paired) {
   std::uint32_t* const c_group = this_row.group.data();
   const Span* const c_span = this_row.span.data();
   const std::size_t n = count;
@@ -493,6 +494,7 @@ void GroupFinder::join_row() {
       up[a_group[j]] &= hit - 1u;
     }
   }
+  bool paired = false;  // no run of this row opens a group
   if (count != 0) {
     if (!lean) {
       starts.push_back(
@@ -500,12 +502,12 @@ void GroupFinder::join_row() {
                 row_start.state.run_remaining,
                 static_cast<std::int16_t>(row_start.state.run_value)});
     }
-    join_runs();
+    paired = join_runs();
   }
   if (lean) {
-    close_and_pack<true>();
+    close_and_pack<true>(paired);
   } else {
-    close_and_pack<false>();
+    close_and_pack<false>(paired);
     // With -e and no speck limit, once the box reaches from the first
     // column past the edge to the last before it, from the first row past
     // the top, a group that counts can only take it further down: its

@@ -137,9 +137,9 @@ class GroupFinder {
   void cut_runs(const std::uint64_t* c, const std::uint64_t* out,
                 std::uint32_t lo, std::uint32_t hi);
   bool runs_pair_up() const;
-  void join_runs();
+  bool join_runs();
   template <bool kLean>
-  void close_and_pack();
+  void close_and_pack(bool paired);
   void settle_runs(const std::uint32_t* index);
   void close(const Group& g, std::uint32_t last_row, bool at_bottom);
   void absorb(const Group& g);
@@ -182,9 +182,6 @@ class GroupFinder {
   // Groups keep only their edge and whether a row holds them: the box can
   // grow only downwards (see join_row).
   bool lean = false;
-  // This row's runs paired up with the last row's (join_runs): none opens
-  // a group.
-  bool paired = false;
 
   // The runs of the groups not settled: those of the last row, then a
   // sentinel, and this row's.
