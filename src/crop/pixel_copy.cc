@@ -254,16 +254,14 @@ bool copy_buffered_runs(Decoder& decoder, std::uint32_t bytes_per_line,
 // time.
 class BufferedBlocks {
  public:
-  BufferedBlocks(const ByteReader& input, std::uint32_t bytes_per_line,
-                 std::uint32_t row, std::uint32_t first, std::uint32_t last_row,
-                 BufferedRows& to)
+  BufferedBlocks(const ByteReader& input, SinglesDecoder decoder,
+                 std::uint32_t bytes_per_line, std::uint32_t row,
+                 std::uint32_t first, std::uint32_t last_row, BufferedRows& to)
       : in(input),
         walk(bytes_per_line, row, last_row),
         first_row(first),
         rows(to),
-        decode(singles_decoder()) {
-    assert(decode != nullptr);
-  }
+        decode(decoder) {}
 
   bool block(const CodeBlock& b, const std::uint8_t* code,
              std::uint64_t offset) {
@@ -301,12 +299,14 @@ bool copy_buffered_rows(RleDecoder& decoder, ByteReader& in,
                         std::uint32_t bytes_per_line, std::uint32_t row,
                         std::uint32_t first_row, std::uint32_t last_row,
                         BufferedRows& rows) {
-  if (singles_decoder() == nullptr) {
+  const SinglesDecoder singles = singles_decoder();
+  if (singles == nullptr) {
     // Classifying costs more than it saves without the block decoder.
     return copy_buffered_runs(decoder, bytes_per_line, row, first_row, last_row,
                               rows);
   }
-  BufferedBlocks feed(in, bytes_per_line, row, first_row, last_row, rows);
+  BufferedBlocks feed(in, singles, bytes_per_line, row, first_row, last_row,
+                      rows);
   // What is left of a run the rows before took part of comes first.
   const RleDecoder::State left = decoder.state();
   decoder.reset();
