@@ -6,12 +6,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
+#include <memory>
 #include <mutex>
-#include <system_error>
-#include <thread>
+#include <new>
+#include <shared_mutex>
 #include <utility>
 
 #include "app/cause.h"
@@ -20,6 +22,7 @@
 #include "app/messages.h"
 #include "app/progress.h"
 #include "app/run_one.h"
+#include "app/threads.h"
 
 namespace edgecut {
 namespace {
@@ -28,6 +31,10 @@ namespace {
 Cause listing_cause(const Job& job) {
   if (job.refused == Outcome::kSameFile) {
     return found_cause("the output " + job.output + " is an input of this run");
+  }
+  if (job.refused == Outcome::kSharedOutput) {
+    return found_cause("another input's output is this same file",
+                       job.output);
   }
   if (job.input == "-") {
     return found_cause("standard input has no name to write its crop under");
@@ -51,7 +58,9 @@ FileRun run_job(const Job& job, const Settings& settings) {
 struct Results {
   std::mutex lock;
   std::condition_variable changed;
-  std::vector<FileRun> runs;
+  // Only the runs done and not yet told hold a FileRun, so that a long
+  // batch costs a pointer a job.
+  std::vector<std::unique_ptr<FileRun>> runs;
   std::vector<bool> done;
   std::size_t finished = 0;
   // The slot the printer waits for: only its filling wakes the printer,
@@ -114,6 +123,12 @@ unsigned thread_count(unsigned asked, std::size_t files) {
       std::min<std::size_t>(std::max(n, 1u), std::max<std::size_t>(files, 1)));
 }
 
+// Out of memory, or a call that failed for want of it.
+bool short_of_memory(const FileRun& run) {
+  return run.outcome == Outcome::kOutOfMemory ||
+         (run.outcome != Outcome::kDone && run.cause.error == ENOMEM);
+}
+
 }  // namespace
 
 int run_batch(const std::vector<Job>& jobs, const Settings& settings,
@@ -128,7 +143,7 @@ int run_batch(const std::vector<Job>& jobs, const Settings& settings,
   Progress progress(jobs.size(), stderr);
   // The review page on standard output takes the lines' place there.
   std::FILE* const lines =
-      review != nullptr && settings.review == "-" ? stderr : stdout;
+      review != nullptr && review->on_standard_output() ? stderr : stdout;
   int status = 0;
   // What job i came to: its line, if it has one, and its page in the review.
   auto tell = [&](std::size_t i, const FileRun& run) {
@@ -141,7 +156,11 @@ int run_batch(const std::vector<Job>& jobs, const Settings& settings,
       report_geometry(jobs[i].input, run.geometry, lines);
     } else if (run.outcome != Outcome::kDone) {
       progress.erase();
-      status = std::max(status, report_file(jobs[i].input, run.outcome, lines));
+      // That line is about the output, which two inputs share.
+      const std::string& named = run.outcome == Outcome::kSharedOutput
+                                     ? jobs[i].output
+                                     : jobs[i].input;
+      status = std::max(status, report_file(named, run.outcome, lines));
       if (settings.verbose) {
         tell_cause(jobs[i].input, run.outcome, run.cause, stderr);
       }
@@ -161,6 +180,10 @@ int run_batch(const std::vector<Job>& jobs, const Settings& settings,
   }
 
   Results results;
+  OneAtATime alone;
+  FileRun out_of_memory;
+  out_of_memory.outcome = Outcome::kOutOfMemory;
+  out_of_memory.cause = system_cause(ENOMEM);
   results.runs.resize(jobs.size());
   results.done.assign(jobs.size(), false);
   std::atomic<std::size_t> next{0};
@@ -175,7 +198,12 @@ int run_batch(const std::vector<Job>& jobs, const Settings& settings,
         results.room.wait(wait,
                           [&] { return i - results.printed < results.ahead; });
       }
-      FileRun run = run_job(i);
+      std::unique_ptr<FileRun> run;
+      try {
+        run = std::make_unique<FileRun>(alone.run([&] { return run_job(i); }));
+      } catch (const std::bad_alloc&) {
+        // Told as out of memory: a null run.
+      }
       bool awaited = false;
       {
         const std::lock_guard<std::mutex> hold(results.lock);
@@ -189,19 +217,17 @@ int run_batch(const std::vector<Job>& jobs, const Settings& settings,
       if (awaited) results.changed.notify_one();
     }
   };
-  std::vector<std::thread> workers;
+  ThreadGroup workers;
   const unsigned threads = thread_count(settings.jobs, jobs.size());
   // Slack enough that a thread the system puts aside stalls no one.
   results.ahead = 64u + 16u * threads;
-  try {
-    for (unsigned t = 0; t < threads; ++t) workers.emplace_back(work);
-  } catch (const std::system_error&) {
-    // Fewer threads than asked for still do every job; none: this one does,
-    // with nothing to wait for.
-    if (workers.empty()) {
-      results.ahead = static_cast<std::size_t>(-1);
-      work();
-    }
+  for (unsigned t = 0; t < threads && workers.start(work); ++t) {
+  }
+  // Fewer threads than asked for still do every job; none: this one does,
+  // with nothing to wait for.
+  if (workers.size() == 0) {
+    results.ahead = static_cast<std::size_t>(-1);
+    work();
   }
 
   // Printing happens here, in operand order, on this thread alone.
@@ -217,11 +243,10 @@ int run_batch(const std::vector<Job>& jobs, const Settings& settings,
         results.changed.wait_for(hold, std::chrono::milliseconds(100));
       }
     }
-    const FileRun run = std::move(results.runs[i]);
-    results.runs[i] = FileRun();
+    const std::unique_ptr<FileRun> run = std::move(results.runs[i]);
     const std::size_t finished = results.finished;
     hold.unlock();
-    tell(i, run);
+    tell(i, run ? *run : out_of_memory);
     if (review != nullptr) {
       hold.lock();
       results.printed = i + 1;
@@ -230,7 +255,7 @@ int run_batch(const std::vector<Job>& jobs, const Settings& settings,
     }
     progress.update(finished);
   }
-  for (std::thread& w : workers) w.join();
+  workers.join();
   progress.erase();
   return status;
 }
@@ -244,15 +269,25 @@ void for_each_index(std::size_t count, unsigned jobs,
       work(i);
     }
   };
-  std::vector<std::thread> workers;
+  ThreadGroup workers;
   const unsigned threads = std::min(thread_count(jobs, count), most);
-  try {
-    for (unsigned t = 0; t < threads; ++t) workers.emplace_back(loop);
-  } catch (const std::system_error&) {
-    // Fewer threads than asked for still do every index; none: this one does.
-    if (workers.empty()) loop();
+  for (unsigned t = 0; t < threads && workers.start(loop); ++t) {
   }
-  for (std::thread& w : workers) w.join();
+  // Fewer threads than asked for still do every index; none: this one does.
+  if (workers.size() == 0) loop();
+  workers.join();
+}
+
+FileRun OneAtATime::run(const std::function<FileRun()>& job) {
+  {
+    const std::shared_lock<std::shared_mutex> beside_others(gate);
+    FileRun first = job();
+    if (!short_of_memory(first)) return first;
+  }
+  // The others finish the jobs they hold and wait; whatever memory this
+  // run may have is then this job's alone.
+  const std::unique_lock<std::shared_mutex> alone(gate);
+  return job();
 }
 
 }  // namespace edgecut

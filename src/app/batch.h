@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <shared_mutex>
 #include <vector>
 
 #include "app/limits.h"
@@ -29,6 +30,17 @@ int run_batch(const std::vector<Job>& jobs, const Settings& settings,
 using JobRunner = std::function<FileRun(std::size_t index)>;
 int run_batch(const std::vector<Job>& jobs, const Settings& settings,
               const JobRunner& run_job, Review* review = nullptr);
+
+// Runs jobs beside each other, and one that ran out of memory beside others
+// once more alone, so that a limit of memory (ulimit -v) that holds one page
+// at a time slows a batch instead of failing its files.
+class OneAtATime {
+ public:
+  FileRun run(const std::function<FileRun()>& job);
+
+ private:
+  std::shared_mutex gate;
+};
 
 // Runs work(i) for every i below count, on as many threads as a batch of
 // count files takes with settings.jobs `jobs`, and at most `most`; prints

@@ -83,7 +83,9 @@ void tell_cause(const std::string& input, Outcome outcome, const Cause& cause,
       cause.error != 0 ? std::string(std::strerror(cause.error)) : cause.found;
   // Every refusal keeps a cause; should one not, its message stands in.
   if (reason.empty()) reason = message(outcome);
-  say("edgecut: " + (cause.name.empty() ? input : cause.name) + ": " + reason,
+  // The reason may quote a name too.
+  say("edgecut: " + shown_name(cause.name.empty() ? input : cause.name) +
+          ": " + shown_name(reason),
       to);
 }
 

@@ -133,13 +133,15 @@ int open_unnamed_temporary(const char* dir, bool try_unnamed) {
   return -1;
 }
 
-InputSource open_input(const char* name) {
+InputSource open_input(const char* name, bool files_only) {
   InputSource in;
   const bool dash = std::strcmp(name, "-") == 0;
   int fd = STDIN_FILENO;
   if (!dash) {
+    // Without O_NONBLOCK, opening a FIFO waits for a writer; a FIFO that is
+    // to be read after all is opened again below, and waits then.
     do {
-      fd = ::open(name, O_RDONLY | O_NOCTTY | O_CLOEXEC);
+      fd = ::open(name, O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
       in.cause = system_cause(errno);
@@ -150,6 +152,39 @@ InputSource open_input(const char* name) {
     in.cause = system_cause(S_ISDIR(in.identity.st_mode) ? EISDIR : errno);
     if (!dash) close(fd);
     return in;
+  }
+  const bool may_wait =
+      S_ISFIFO(in.identity.st_mode) || S_ISSOCK(in.identity.st_mode) ||
+      isatty(fd) != 0;
+  if (files_only && may_wait) {
+    if (!dash) close(fd);
+    in.result = InputResult::kWouldWait;
+    in.cause = found_cause("a FIFO or a terminal, which this run would have "
+                           "to read twice");
+    return in;
+  }
+  if (!dash && S_ISFIFO(in.identity.st_mode)) {
+    // Read as before: the open waits for the FIFO's writer.
+    close(fd);
+    do {
+      fd = ::open(name, O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    struct stat now {};
+    if (fd < 0 || fstat(fd, &now) != 0 || now.st_dev != in.identity.st_dev ||
+        now.st_ino != in.identity.st_ino) {
+      in.cause = fd < 0 ? system_cause(errno)
+                        : found_cause("replaced while it was opened");
+      if (fd >= 0) close(fd);
+      return in;
+    }
+  } else if (!dash) {
+    // Reads wait for data as they always did.
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+      in.cause = system_cause(errno);
+      close(fd);
+      return in;
+    }
   }
 
   // The passes seek to absolute offsets, so a file must start at 0 for us.

@@ -15,6 +15,7 @@ enum class InputResult {
   kCannotRead,            // a read error while copying it aside
   kCannotWriteTemporary,  // the copy could not be made or filled
   kNotMonochrome,         // a source copied aside has no header we take
+  kWouldWait,             // a FIFO or a terminal, not read: see open_input
 };
 
 // An input ready for two passes: file is at the first byte of the image and
@@ -34,7 +35,11 @@ struct InputSource {
 // file under $TMPDIR (or /tmp): its header is checked first (kNotMonochrome
 // before anything is written), then the code of the rows the header names is
 // copied and nothing after it, so an endless source is read no further.
-InputSource open_input(const char* name);
+// A named input is opened without waiting for a FIFO's writer. With
+// files_only a FIFO or a terminal is not read at all (kWouldWait, with its
+// identity): such a run needs a file it can read again, and reading one
+// first could wait forever.
+InputSource open_input(const char* name, bool files_only = false);
 
 // An unnamed file in dir, open to read and write: O_TMPFILE where the file
 // system has it, else a new file removed at once. -1 with errno on failure.

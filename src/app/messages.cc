@@ -13,6 +13,8 @@ struct Entry {
   const char* text;
 };
 
+#define EDGECUT_SHARED_OUTPUT \
+  "Two inputs would be written to this file; nothing was written."
 #define EDGECUT_TITLE "EDGECUT 0.1, by the edgecut developers"
 #define EDGECUT_USAGE                            \
   "\n" EDGECUT_TITLE                             \
@@ -39,6 +41,7 @@ constexpr Entry kEntries[] = {
     {Outcome::kTerminalOutput, 255, "Will not write an image to a terminal."},
     {Outcome::kOutOfMemory, 255, "Out of memory."},
     {Outcome::kCannotWriteReview, 255, "Cannot write review file."},
+    {Outcome::kSharedOutput, 255, EDGECUT_SHARED_OUTPUT},
 };
 
 // Where a line must name the file, a silent outcome still needs words.
@@ -91,25 +94,66 @@ const char* file_message(Outcome outcome) {
   return *e.text != '\0' ? e.text : kCannotCloseInput;
 }
 
+std::string shown_name(const std::string& name) {
+  std::string out;
+  out.reserve(name.size());
+  for (const char ch : name) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c >= 0x20 && c != 0x7F) {
+      out += ch;
+      continue;
+    }
+    switch (c) {
+      case '\a':
+        out += "\\a";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\v':
+        out += "\\v";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      default: {
+        static constexpr char kHex[] = "0123456789abcdef";
+        out += "\\x";
+        out += kHex[c >> 4];
+        out += kHex[c & 15u];
+      }
+    }
+  }
+  return out;
+}
+
 int report_file(const std::string& name, Outcome outcome, std::FILE* to) {
   const Entry& e = entry(outcome);
   if (outcome == Outcome::kDone) return e.status;
-  say(name + ": " + file_message(outcome), to);
+  say(shown_name(name) + ": " + file_message(outcome), to);
   return e.status;
 }
 
 void report_geometry(const std::string& name, const Geometry& g,
                      std::FILE* to) {
   say(std::to_string(g.width) + "x" + std::to_string(g.height) + "+" +
-          std::to_string(g.left) + "+" + std::to_string(g.top) + " " + name,
+          std::to_string(g.left) + "+" + std::to_string(g.top) + " " +
+          shown_name(name),
       to);
 }
 
 std::string help_text() { return kHelpForms + options_help(); }
 
-const char* collision_text() {
-  return "Two inputs would be written to this file; nothing was written.";
-}
+const char* collision_text() { return EDGECUT_SHARED_OUTPUT; }
 
 const char* input_collision_text() {
   return "This input would be written over by a crop; nothing was written.";

@@ -26,6 +26,8 @@ enum class Outcome {
   kTerminalOutput,  // the image would go to a terminal
   kOutOfMemory,
   kCannotWriteReview,
+  // Two jobs' outputs are one file (a link): "OUTPUT: " its text.
+  kSharedOutput,
 };
 
 // The text written for an outcome, without its final line end; empty when
@@ -41,6 +43,11 @@ int exit_status(Outcome outcome);
 
 // The MESSAGE of "NAME: MESSAGE" for a refused file: never empty.
 const char* file_message(Outcome outcome);
+
+// A file name as a line shows it: its control characters escaped as C
+// writes them (\n, \t, \x1b), so that a name never breaks or forges a line.
+// Every other byte is the name's own.
+std::string shown_name(const std::string& name);
 
 // With several files: "NAME: MESSAGE" for a refused file, nothing for one
 // that was written. Returns the exit status.

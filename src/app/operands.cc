@@ -9,6 +9,7 @@
 
 #include "app/batch.h"
 #include "app/limits.h"
+#include "app/paths.h"
 
 namespace edgecut {
 namespace {
@@ -39,11 +40,26 @@ bool identity_of(const std::string& name, Identity* id) {
   return true;
 }
 
-// What a name reached when it was looked at.
+// What a name reached when it was looked at: an existing file, or, for an
+// output not there yet, the name its links finally reach, as the directory
+// that would hold it and the name there.
 struct Looked {
   bool exists = false;
   Identity id;
+  bool reached = false;
+  Identity dir;
+  std::string name;
 };
+
+// Where a new file under `name` would appear: two outputs that do not exist
+// yet are one file when their links reach one name in one directory.
+void reach(const std::string& name, Looked* l) {
+  std::string final_name;
+  if (!follow_links(name, &final_name)) return;
+  const std::string dir = dir_of(final_name);
+  l->reached = identity_of(dir.empty() ? "." : dir, &l->dir);
+  l->name = final_name.substr(dir.size());
+}
 
 // Below this many jobs the names are looked at on this thread: starting
 // threads would cost more than the stat calls they share.
@@ -67,6 +83,7 @@ void look_up(const std::vector<Job>& jobs, bool in_place, unsigned threads,
       out = in;
     } else {
       out.exists = identity_of(job.output, &out.id);
+      if (!out.exists) reach(job.output, &out);
     }
   };
   if (jobs.size() < kSharedLookups || threads == 1) {
@@ -79,35 +96,51 @@ void look_up(const std::vector<Job>& jobs, bool in_place, unsigned threads,
 // Refuses every job whose output is an input of the run: writing it would
 // replace that input, perhaps before its own job has read it. In place an
 // output is its own input by design, so there it counts only when another
-// operand is the same file.
-void refuse_outputs_that_are_inputs(std::vector<Job>* jobs, bool in_place,
-                                    unsigned threads) {
-  std::vector<Looked> in;
-  std::vector<Looked> out;
-  look_up(*jobs, in_place, threads, &in, &out);
+// operand is the same file. Then every job whose output is the same file as
+// another job's (a symbolic or hard link between them): the two crops would
+// land in one file, so both are refused and the others go on.
+void refuse_clashing_outputs(std::vector<Job>* jobs, bool in_place,
+                             const std::vector<Looked>& in,
+                             const std::vector<Looked>& out) {
   std::map<Identity, int> inputs;
   for (const Looked& l : in) {
     if (l.exists) ++inputs[l.id];
   }
+  std::map<Identity, int> outputs;
+  std::map<std::pair<Identity, std::string>, int> new_outputs;
+  if (!in_place) {
+    for (const Looked& l : out) {
+      if (l.exists) ++outputs[l.id];
+      if (l.reached) ++new_outputs[{l.dir, l.name}];
+    }
+  }
   for (std::size_t i = 0; i < jobs->size(); ++i) {
-    if (!out[i].exists) continue;
-    const auto found = inputs.find(out[i].id);
+    const Looked& o = out[i];
+    if (o.reached && new_outputs[{o.dir, o.name}] > 1) {
+      (*jobs)[i].refused = Outcome::kSharedOutput;
+    }
+    if (!o.exists) continue;
+    const auto found = inputs.find(o.id);
     if (found != inputs.end() && found->second > (in_place ? 1 : 0)) {
       (*jobs)[i].refused = Outcome::kSameFile;
+    } else if (!in_place && outputs[o.id] > 1) {
+      (*jobs)[i].refused = Outcome::kSharedOutput;
     }
   }
 }
 
-// Two names for one existing file, however spelt.
-bool same_file(const std::string& a, const std::string& b) {
-  Identity x;
-  Identity y;
-  return identity_of(a, &x) && identity_of(b, &y) && x == y;
+void refuse_clashing_outputs(std::vector<Job>* jobs, bool in_place,
+                             unsigned threads) {
+  std::vector<Looked> in;
+  std::vector<Looked> out;
+  look_up(*jobs, in_place, threads, &in, &out);
+  refuse_clashing_outputs(jobs, in_place, in, out);
 }
 
 // --suffix: every operand an input, each crop beside it. Refused whole when
 // an output would be another's output or an input of the run, so that no
-// crop is ever read as a page or written over one.
+// crop is ever read as a page or written over one; outputs that are one
+// file under two names are refused alone.
 JobList suffix_jobs(const Settings& settings) {
   JobList list;
   const std::vector<std::string>& ops = settings.operands;
@@ -115,28 +148,42 @@ JobList suffix_jobs(const Settings& settings) {
   list.form = JobList::Form::kBatch;
   std::set<std::string> outputs;
   const std::set<std::string> inputs(ops.begin(), ops.end());
+  list.jobs.reserve(ops.size());
+  const auto collision = [&list](const std::string& output, bool is_input) {
+    list.form = JobList::Form::kCollision;
+    list.named = output;
+    list.names_an_input = is_input;
+    list.jobs.clear();
+    return list;
+  };
   for (const std::string& name : ops) {
     Job job{name, with_suffix(name, settings.suffix)};
-    const bool nameless = name == "-";
-    if (nameless) {
+    if (name == "-") {
       job.refused = Outcome::kCannotOpenInput;
       job.output.clear();
-    }
-    const bool is_input =
-        !nameless &&
-        (inputs.count(job.output) != 0 ||
-         std::any_of(ops.begin(), ops.end(), [&](const std::string& in) {
-           return same_file(in, job.output);
-         }));
-    if (!nameless && (is_input || !outputs.insert(job.output).second)) {
-      list.form = JobList::Form::kCollision;
-      list.named = job.output;
-      list.names_an_input = is_input;
-      list.jobs.clear();
-      return list;
+    } else {
+      const bool is_input = inputs.count(job.output) != 0;
+      if (is_input || !outputs.insert(job.output).second) {
+        return collision(job.output, is_input);
+      }
     }
     list.jobs.push_back(std::move(job));
   }
+  // Each name looked at once: comparing every output with every input
+  // would take a stat call per pair.
+  std::vector<Looked> in;
+  std::vector<Looked> out;
+  look_up(list.jobs, false, settings.jobs, &in, &out);
+  std::set<Identity> input_files;
+  for (const Looked& l : in) {
+    if (l.exists) input_files.insert(l.id);
+  }
+  for (std::size_t i = 0; i < list.jobs.size(); ++i) {
+    if (out[i].exists && input_files.count(out[i].id) != 0) {
+      return collision(list.jobs[i].output, true);
+    }
+  }
+  refuse_clashing_outputs(&list.jobs, false, in, out);
   return list;
 }
 
@@ -155,6 +202,7 @@ JobList list_jobs(const Settings& settings) {
   if (!settings.suffix.empty()) return suffix_jobs(settings);
   JobList list;
   const std::vector<std::string>& ops = settings.operands;
+  list.jobs.reserve(ops.size());
   if (settings.report || settings.in_place) {
     if (ops.empty()) return list;
     list.form = JobList::Form::kBatch;
@@ -166,7 +214,7 @@ JobList list_jobs(const Settings& settings) {
       list.jobs.push_back(std::move(job));
     }
     if (settings.in_place)
-      refuse_outputs_that_are_inputs(&list.jobs, true, settings.jobs);
+      refuse_clashing_outputs(&list.jobs, true, settings.jobs);
     return list;
   }
   if (ops.size() < 2) return list;
@@ -194,7 +242,7 @@ JobList list_jobs(const Settings& settings) {
     }
     list.jobs.push_back(std::move(job));
   }
-  refuse_outputs_that_are_inputs(&list.jobs, false, settings.jobs);
+  refuse_clashing_outputs(&list.jobs, false, settings.jobs);
   return list;
 }
 

@@ -64,6 +64,9 @@ Parsed parse_options(int argc, char* const* argv) {
   const GetoptTables& tables = getopt_tables();
   opterr = 0;
   optind = 0;  // a fresh scan, also when called more than once
+  // Room for every argument at once: a book's names are most of what a run
+  // holds.
+  s.operands.reserve(argc > 1 ? static_cast<std::size_t>(argc - 1) : 0u);
   for (;;) {
     const int c = getopt_long(argc, argv, tables.short_names.c_str(),
                               tables.long_options.data(), nullptr);

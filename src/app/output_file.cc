@@ -7,8 +7,10 @@
 #include <cassert>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <utility>
 
+#include "app/paths.h"
 #include "app/signals.h"
 
 namespace edgecut {
@@ -30,41 +32,6 @@ bool is_stdout_file(const struct stat& st) {
   return fstat(STDOUT_FILENO, &out) == 0 && same_file(st, out);
 }
 
-// The directory part of a path with its final slash; empty for a bare name.
-std::string dir_of(const std::string& path) {
-  return path.substr(0, path.rfind('/') + 1);
-}
-
-// The name a chain of symbolic links finally reaches, which need not exist
-// (a dangling link names the file to create). False on a loop or an error.
-bool follow_links(std::string path, std::string* reached) {
-  for (int hops = 0; hops < 40; ++hops) {
-    struct stat st {};
-    if (lstat(path.c_str(), &st) != 0) {
-      if (errno != ENOENT) return false;
-      *reached = path;
-      return true;
-    }
-    if (!S_ISLNK(st.st_mode)) {
-      *reached = path;
-      return true;
-    }
-    char link[PATH_MAX];
-    const ssize_t n = readlink(path.c_str(), link, sizeof link);
-    if (n < 0) return false;
-    if (n == 0 || static_cast<std::size_t>(n) >= sizeof link) {
-      errno = ENAMETOOLONG;
-      return false;
-    }
-    // A relative link is read from the directory that holds it.
-    std::string next = link[0] == '/' ? std::string() : dir_of(path);
-    next.append(link, static_cast<std::size_t>(n));
-    path = std::move(next);
-  }
-  errno = ELOOP;
-  return false;
-}
-
 int open_for_writing(const char* name) {
   int fd = -1;
   do {
@@ -83,6 +50,44 @@ bool restore_owner_and_bits(int fd, const struct stat& old) {
     (void)fchown(fd, static_cast<uid_t>(-1), old.st_gid);
   }
   return fchmod(fd, old.st_mode & 07777) == 0;
+}
+
+// A file written in place is written through this, so that every write
+// asks the signal handler's leave (write_direct_output) and none lands after
+// it has emptied the file.
+struct DirectWrites {
+  int fd;
+  int slot;
+};
+
+ssize_t write_direct(void* cookie, const char* data, std::size_t n) {
+  const auto* d = static_cast<const DirectWrites*>(cookie);
+  return write_direct_output(d->slot, d->fd, data, n)
+             ? static_cast<ssize_t>(n)
+             : -1;
+}
+
+int close_direct(void* cookie) {
+  const auto* d = static_cast<const DirectWrites*>(cookie);
+  const int result = close(d->fd);
+  delete d;
+  return result;
+}
+
+// A stream over fd whose writes go through write_direct_output; it closes
+// fd. Null with errno set on failure, fd then still open.
+std::FILE* open_guarded_stream(int fd, int slot) {
+  auto* d = new (std::nothrow) DirectWrites{fd, slot};
+  if (d == nullptr) {
+    errno = ENOMEM;
+    return nullptr;
+  }
+  cookie_io_functions_t io{};
+  io.write = write_direct;
+  io.close = close_direct;
+  std::FILE* f = fopencookie(d, "wb", io);
+  if (f == nullptr) delete d;
+  return f;
 }
 
 bool syncable(int fd) {
@@ -242,6 +247,7 @@ OutputFile::OpenResult OutputFile::open_temporary(const struct stat* old,
     discard_temporary();
     return refuse(error);
   }
+  descriptor = t.fd;
   mode = Mode::kTemporary;
   return OpenResult::kOpened;
 }
@@ -260,6 +266,7 @@ bool OutputFile::open_unnamed(const std::string& dir, mode_t bits) {
     close(fd);
     return false;
   }
+  descriptor = fd;
   mode = Mode::kUnnamed;
   return true;
 #else
@@ -309,13 +316,15 @@ OutputFile::OpenResult OutputFile::open_direct(int fd, Mode how) {
       return OpenResult::kCannotCreate;
     }
   }
-  file = fdopen(fd, "wb");
+  file = how == Mode::kInPlace ? open_guarded_stream(fd, slot)
+                               : fdopen(fd, "wb");
   if (file == nullptr) {
     const int error = errno;
     close(fd);
     if (how == Mode::kInPlace) release_guard(false);
     return refuse(error);
   }
+  descriptor = fd;
   mode = how;
   return OpenResult::kOpened;
 }
@@ -326,7 +335,8 @@ OutputFile::CommitResult OutputFile::commit() {
   mode = Mode::kClosed;
   std::FILE* f = file;
   file = nullptr;
-  const int fd = fileno(f);
+  const int fd = descriptor;
+  descriptor = -1;
   const bool sync = settings.sync || settings.replacing_input;
 
   // ferror too: a write that failed earlier leaves nothing to flush.
@@ -421,6 +431,7 @@ void OutputFile::abandon() {
   if (mode == Mode::kClosed) return;
   std::fclose(file);
   file = nullptr;
+  descriptor = -1;
   if (mode == Mode::kTemporary) discard_temporary();
   if (mode == Mode::kInPlace) release_guard(false);
   mode = Mode::kClosed;

@@ -57,8 +57,11 @@ class OutputFile {
     return open(name, input, Options());
   }
 
-  // Where the image goes; owned by this object, null unless opened.
+  // Where the image goes; owned by this object, null unless opened. A file
+  // written in place is a stream of its own over the descriptor, so ask
+  // descriptor_of_stream(), not fileno().
   std::FILE* stream() const { return file; }
+  int descriptor_of_stream() const { return descriptor; }
 
   // Flushes, syncs if asked, gives the file the permission bits (and, as
   // root, the owner) of the one it replaces, closes, checks identity and
@@ -109,6 +112,7 @@ class OutputFile {
   Mode mode = Mode::kClosed;
   Options settings;
   std::FILE* file = nullptr;
+  int descriptor = -1;  // the stream's
   Cause why;
   std::string target;  // the name renamed over, links followed
   std::string temporary;

@@ -72,11 +72,17 @@ bool same_file(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// The review must never replace an image or a page it was made of.
+// The review must never replace an image or a page it was made of, nor the
+// file standard input read as `-` came from.
 bool names_a_job_file(const std::string& target, const std::vector<Job>& jobs) {
   struct stat review {};
   if (target == "-" || ::stat(target.c_str(), &review) != 0) return false;
   for (const Job& job : jobs) {
+    struct stat in {};
+    if (job.input == "-" && ::fstat(STDIN_FILENO, &in) == 0 &&
+        same_file(in, review)) {
+      return true;
+    }
     for (const std::string* name : {&job.input, &job.output}) {
       struct stat st {};
       if (name->empty() || *name == "-") continue;
@@ -148,7 +154,17 @@ std::string html_text(const std::string& bytes) {
     if (ok && n == 3) ok = code >= 0x800 && (code < 0xD800 || code > 0xDFFF);
     if (ok && n == 4) ok = code >= 0x10000 && code <= 0x10FFFF;
     if (!ok) {
-      out += "\xEF\xBF\xBD";  // also for control characters
+      // Escaped as the lines escape them, so that two names that differ
+      // only in such bytes look different (a control character as \n, any
+      // other as \xff).
+      if (c < 0x80) {
+        out += shown_name(std::string(1, static_cast<char>(c)));
+      } else {
+        static constexpr char kHex[] = "0123456789abcdef";
+        out += "\\x";
+        out += kHex[c >> 4];
+        out += kHex[c & 15u];
+      }
       ++i;
       continue;
     }
@@ -199,8 +215,9 @@ Review::~Review() {
   if (spool != nullptr) std::fclose(spool);
 }
 
-void Review::start(const std::string& name) {
+void Review::start(const std::string& name, bool on_standard_output) {
   target = name;
+  on_stdout = on_standard_output;
   const char* dir = std::getenv("TMPDIR");
   if (dir == nullptr || *dir == '\0') dir = "/tmp";
   const int fd = open_unnamed_temporary(dir);

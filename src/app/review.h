@@ -25,24 +25,30 @@ class Review {
   Review& operator=(const Review&) = delete;
 
   // Before the first page: the spool under $TMPDIR (or /tmp). A spool that
-  // cannot be made fails the review at finish(), nothing else.
-  void start(const std::string& name);
+  // cannot be made fails the review at finish(), nothing else. on_stdout:
+  // the name is standard output ("-", or the same file), whose lines then
+  // go to standard error.
+  void start(const std::string& name, bool on_stdout);
+  bool on_standard_output() const { return on_stdout; }
+
+  // Something the page needs was lost on the way: finish() fails.
+  void fail() { spool_failed = true; }
 
   // The next page in operand order, as its run left it.
   void add(const std::string& input, const FileRun& run);
 
   // Writes the file under its name ("-": standard output). False when it
   // cannot be written, or when the name is one of the jobs' inputs or
-  // outputs, which the review must not replace.
+  // outputs (standard input too, when read as `-`), which the review must
+  // not replace.
   bool finish(const std::vector<Job>& jobs);
 
  private:
   std::string target;
+  bool on_stdout = false;
   std::FILE* spool = nullptr;
   bool spool_failed = false;
-  std::vector<PageCut> cuts;         // one a page, for the rule at the end
-  std::vector<std::string> names;    // of the pages with content, for links
-  std::vector<std::size_t> card_of;  // the card number of each cut
+  std::vector<PageCut> cuts;  // one a page, for the rule at the end
   std::size_t pages = 0;
   std::size_t cropped = 0;
   std::size_t unchanged = 0;
@@ -54,8 +60,8 @@ class Review {
 std::string review_card(std::size_t number, const std::string& input,
                         const FileRun& run);
 
-// A file name as HTML text: markup characters escaped, bytes that are not
-// UTF-8 shown as U+FFFD.
+// A file name as HTML text: markup characters escaped, control characters
+// and bytes that are not UTF-8 shown as escapes (\n, \xff).
 std::string html_text(const std::string& bytes);
 
 }  // namespace edgecut

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <new>
 #include <string>
 
 #include "app/batch.h"
@@ -31,16 +32,24 @@ int with_standard_output_closed(int status) {
 // review, which is written after the last. A review that fails changes no
 // crop, only the status.
 int run_with_review(const JobList& list, const Settings& settings) {
-  const bool review_on_stdout = settings.review == "-";
-  for (const Job& job : list.jobs) {
-    if (review_on_stdout && !job.output.empty() &&
-        names_standard_output(job.output)) {
+  // By identity too: a review named like the file standard output goes to
+  // would be written after, and into, what the run put there.
+  const bool review_on_stdout = names_standard_output(settings.review);
+  if (review_on_stdout) {
+    // "-" moves the report's lines to standard error; any other name of
+    // standard output would write the page after them.
+    bool clash = settings.report && settings.review != "-";
+    for (const Job& job : list.jobs) {
+      clash = clash || (!job.output.empty() &&
+                        names_standard_output(job.output));
+    }
+    if (clash) {
       say(review_on_stdout_line(), stdout);
       return kBadOptionStatus;
     }
   }
   Review review;
-  review.start(settings.review);
+  review.start(settings.review, review_on_stdout);
   int status = 0;
   std::FILE* messages = review_on_stdout ? stderr : stdout;
   if (list.form == JobList::Form::kBatch) {
@@ -62,9 +71,7 @@ int run_with_review(const JobList& list, const Settings& settings) {
   return text_out ? with_standard_output_closed(status) : status;
 }
 
-}  // namespace
-
-int run_tool(int argc, char** argv) {
+int run_all(int argc, char** argv) {
   hold_standard_descriptors();
   if (!take_code_path_from_environment()) return kBadCodePathStatus;
   install_signal_handlers();
@@ -88,12 +95,12 @@ int run_tool(int argc, char** argv) {
     case JobList::Form::kUsage:
       return report(Outcome::kUsage, stdout);
     case JobList::Form::kCollision:
-      say(list.named + ": " +
+      say(shown_name(list.named) + ": " +
               (list.names_an_input ? input_collision_text() : collision_text()),
           stdout);
       return kCollisionStatus;
     case JobList::Form::kNotDirectory:
-      say(list.named + ": " + not_directory_text(), stdout);
+      say(shown_name(list.named) + ": " + not_directory_text(), stdout);
       return kNotDirectoryStatus;
     case JobList::Form::kBatch: {
       if (!settings.review.empty()) return run_with_review(list, settings);
@@ -113,6 +120,18 @@ int run_tool(int argc, char** argv) {
   const int status = report(run.outcome, messages);
   if (settings.verbose) tell_cause(job.input, run.outcome, run.cause, stderr);
   return status;
+}
+
+}  // namespace
+
+int run_tool(int argc, char** argv) {
+  // Each file's run catches its own; this is for the run around them, so
+  // that a limit of memory ends with its message, never by a signal.
+  try {
+    return run_all(argc, argv);
+  } catch (const std::bad_alloc&) {
+    return report(Outcome::kOutOfMemory, stderr);
+  }
 }
 
 }  // namespace edgecut

@@ -84,7 +84,7 @@ Outcome write_output(ByteReader& in, const InputSource& input,
   }
   // Nothing is written yet, and a terminal is written directly, so leaving
   // changes nothing.
-  if (::isatty(fileno(output.stream())) != 0) {
+  if (::isatty(output.descriptor_of_stream()) != 0) {
     *cause = found_cause("a terminal", name);
     return Outcome::kTerminalOutput;
   }
@@ -136,8 +136,22 @@ FileRun run_file(const std::string& input_name, const std::string* output,
     return refused(Outcome::kCannotOpenInput,
                    found_cause("standard input is closed"));
   }
-  InputSource input = open_input(input_name.c_str());
+  // In place and in two phases the input is read again: a FIFO or a
+  // terminal is refused unread, as such an input always was, rather than
+  // waited on.
+  InputSource input = open_input(input_name.c_str(),
+                                 settings.in_place || planner != nullptr);
   File file(input.file);
+  if (input.result == InputResult::kWouldWait) {
+    if (planner != nullptr) {
+      run.outcome = planner->check(input.identity, true);
+      run.cause = std::move(input.cause);
+      if (run.outcome == Outcome::kDone) run.outcome = Outcome::kCannotOpenInput;
+      return run;
+    }
+    return refused(Outcome::kCannotCreateOutput,
+                   found_cause("not a regular file, so not replaced by its crop"));
+  }
   if (input.result != InputResult::kOpened) {
     return refused(opening_outcome(input.result), std::move(input.cause));
   }

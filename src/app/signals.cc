@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace edgecut {
@@ -18,10 +19,12 @@ namespace {
 
 // A slot goes kFree -> kCreating -> kRecorded (a name) or kWriting (an
 // output written in place, by its descriptor) -> kFree in its owner's hands;
-// the handler takes a recorded slot to kTaken and leaves it there, as the
-// process is ending. Only the owner writes the name or descriptor, and only
+// a written one goes to kBusy for each write and back. The handler takes a
+// recorded or written slot to kTaken and leaves it there, as the process is
+// ending; a busy one it waits for, so that no write lands after it has
+// emptied the file. Only the owner writes the name or descriptor, and only
 // in kCreating.
-enum SlotState : int { kFree, kCreating, kRecorded, kWriting, kTaken };
+enum SlotState : int { kFree, kCreating, kRecorded, kWriting, kBusy, kTaken };
 
 static_assert(std::atomic<int>::is_always_lock_free,
               "the handler may only touch lock-free atomics");
@@ -29,11 +32,13 @@ static_assert(std::atomic<bool>::is_always_lock_free,
               "the handler may only touch lock-free atomics");
 
 // The states apart from the names, and left to static zero (kFree) rather
-// than a constructor, so that only the names in use are ever paged in: 256
-// names of PATH_MAX bytes would otherwise add a megabyte to every run.
+// than a constructor. A slot's room for its name is allocated the first time
+// the slot is used and kept for the run: 256 names of PATH_MAX bytes in the
+// binary's own data would add a megabyte to the least a run needs, which a
+// limit of address space (ulimit -v) counts before the first instruction.
 static_assert(kFree == 0, "free slots are the zero state");
 std::atomic<int> g_states[kTemporarySlots];
-char g_names[kTemporarySlots][PATH_MAX];
+char* g_names[kTemporarySlots];
 int g_descriptors[kTemporarySlots];
 
 // Set by the handler before it looks at any slot; a slot claimed after that
@@ -45,8 +50,9 @@ std::atomic<bool> g_dying{false};
 // fail in other threads is never reported.
 int g_quiet = -1;
 
-// How long the handler waits for other threads to finish creating a file.
-// Creating one takes microseconds; only a hung file system takes this long.
+// How long the handler waits for other threads to finish creating a file, or
+// a write to one written in place. Either takes microseconds to
+// milliseconds; only a hung file system takes this long.
 constexpr long kCreatingWaitNs = 2'000'000'000L;
 
 constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
@@ -76,20 +82,23 @@ extern "C" void remove_temporaries_and_die(int signo) {
   for (int i = 0; i < kTemporarySlots; ++i) {
     int state = g_states[i].load(std::memory_order_seq_cst);
     // Another thread is between creating its file and recording the name,
-    // with these signals held off; it gets there in a moment, unless its
-    // file system hangs.
-    while (state == kCreating && nanoseconds_since(start) < kCreatingWaitNs) {
+    // or in the middle of a write, with these signals held off; it gets
+    // there in a moment, unless its file system hangs.
+    while ((state == kCreating || state == kBusy) &&
+           nanoseconds_since(start) < kCreatingWaitNs) {
       const timespec pause{0, 100'000};
       nanosleep(&pause, nullptr);
       state = g_states[i].load(std::memory_order_seq_cst);
     }
-    if ((state == kRecorded || state == kWriting) &&
+    // A write that outlasts the wait is a hung file system's: the file is
+    // emptied all the same, as the best left to do.
+    if ((state == kRecorded || state == kWriting || state == kBusy) &&
         g_states[i].compare_exchange_strong(state, kTaken,
                                             std::memory_order_seq_cst)) {
       // A file written in place has lost its old bytes already; what is
       // left must not pass for an image.
       if (state == kRecorded) unlink(g_names[i]);
-      if (state == kWriting) (void)ftruncate(g_descriptors[i], 0);
+      if (state != kRecorded) (void)ftruncate(g_descriptors[i], 0);
     }
   }
   struct sigaction default_action {};
@@ -154,6 +163,16 @@ void make_in_slot(const std::string& prefix, TemporaryFile& file, Make make) {
   }
   const int slot = claim_slot();
   if (slot < 0) return;
+  // Only the owner of a claimed slot sets its room; the handler looks at it
+  // only once the slot is recorded, after the store below.
+  if (g_names[slot] == nullptr) {
+    g_names[slot] = static_cast<char*>(std::malloc(PATH_MAX));
+    if (g_names[slot] == nullptr) {
+      g_states[slot].store(kFree, std::memory_order_seq_cst);
+      errno = ENOMEM;
+      return;
+    }
+  }
   char* const name = g_names[slot];
   std::memcpy(name, prefix.data(), prefix.size());
   name[prefix.size() + kSuffix] = '\0';
@@ -295,6 +314,42 @@ int record_direct_output(int fd) {
     g_states[slot].store(kWriting, std::memory_order_seq_cst);
   });
   return slot;
+}
+
+bool write_direct_output(int slot, int fd, const void* data, std::size_t n) {
+  if (slot < 0 || slot >= kTemporarySlots) {
+    errno = EBADF;
+    return false;
+  }
+  bool ok = false;
+  with_cleanup_signals_blocked([&] {
+    int expected = kWriting;
+    // Taken: the handler has emptied the file, and it stays empty.
+    if (!g_states[slot].compare_exchange_strong(expected, kBusy,
+                                                std::memory_order_seq_cst)) {
+      errno = EINTR;
+      return;
+    }
+    const auto* p = static_cast<const char*>(data);
+    ok = true;
+    while (n > 0) {
+      const ssize_t done = ::write(fd, p, n);
+      if (done < 0 && errno == EINTR) continue;
+      if (done <= 0) {
+        if (done == 0) errno = EIO;
+        ok = false;
+        break;
+      }
+      p += done;
+      n -= static_cast<std::size_t>(done);
+    }
+    const int saved = errno;
+    expected = kBusy;
+    g_states[slot].compare_exchange_strong(expected, kWriting,
+                                           std::memory_order_seq_cst);
+    errno = saved;
+  });
+  return ok;
 }
 
 void forget_temporary(int slot) {

@@ -3,6 +3,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <string>
 
 #include "app/limits.h"
@@ -65,6 +66,14 @@ TemporaryFile link_temporary(int fd, const std::string& prefix);
 // The slot, for forget_temporary once the file is whole or removed and
 // before fd is closed; -1 with errno set when none is free.
 int record_direct_output(int fd);
+
+// Writes all n bytes to fd, the output recorded in slot by
+// record_direct_output, with the cleanup signals held off meanwhile. Once
+// an interruption has begun it writes nothing and fails with EINTR, and
+// the handler waits for a write under way before it empties the file: so
+// after the handler no byte of ours lands in it, from any thread. False
+// with errno set on failure.
+bool write_direct_output(int slot, int fd, const void* data, std::size_t n);
 
 // Stops removing the name (or emptying the file) on interruption. Call after
 // renaming or removing the file, so that it is never on disk unrecorded.

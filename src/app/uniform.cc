@@ -1,12 +1,19 @@
 #include "app/uniform.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
 #include <system_error>
 #include <thread>
 
 #include "app/batch.h"
+#include "app/input_source.h"
 #include "app/messages.h"
 #include "app/run_one.h"
 #include "crop/uniform_box.h"
@@ -31,15 +38,99 @@ struct Identity {
   }
 };
 
-// What the first phase keeps of a page for the second.
+// What the first phase keeps of a page for the second: a few dozen bytes,
+// so that a book of any length fits. A page of 8 bits reads its palette and
+// background again.
 struct Page {
   Outcome outcome = Outcome::kDone;
+  bool found_empty = true;
   Identity identity;
-  CropPlan found;  // under found_rules: where the copy may start
-  PageBox box;     // the found box, in page pixels
-  // With a review: the thumbnail of the first phase, the one that decodes
-  // every row; compressed, it is a few KiB a page.
-  PageView view;
+  PageBox box;    // the found box, in page pixels
+  RowStart from;  // where the copy may start
+};
+
+// The review's thumbnails between the phases, in an unnamed file under
+// $TMPDIR (or /tmp): held in memory they would grow with the book. Each page
+// keeps the thumbnail's shape and where its picture lies.
+class PictureSpool {
+ public:
+  explicit PictureSpool(std::size_t pages) : pictures(pages) {
+    const char* dir = std::getenv("TMPDIR");
+    if (dir == nullptr || *dir == '\0') dir = "/tmp";
+    fd = open_unnamed_temporary(dir);
+    lost = fd < 0;
+  }
+  ~PictureSpool() {
+    if (fd >= 0) ::close(fd);
+  }
+  PictureSpool(const PictureSpool&) = delete;
+  PictureSpool& operator=(const PictureSpool&) = delete;
+
+  // Page i's view, its picture into the spool.
+  void put(std::size_t i, PageView view) {
+    Picture& p = pictures[i];
+    p.view = std::move(view);
+    std::string picture;
+    picture.swap(p.view.png_base64);
+    if (picture.empty() || fd < 0) return;
+    p.at = end.fetch_add(picture.size());
+    if (!write_all(p.at, picture)) {
+      lost = true;
+      return;
+    }
+    p.size = picture.size();
+  }
+
+  // Page i's view back, with its picture; one the spool could not keep or
+  // give back comes without, and lost() tells.
+  PageView take(std::size_t i) {
+    Picture& p = pictures[i];
+    PageView view = p.view;
+    if (p.size != 0 && !read_all(p.at, p.size, &view.png_base64)) {
+      lost = true;
+      view.png_base64.clear();
+    }
+    return view;
+  }
+
+  bool lost_any() const { return lost; }
+
+ private:
+  struct Picture {
+    PageView view;  // without its picture
+    std::uint64_t at = 0;
+    std::size_t size = 0;
+  };
+
+  bool write_all(std::uint64_t at, const std::string& bytes) const {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done,
+                                 static_cast<off_t>(at + done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      done += static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+
+  bool read_all(std::uint64_t at, std::size_t size, std::string* out) const {
+    out->assign(size, '\0');
+    std::size_t got = 0;
+    while (got < size) {
+      const ssize_t n =
+          ::pread(fd, &(*out)[got], size - got, static_cast<off_t>(at + got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      got += static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+
+  std::vector<Picture> pictures;
+  int fd = -1;
+  std::atomic<std::uint64_t> end{0};
+  std::atomic<bool> lost{false};
 };
 
 class ScanPlanner : public PagePlanner {
@@ -55,9 +146,12 @@ class ScanPlanner : public PagePlanner {
 
   CropPlan plan(ByteReader& in, const PcxHeader& input_header,
                 const CropRules& rules, Thumbnail* thumbnail) override {
-    page->found = plan_crop(in, input_header, found_rules(rules), thumbnail);
-    page->box = page_box(input_header, page->found);
-    return page->found;
+    const CropPlan found =
+        plan_crop(in, input_header, found_rules(rules), thumbnail);
+    page->box = page_box(input_header, found);
+    page->from = found.from;
+    page->found_empty = found.empty;
+    return found;
   }
 
  private:
@@ -73,9 +167,18 @@ class WritePlanner : public PagePlanner {
                                                    : Outcome::kInputChanged;
   }
 
-  CropPlan plan(ByteReader& /*in*/, const PcxHeader& input_header,
+  CropPlan plan(ByteReader& in, const PcxHeader& input_header,
                 const CropRules& rules, Thumbnail* /*thumbnail*/) override {
-    return uniform_plan(input_header, rules, shared, page.found);
+    CropPlan found;
+    found.empty = page.found_empty;
+    found.from = page.from;
+    // The file is the one scanned, so its palette and background are too.
+    if (page_kind(input_header) != PageKind::kBits &&
+        !read_deep_page(in, input_header, deep_background(rules),
+                        &found.deep)) {
+      return CropPlan();  // the caller finds the stream failed
+    }
+    return uniform_plan(input_header, rules, shared, found);
   }
 
  private:
@@ -88,6 +191,11 @@ class WritePlanner : public PagePlanner {
 int run_uniform(const std::vector<Job>& jobs, const Settings& settings,
                 Review* review) {
   std::vector<Page> pages(jobs.size());
+  std::unique_ptr<PictureSpool> pictures;
+  if (review != nullptr) {
+    pictures = std::make_unique<PictureSpool>(jobs.size());
+  }
+  OneAtATime alone;
   for_each_index(jobs.size(), settings.jobs, [&](std::size_t i) {
     Page& page = pages[i];
     if (jobs[i].refused != Outcome::kDone) {
@@ -101,9 +209,10 @@ int run_uniform(const std::vector<Job>& jobs, const Settings& settings,
       return;
     }
     ScanPlanner planner(&page);
-    FileRun run = run_one(jobs[i].input, nullptr, settings, &planner);
+    FileRun run = alone.run(
+        [&] { return run_one(jobs[i].input, nullptr, settings, &planner); });
     page.outcome = run.outcome;
-    page.view = std::move(run.view);
+    if (pictures) pictures->put(i, std::move(run.view));
   });
 
   const bool two_groups = settings.uniform == Uniform::kOddEven;
@@ -114,14 +223,14 @@ int run_uniform(const std::vector<Job>& jobs, const Settings& settings,
     u = united(u, pages[i].box);
   }
 
-  return run_batch(
+  const int status = run_batch(
       jobs, settings,
       [&](std::size_t i) {
-        Page& page = pages[i];
+        const Page& page = pages[i];
         if (page.outcome != Outcome::kDone) {
           FileRun refused;
           refused.outcome = page.outcome;
-          refused.view = std::move(page.view);
+          if (pictures) refused.view = pictures->take(i);
           return refused;
         }
         WritePlanner planner(page, shared[two_groups ? i % 2 : 0]);
@@ -129,11 +238,14 @@ int run_uniform(const std::vector<Job>& jobs, const Settings& settings,
         FileRun run =
             run_one(job.input, job.output.empty() ? nullptr : &job.output,
                     settings, &planner);
-        run.content = !page.found.empty;
-        run.view = std::move(page.view);
+        run.content = !page.found_empty;
+        if (pictures) run.view = pictures->take(i);
         return run;
       },
       review);
+  // A page without its picture would pass for a complete review.
+  if (pictures && pictures->lost_any()) review->fail();
+  return status;
 }
 
 }  // namespace edgecut

@@ -87,11 +87,9 @@ RowStart copy_start(const PcxHeader& input_header, std::uint16_t kept_first_row,
 CropPlan deep_plan(ByteReader& in, const PcxHeader& input_header,
                    const CropRules& rules, RunSink* runs) {
   CropPlan plan;
-  const DeepBackground background = rules.top_left ? DeepBackground::kTopLeft
-                                    : rules.background == kBlackByte
-                                        ? DeepBackground::kBlack
-                                        : DeepBackground::kWhite;
-  if (!read_deep_page(in, input_header, background, &plan.deep)) return plan;
+  if (!read_deep_page(in, input_header, deep_background(rules), &plan.deep)) {
+    return plan;
+  }
   const PixelScanResult scan =
       grouping(rules) && !rules.box_given
           ? scan_deep_groups(in, input_header, plan.deep,
@@ -108,6 +106,12 @@ CropPlan deep_plan(ByteReader& in, const PcxHeader& input_header,
 }
 
 }  // namespace
+
+DeepBackground deep_background(const CropRules& rules) {
+  return rules.top_left                    ? DeepBackground::kTopLeft
+         : rules.background == kBlackByte ? DeepBackground::kBlack
+                                          : DeepBackground::kWhite;
+}
 
 bool crop_accepts(const PcxHeader& input_header, const CropRules& rules) {
   switch (page_kind(input_header)) {

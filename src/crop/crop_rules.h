@@ -57,6 +57,9 @@ struct CropRules {
 // (1 or 3 planes) only in pixels.
 bool crop_accepts(const PcxHeader& input_header, const CropRules& rules);
 
+// The colour a page of 8 bits takes as its background under the rules.
+DeepBackground deep_background(const CropRules& rules);
+
 // The background byte the header's 16-colour palette gives a page of bits:
 // with entries 0 and 1 pure black and pure white, in either order, the bit
 // whose entry is white is background; with any other palette, white.

@@ -83,16 +83,12 @@ TEST(ReviewHtml, NamesAreTextWhateverTheirBytes) {
        "ance \xe2\x82\xac.pcx",
        "s\xc3\xa9"
        "ance \xe2\x82\xac.pcx"},
-      {"a stray byte",
-       "a\xff"
-       "b",
-       "a\xef\xbf\xbd"
-       "b"},
-      {"a cut sequence", "a\xe2\x82", "a\xef\xbf\xbd\xef\xbf\xbd"},
-      {"an overlong form", "\xc0\xaf", "\xef\xbf\xbd\xef\xbf\xbd"},
-      {"a control character", "a\tb",
-       "a\xef\xbf\xbd"
-       "b"},
+      {"a stray byte", "a\xff" "b", "a\\xffb"},
+      {"a cut sequence", "a\xe2\x82", "a\\xe2\\x82"},
+      {"an overlong form", "\xc0\xaf", "\\xc0\\xaf"},
+      {"a control character", "a\tb\n", "a\\tb\\n"},
+      // Two names that differ only in bytes that are not text still differ.
+      {"reversed bytes", "\xfe\xff.pcx", "\\xfe\\xff.pcx"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);

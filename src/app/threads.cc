@@ -1,0 +1,45 @@
+#include "app/threads.h"
+
+#include <new>
+
+namespace edgecut {
+namespace {
+
+extern "C" void* run_work(void* arg) {
+  std::unique_ptr<std::function<void()>> work(
+      static_cast<std::function<void()>*>(arg));
+  (*work)();
+  return nullptr;
+}
+
+}  // namespace
+
+// A worker's deepest stack is a page's review thumbnail being compressed by
+// libpng and zlib, some tens of KiB; the passes keep their buffers on the
+// heap.
+bool ThreadGroup::start(const std::function<void()>& work) {
+  std::unique_ptr<std::function<void()>> copy;
+  try {
+    threads.reserve(threads.size() + 1);
+    copy = std::make_unique<std::function<void()>>(work);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  pthread_attr_t attr;
+  if (pthread_attr_init(&attr) != 0) return false;
+  pthread_t thread{};
+  const bool ok = pthread_attr_setstacksize(&attr, kStackSize) == 0 &&
+                  pthread_create(&thread, &attr, run_work, copy.get()) == 0;
+  pthread_attr_destroy(&attr);
+  if (!ok) return false;
+  copy.release();  // the thread's now
+  threads.push_back(thread);
+  return true;
+}
+
+void ThreadGroup::join() {
+  for (pthread_t t : threads) pthread_join(t, nullptr);
+  threads.clear();
+}
+
+}  // namespace edgecut

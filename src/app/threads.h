@@ -1,0 +1,41 @@
+#ifndef EDGECUT_APP_THREADS_H_
+#define EDGECUT_APP_THREADS_H_
+
+#include <pthread.h>
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace edgecut {
+
+// Worker threads with a small stack each. A worker needs little stack, and
+// the 8 MiB a thread gets by default would, under a limit of address space
+// (ulimit -v), take the room its pages need. Joined when destroyed.
+class ThreadGroup {
+ public:
+  // Enough for the deepest worker path with room to spare; see threads.cc.
+  static constexpr std::size_t kStackSize = 512 * 1024;
+
+  ThreadGroup() = default;
+  ~ThreadGroup() { join(); }
+  ThreadGroup(const ThreadGroup&) = delete;
+  ThreadGroup& operator=(const ThreadGroup&) = delete;
+
+  // Runs work on a new thread; false when the system has no thread or stack
+  // to give, or no memory, and then work is not run.
+  bool start(const std::function<void()>& work);
+
+  std::size_t size() const { return threads.size(); }
+
+  // Waits for every thread started.
+  void join();
+
+ private:
+  std::vector<pthread_t> threads;
+};
+
+}  // namespace edgecut
+
+#endif  // EDGECUT_APP_THREADS_H_
