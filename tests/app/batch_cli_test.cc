@@ -1,6 +1,9 @@
 // Many files through the built binary: a target directory, jobs on threads,
 // and the progress line on a terminal.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <map>
@@ -223,6 +226,110 @@ TEST_F(Batch, AnOutputThatIsAnotherInputIsRefused) {
     EXPECT_EQ(a, read_bytes(dir / "src" / "a.pcx"));
     EXPECT_EQ(k.want, contents(dir / "out"));
   }
+}
+
+// Two outputs that are one file under two names (a link from one to the
+// other, existing or not yet) would leave one of the two crops there: each
+// is refused for both inputs, named by the output, and the others go on.
+TEST_F(Batch, TwoOutputsThatAreOneFileAreRefusedForBoth) {
+  const Bytes x = marked_page(1), y = marked_page(2), z = marked_page(3);
+  struct Case {
+    const char* name;
+    bool existing;  // out/y.pcx is there before the run
+    const char* args;
+    const char* out;
+    std::map<std::string, Bytes> want;  // regular files, afterwards
+  };
+  const Case kCases[] = {
+      {"a link to an output not yet written", false,
+       "-j 1 in/x.pcx in/y.pcx in/z.pcx out",
+       "out/x.pcx: Two inputs would be written to this file; nothing was "
+       "written.\n"
+       "out/y.pcx: Two inputs would be written to this file; nothing was "
+       "written.\n",
+       {{"out/z.pcx", crop_of(z)}}},
+      {"a link to an existing output, on threads", true,
+       "-j 4 in/x.pcx in/y.pcx in/z.pcx out",
+       "out/x.pcx: Two inputs would be written to this file; nothing was "
+       "written.\n"
+       "out/y.pcx: Two inputs would be written to this file; nothing was "
+       "written.\n",
+       {{"out/y.pcx", Bytes{'o', 'l', 'd'}}, {"out/z.pcx", crop_of(z)}}},
+      {"beside their inputs", false, "--suffix=-c in/x.pcx in/y.pcx in/z.pcx",
+       "in/x-c.pcx: Two inputs would be written to this file; nothing was "
+       "written.\n"
+       "in/y-c.pcx: Two inputs would be written to this file; nothing was "
+       "written.\n",
+       {{"in/z-c.pcx", crop_of(z)}}},
+  };
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.name);
+    fs::remove_all(dir);
+    fs::create_directories(dir / "in");
+    fs::create_directories(dir / "out");
+    write_bytes(dir / "in" / "x.pcx", x);
+    write_bytes(dir / "in" / "y.pcx", y);
+    write_bytes(dir / "in" / "z.pcx", z);
+    const bool suffix = std::string(k.args).find("--suffix") == 0;
+    const fs::path from = suffix ? dir / "in" / "x-c.pcx" : dir / "out" / "x.pcx";
+    fs::create_symlink(suffix ? "y-c.pcx" : "y.pcx", from);
+    if (k.existing) write_bytes(dir / "out" / "y.pcx", {'o', 'l', 'd'});
+    const Result r = run(k.args);
+    EXPECT_EQ(255, r.status);
+    EXPECT_EQ(k.out, r.out);
+    EXPECT_EQ("", r.err);
+    std::map<std::string, Bytes> want = k.want;
+    want["in/x.pcx"] = x;
+    want["in/y.pcx"] = y;
+    want["in/z.pcx"] = z;
+    EXPECT_EQ(want, contents(dir));
+  }
+}
+
+// A name holding a line end or another control character cannot forge or
+// break a line: -r and the messages show it escaped, --json keeps its bytes.
+TEST_F(Batch, ANameNeverBreaksALine) {
+  const std::string evil = "evil\n0x0+0+0 a.pcx";
+  write_bytes(dir / evil, marked_page(1));
+  write_bytes(dir / "tab\tesc\x1b.pcx", {'n', 'o'});
+  const std::string names = "'evil\n0x0+0+0 a.pcx' $'tab\\tesc\\x1b.pcx'";
+  const Result report = run("-v -r " + names);
+  EXPECT_EQ(2, report.status);
+  EXPECT_EQ("8x1+8+1 evil\\n0x0+0+0 a.pcx\n"
+            "tab\\tesc\\x1b.pcx: Invalid file format (monochrome PCX "
+            "only).\n",
+            report.out);
+  EXPECT_EQ("edgecut: tab\\tesc\\x1b.pcx: the file ends after 2 bytes, "
+            "inside the 128-byte header\n",
+            report.err);
+  const Result json = run("--json " + names);
+  EXPECT_NE(std::string::npos, json.out.find("\"file\":\"evil\\n0x0+0+0 a.pcx\""));
+  EXPECT_NE(std::string::npos, json.out.find("\"file\":\"tab\\tesc\\u001b.pcx\""));
+}
+
+// In place, a FIFO or a terminal named as an input is refused as it always
+// was, but before anything reads it: reading first could wait forever.
+TEST_F(Batch, InPlaceAFifoOrATerminalIsRefusedUnread) {
+  ASSERT_EQ(0, ::mkfifo((dir / "fifo").c_str(), 0644));
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(0, ::grantpt(master));
+  ASSERT_EQ(0, ::unlockpt(master));
+  const std::string terminal = ::ptsname(master);
+  write_bytes(dir / "a.pcx", marked_page(1));
+  const Result r =
+      run("-v -j 1 -i fifo " + terminal + " a.pcx", "timeout 20");
+  ::close(master);
+  EXPECT_EQ(255, r.status);
+  EXPECT_EQ("fifo: Cannot create output file.\n" + terminal +
+                ": Cannot create output file.\n",
+            r.out);
+  EXPECT_EQ("edgecut: fifo: not a regular file, so not replaced by its crop\n"
+            "edgecut: " +
+                terminal +
+                ": not a regular file, so not replaced by its crop\n",
+            r.err);
+  EXPECT_EQ(crop_of(marked_page(1)), read_bytes(dir / "a.pcx"));
 }
 
 // A batch of hundreds of files looks at its names on its threads before any

@@ -18,6 +18,8 @@
 //                 --uniform), its bytes, size and inode unchanged
 //   appear:PATH   a file holding "appeared" is made under PATH just before
 //                 the tool links a file there
+//   fifo-again:PATH  PATH is replaced by a FIFO no one writes to when the
+//                 tool opens it a second time
 // Beside any fault, EDGECUT_REFUSE says what the system lacks:
 //   tmpfile       every open with O_TMPFILE fails with EOPNOTSUPP, as on a
 //                 file system without unnamed files
@@ -102,6 +104,12 @@ void strike() {
 
 void on_open(const char* path) {
   const char* fault = std::getenv("EDGECUT_FAULT");
+  if (fault != nullptr && std::strncmp(fault, "fifo-again:", 11) == 0 &&
+      std::strcmp(path, fault + 11) == 0 && ++opens == 2) {
+    ::unlink(path);
+    (void)::mkfifo(path, 0644);
+    return;
+  }
   if (fault == nullptr || std::strncmp(fault, "touch-again:", 12) != 0) return;
   if (std::strcmp(path, fault + 12) != 0 || ++opens != 2) return;
   struct stat st {};

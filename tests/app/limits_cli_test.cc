@@ -4,6 +4,7 @@
 // may stay, no false line may be printed, and one file's trouble is that
 // file's alone.
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -261,6 +262,180 @@ TEST_F(Limits, ASignalEndsARunWhoseWorkersHangCreatingFiles) {
   write_bytes(dir / "script.sh", Bytes(script.begin(), script.end()));
   const Result r = run("", "bash script.sh; exit \\$?;");
   EXPECT_EQ(128 + SIGTERM, r.status);
+  EXPECT_EQ(0, leftovers(dir));
+}
+
+// In a folder that takes no new file, outputs that may be written are
+// written directly. A signal at a random moment of a run on many threads
+// must leave each of them whole, empty, or as it was: no thread may write
+// to one after the handler has emptied it. Runs as another user, as the
+// folder would refuse root nothing.
+TEST_F(Limits, ASignalLeavesNoPartialImageWrittenDirectly) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
+  if (!nobody_can_run_the_tool())
+    GTEST_SKIP() << "another user cannot reach the tool";
+  constexpr int kFiles = 16;
+  fs::create_directory(dir / "src");
+  fs::create_directory(dir / "out");
+  std::vector<std::string> inputs;
+  for (int i = 0; i < kFiles; ++i) {
+    const std::string name = "src/p" + std::to_string(i) + ".pcx";
+    // Noise is its own crop, and a few 64 KiB writes long.
+    write_bytes(dir / name,
+                noise_page(1600, 500 + static_cast<std::size_t>(i) * 10,
+                           static_cast<unsigned>(i) + 1));
+    fs::permissions(dir / name, fs::perms(0644));
+    inputs.push_back(name);
+  }
+  fs::permissions(dir, fs::perms(0755));
+  fs::permissions(dir / "src", fs::perms(0755));
+  fs::permissions(dir / "out", fs::perms(0755));
+  const Bytes kOldBytes = {'o', 'l', 'd'};
+  const auto reset_outputs = [&] {
+    for (int i = 0; i < kFiles; ++i) {
+      const fs::path out = dir / "out" / ("p" + std::to_string(i) + ".pcx");
+      write_bytes(out, kOldBytes);
+      ASSERT_EQ(0, ::chown(out.c_str(), 65534, 65534));
+    }
+  };
+  const auto start = [&]() {
+    std::vector<std::string> args = {EDGECUT_BINARY, "-j", "8"};
+    args.insert(args.end(), inputs.begin(), inputs.end());
+    args.emplace_back("out");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const std::string d = dir.string();
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      const rlimit no_core = {0, 0};
+      ::setrlimit(RLIMIT_CORE, &no_core);
+      const int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, STDOUT_FILENO);
+      ::dup2(null, STDERR_FILENO);
+      if (::chdir(d.c_str()) != 0 || ::setgroups(0, nullptr) != 0 ||
+          ::setgid(65534) != 0 || ::setuid(65534) != 0) {
+        ::_exit(120);
+      }
+      ::execv(argv[0], argv.data());
+      ::_exit(121);
+    }
+    return pid;
+  };
+  // The crops, from a run that is not interrupted; its length spreads the
+  // signals over a whole run.
+  reset_outputs();
+  const auto before = std::chrono::steady_clock::now();
+  int status = 0;
+  ::waitpid(start(), &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(
+                         std::chrono::steady_clock::now() - before)
+                         .count();
+  std::map<std::string, Bytes> crops;
+  for (int i = 0; i < kFiles; ++i) {
+    const std::string name = "p" + std::to_string(i) + ".pcx";
+    crops[name] = read_bytes(dir / "out" / name);
+    ASSERT_EQ(read_bytes(dir / "src" / name), crops[name]);
+  }
+
+  std::mt19937 random(26);
+  const int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+  constexpr int kRuns = 240;
+  int interrupted = 0;
+  int damaged = 0;
+  for (int run_number = 0; run_number < kRuns; ++run_number) {
+    reset_outputs();
+    const pid_t pid = start();
+    const auto span = static_cast<std::uint64_t>(whole * 6 / 5 + 1);
+    const auto delay = static_cast<long>(random() % span);
+    const timespec wait_for = {delay / 1000000, (delay % 1000000) * 1000};
+    ::nanosleep(&wait_for, nullptr);
+    ::kill(pid, kSignals[run_number % 3]);
+    ::waitpid(pid, &status, 0);
+    if (WIFSIGNALED(status)) ++interrupted;
+    for (const auto& [name, crop] : crops) {
+      const fs::path out = dir / "out" / name;
+      if (!fs::exists(out)) continue;
+      const Bytes got = read_bytes(out);
+      if (got != crop && !got.empty() && got != kOldBytes) {
+        ADD_FAILURE() << "run " << run_number << ": " << name << " holds "
+                      << got.size() << " bytes of a " << crop.size()
+                      << "-byte image";
+        ++damaged;
+      }
+    }
+  }
+  EXPECT_EQ(0, damaged);
+  EXPECT_GT(interrupted, kRuns / 2);
+}
+
+// A limit of address space that holds a page or two at a time: every file
+// of a batch on several threads is written, a job out of memory beside
+// others being run again alone; and no limit ends the run by a signal once
+// the system can start it at all.
+TEST_F(Limits, AMemoryLimitSlowsABatchButFailsNoFile) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's shadow memory takes no limit";
+#endif
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "the sanitizer's shadow memory takes no limit";
+#endif
+#endif
+  fs::create_directory(dir / "src");
+  std::string names;
+  for (int i = 0; i < 6; ++i) {
+    const std::string name = "src/n" + std::to_string(i) + ".pcx";
+    write_bytes(dir / name, noise_page(2000, 400, static_cast<unsigned>(i)));
+    names += name + " ";
+  }
+  // The least this binary starts with: below it the system refuses to
+  // start the program at all, and nothing of ours runs.
+  int least = 0;
+  for (int kb = 1000; kb <= 16000; kb += 250) {
+    if (run("-V", "ulimit -v " + std::to_string(kb) + ";").status == 0) {
+      least = kb;
+      break;
+    }
+  }
+  ASSERT_GT(least, 0);
+  for (const char* options : {"", "-p -d 8", "-p -e", "-r --review=r.html"}) {
+    const std::string args = std::string(options) + " " + names +
+                             (options[0] == '-' && options[1] == 'r' ? ""
+                                                                     : "out");
+    for (int kb = least; kb <= least + 12000; kb += 250) {
+      SCOPED_TRACE(std::string(options) + " under " + std::to_string(kb) +
+                   " KiB");
+      const std::string limit = "ulimit -v " + std::to_string(kb) + ";";
+      int status[2] = {0, 0};
+      for (int threads = 0; threads < 2; ++threads) {
+        fs::remove_all(dir / "out");
+        fs::create_directory(dir / "out");
+        const Result r = run((threads == 0 ? "-j 1 " : "-j 4 ") + args, limit);
+        status[threads] = r.status;
+        ASSERT_TRUE(r.status == 0 || r.status == 255) << r.status << r.out;
+        if (r.status == 255) {
+          EXPECT_NE(std::string::npos, r.out.find("Out of memory.")) << r.out;
+        }
+      }
+      // More threads may be slower, never less able.
+      if (status[0] == 0) {
+        EXPECT_EQ(0, status[1]);
+      }
+    }
+  }
+}
+
+// A worker that runs out of memory beside others tries its file again alone.
+TEST_F(Limits, AJobOutOfMemoryBesideOthersRunsAgainAlone) {
+  const std::string names = pages(3);
+  fs::create_directory(dir / "out");
+  const Result r = run("-j 3 " + names + "out", fault("oom"));
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ("", r.out + r.err);
+  expect_all_written(3);
   EXPECT_EQ(0, leftovers(dir));
 }
 

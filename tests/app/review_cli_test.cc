@@ -127,6 +127,39 @@ TEST_F(Review, NotWithAnImageOnStandardOutput) {
   EXPECT_TRUE(fs::exists(dir / "r.html"));
 }
 
+// Whatever its name, a review that is the file standard output goes to is
+// refused before anything is written when an image, -r lines or JSON go
+// there too; the page after them would spoil them. (stdout.txt is where the
+// test's standard output goes.)
+TEST_F(Review, NotIntoTheFileStandardOutputCarries) {
+  const char* kArgs[] = {
+      "a.pcx - --review=stdout.txt",
+      "a.pcx - --review=/dev/stdout",
+      "-r a.pcx b.pcx --review=stdout.txt",
+      "--json a.pcx b.pcx --review=/dev/stdout",
+      "-r -u a.pcx b.pcx --review=/dev/stdout",
+  };
+  for (const char* args : kArgs) {
+    SCOPED_TRACE(args);
+    const std::map<std::string, Bytes> before = files();
+    const Result r = run(args);
+    EXPECT_EQ(255, r.status);
+    EXPECT_EQ(
+        "Options --review=- and the output - cannot both write to standard "
+        "output. Try \"edgecut --help\".\n",
+        r.out);
+    EXPECT_EQ("", r.err);
+    EXPECT_EQ(before, files());
+  }
+  // With nothing else there, standard output takes the page by any name,
+  // and a refused file's line goes to standard error.
+  const Result alone = run("a.pcx bad.pcx out --review=/dev/stdout");
+  EXPECT_EQ(2, alone.status);
+  EXPECT_EQ(0u, alone.out.rfind("<!DOCTYPE html>", 0));
+  EXPECT_EQ("bad.pcx: Invalid file format (monochrome PCX only).\n",
+            alone.err);
+}
+
 TEST_F(Review, OneThatCannotBeWrittenChangesNothingElse) {
   struct Case {
     const char* name;
@@ -150,6 +183,10 @@ TEST_F(Review, OneThatCannotBeWrittenChangesNothingElse) {
       {"after a refusal", "bad.pcx a.pcx out --review=no/r.html", 255,
        "bad.pcx: Invalid file format (monochrome PCX only).\n"
        "Cannot write review file.\n"},
+      {"standard input's file", "- a-out.pcx < a.pcx --review=a.pcx", 255,
+       "Cannot write review file.\n"},
+      {"standard input's file, reported", "-r - < a.pcx --review=a.pcx", 255,
+       "8x1+8+1 -\nCannot write review file.\n"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);

@@ -246,13 +246,17 @@ TEST_F(Uniform, AFileChangedBetweenThePhasesIsRefused) {
       // The second page is a hard link to the first by the time it is opened
       // again: another file under its name.
       {"its identity", fault("link:a.pcx:b.pcx"), "-p -u -j 1 a.pcx b.pcx out"},
+      // Opening a FIFO no one writes to must not wait for a writer.
+      {"a FIFO in its place", fault("fifo-again:b.pcx") + " timeout 20",
+       "-p -u -j 1 a.pcx b.pcx out"},
   };
   const Bytes b = read_bytes(dir / "b.pcx");
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    write_bytes(dir / "b.pcx", b);
     fs::remove_all(dir / "out");
     fs::create_directory(dir / "out");
+    fs::remove(dir / "b.pcx");
+    write_bytes(dir / "b.pcx", b);
     const Result r = run(c.args, c.prefix);
     EXPECT_EQ(255, r.status);
     const std::string refusal = "b.pcx: Input file changed during the run.\n";
