@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cerrno>
 #include <atomic>
 #include <condition_variable>
@@ -115,12 +116,44 @@ unsigned jobs_within_descriptor_limit() {
       std::min<rlim_t>((limit.rlim_cur - used) / kPerJob, kMaxJobs));
 }
 
-// The threads to use for `files` files.
+// The address space this process uses now, in bytes; 0 when unknown.
+std::uint64_t address_space_in_use() {
+  std::FILE* f = std::fopen("/proc/self/statm", "r");
+  if (f == nullptr) return 0;
+  unsigned long long pages = 0;
+  const bool read = std::fscanf(f, "%llu", &pages) == 1;
+  std::fclose(f);
+  const long page = ::sysconf(_SC_PAGESIZE);
+  return read && page > 0 ? pages * static_cast<std::uint64_t>(page) : 0;
+}
+
+// Under a limit of address space (ulimit -v), each thread takes its stack
+// and the buffers of the page it holds from what is left, and this thread
+// keeps its own share; threads that do not fit would only fail their files
+// for want of memory. 0 leaves every job to this thread.
+unsigned jobs_within_memory_limit() {
+  // A page of text takes about a MiB on its way through; the rest is room
+  // for more.
+  constexpr std::uint64_t kPerJob = ThreadGroup::kStackSize + (3u << 20) / 2;
+  constexpr std::uint64_t kOwnShare = 2u << 20;
+  rlimit limit{};
+  if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+    return kMaxJobs;
+  }
+  const std::uint64_t used = address_space_in_use() + kOwnShare;
+  if (limit.rlim_cur <= used) return 0;
+  return static_cast<unsigned>(
+      std::min<std::uint64_t>((limit.rlim_cur - used) / kPerJob, kMaxJobs));
+}
+
+// The threads to use for `files` files; 0 when this thread must do them.
 unsigned thread_count(unsigned asked, std::size_t files) {
   unsigned n = asked == 0 ? usable_processors() : asked;
   n = std::min({n, kMaxJobs, jobs_within_descriptor_limit()});
+  n = std::min(n, jobs_within_memory_limit());
+  if (n == 0) return 0;
   return static_cast<unsigned>(
-      std::min<std::size_t>(std::max(n, 1u), std::max<std::size_t>(files, 1)));
+      std::min<std::size_t>(n, std::max<std::size_t>(files, 1)));
 }
 
 // Out of memory, or a call that failed for want of it.
