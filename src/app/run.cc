@@ -16,6 +16,7 @@
 #include "app/run_one.h"
 #include "app/signals.h"
 #include "app/standard_streams.h"
+#include "app/threads.h"
 #include "app/uniform.h"
 
 namespace edgecut {
@@ -75,6 +76,7 @@ int run_all(int argc, char** argv) {
   hold_standard_descriptors();
   if (!take_code_path_from_environment()) return kBadCodePathStatus;
   install_signal_handlers();
+  share_one_heap_under_a_memory_limit();
   const Parsed parsed = parse_options(argc, argv);
   const Settings& settings = parsed.settings;
   switch (parsed.request) {

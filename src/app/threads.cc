@@ -1,5 +1,8 @@
 #include "app/threads.h"
 
+#include <malloc.h>
+#include <sys/resource.h>
+
 #include <new>
 
 namespace edgecut {
@@ -13,6 +16,13 @@ extern "C" void* run_work(void* arg) {
 }
 
 }  // namespace
+
+void share_one_heap_under_a_memory_limit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+    (void)mallopt(M_ARENA_MAX, 1);
+  }
+}
 
 // A worker's deepest stack is a page's review thumbnail being compressed by
 // libpng and zlib, some tens of KiB; the passes keep their buffers on the

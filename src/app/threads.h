@@ -13,6 +13,12 @@ namespace edgecut {
 // Worker threads with a small stack each. A worker needs little stack, and
 // the 8 MiB a thread gets by default would, under a limit of address space
 // (ulimit -v), take the room its pages need. Joined when destroyed.
+// Under a limit of address space (ulimit -v) every thread's allocations go to
+// the one heap: glibc would reserve 64 MiB of address space for each
+// thread's own, which such a limit refuses, at every allocation. Call before
+// any thread starts.
+void share_one_heap_under_a_memory_limit();
+
 class ThreadGroup {
  public:
   // Enough for the deepest worker path with room to spare; see threads.cc.
