@@ -201,9 +201,12 @@ int run_batch(const std::vector<Job>& jobs, const Settings& settings,
     if (review != nullptr) review->add(jobs[i].input, run);
   };
 
-  if (jobs.size() <= 1 || settings.jobs == 1) {
-    // One job at a time: this thread does each and tells it at once, with
-    // no thread to start and no descriptors to count.
+  // One job at a time: this thread does each and tells it at once, with no
+  // thread to start and, for -j 1, no descriptors to count. So does a run
+  // whose memory limit has room for no thread.
+  const bool alone = jobs.size() <= 1 || settings.jobs == 1;
+  const unsigned threads = alone ? 1 : thread_count(settings.jobs, jobs.size());
+  if (alone || threads == 0) {
     for (std::size_t i = 0; i < jobs.size(); ++i) {
       progress.update(i);
       tell(i, run_job(i));
@@ -213,7 +216,7 @@ int run_batch(const std::vector<Job>& jobs, const Settings& settings,
   }
 
   Results results;
-  OneAtATime alone;
+  OneAtATime one_at_a_time;
   FileRun out_of_memory;
   out_of_memory.outcome = Outcome::kOutOfMemory;
   out_of_memory.cause = system_cause(ENOMEM);
@@ -233,7 +236,8 @@ int run_batch(const std::vector<Job>& jobs, const Settings& settings,
       }
       std::unique_ptr<FileRun> run;
       try {
-        run = std::make_unique<FileRun>(alone.run([&] { return run_job(i); }));
+        run = std::make_unique<FileRun>(
+            one_at_a_time.run([&] { return run_job(i); }));
       } catch (const std::bad_alloc&) {
         // Told as out of memory: a null run.
       }
@@ -251,7 +255,6 @@ int run_batch(const std::vector<Job>& jobs, const Settings& settings,
     }
   };
   ThreadGroup workers;
-  const unsigned threads = thread_count(settings.jobs, jobs.size());
   // Slack enough that a thread the system puts aside stalls no one.
   results.ahead = 64u + 16u * threads;
   for (unsigned t = 0; t < threads && workers.start(work); ++t) {
