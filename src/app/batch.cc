@@ -1,16 +1,18 @@
 #include "app/batch.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdint>
-#include <cerrno>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -34,8 +36,7 @@ Cause listing_cause(const Job& job) {
     return found_cause("the output " + job.output + " is an input of this run");
   }
   if (job.refused == Outcome::kSharedOutput) {
-    return found_cause("another input's output is this same file",
-                       job.output);
+    return found_cause("another input's output is this same file", job.output);
   }
   if (job.input == "-") {
     return found_cause("standard input has no name to write its crop under");
@@ -118,13 +119,16 @@ unsigned jobs_within_descriptor_limit() {
 
 // The address space this process uses now, in bytes; 0 when unknown.
 std::uint64_t address_space_in_use() {
-  std::FILE* f = std::fopen("/proc/self/statm", "r");
-  if (f == nullptr) return 0;
-  unsigned long long pages = 0;
-  const bool read = std::fscanf(f, "%llu", &pages) == 1;
-  std::fclose(f);
+  const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  char text[64] = {};
+  const ssize_t n = ::read(fd, text, sizeof text - 1);
+  ::close(fd);
   const long page = ::sysconf(_SC_PAGESIZE);
-  return read && page > 0 ? pages * static_cast<std::uint64_t>(page) : 0;
+  if (n <= 0 || page <= 0) return 0;
+  char* end = nullptr;
+  const unsigned long long pages = std::strtoull(text, &end, 10);
+  return end != text ? pages * static_cast<std::uint64_t>(page) : 0;
 }
 
 // Under a limit of address space (ulimit -v), each thread takes its stack

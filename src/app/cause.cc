@@ -84,8 +84,8 @@ void tell_cause(const std::string& input, Outcome outcome, const Cause& cause,
   // Every refusal keeps a cause; should one not, its message stands in.
   if (reason.empty()) reason = message(outcome);
   // The reason may quote a name too.
-  say("edgecut: " + shown_name(cause.name.empty() ? input : cause.name) +
-          ": " + shown_name(reason),
+  say("edgecut: " + shown_name(cause.name.empty() ? input : cause.name) + ": " +
+          shown_name(reason),
       to);
 }
 

@@ -153,14 +153,14 @@ InputSource open_input(const char* name, bool files_only) {
     if (!dash) close(fd);
     return in;
   }
-  const bool may_wait =
-      S_ISFIFO(in.identity.st_mode) || S_ISSOCK(in.identity.st_mode) ||
-      isatty(fd) != 0;
+  const bool may_wait = S_ISFIFO(in.identity.st_mode) ||
+                        S_ISSOCK(in.identity.st_mode) || isatty(fd) != 0;
   if (files_only && may_wait) {
     if (!dash) close(fd);
     in.result = InputResult::kWouldWait;
-    in.cause = found_cause("a FIFO or a terminal, which this run would have "
-                           "to read twice");
+    in.cause = found_cause(
+        "a FIFO or a terminal, which this run would have "
+        "to read twice");
     return in;
   }
   if (!dash && S_ISFIFO(in.identity.st_mode)) {

@@ -62,9 +62,8 @@ struct DirectWrites {
 
 ssize_t write_direct(void* cookie, const char* data, std::size_t n) {
   const auto* d = static_cast<const DirectWrites*>(cookie);
-  return write_direct_output(d->slot, d->fd, data, n)
-             ? static_cast<ssize_t>(n)
-             : -1;
+  return write_direct_output(d->slot, d->fd, data, n) ? static_cast<ssize_t>(n)
+                                                      : -1;
 }
 
 int close_direct(void* cookie) {
@@ -316,8 +315,8 @@ OutputFile::OpenResult OutputFile::open_direct(int fd, Mode how) {
       return OpenResult::kCannotCreate;
     }
   }
-  file = how == Mode::kInPlace ? open_guarded_stream(fd, slot)
-                               : fdopen(fd, "wb");
+  file =
+      how == Mode::kInPlace ? open_guarded_stream(fd, slot) : fdopen(fd, "wb");
   if (file == nullptr) {
     const int error = errno;
     close(fd);

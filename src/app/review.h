@@ -28,7 +28,7 @@ class Review {
   // cannot be made fails the review at finish(), nothing else. on_stdout:
   // the name is standard output ("-", or the same file), whose lines then
   // go to standard error.
-  void start(const std::string& name, bool on_stdout);
+  void start(const std::string& name, bool on_standard_output);
   bool on_standard_output() const { return on_stdout; }
 
   // Something the page needs was lost on the way: finish() fails.

@@ -41,8 +41,8 @@ int run_with_review(const JobList& list, const Settings& settings) {
     // standard output would write the page after them.
     bool clash = settings.report && settings.review != "-";
     for (const Job& job : list.jobs) {
-      clash = clash || (!job.output.empty() &&
-                        names_standard_output(job.output));
+      clash =
+          clash || (!job.output.empty() && names_standard_output(job.output));
     }
     if (clash) {
       say(review_on_stdout_line(), stdout);

@@ -139,18 +139,20 @@ FileRun run_file(const std::string& input_name, const std::string* output,
   // In place and in two phases the input is read again: a FIFO or a
   // terminal is refused unread, as such an input always was, rather than
   // waited on.
-  InputSource input = open_input(input_name.c_str(),
-                                 settings.in_place || planner != nullptr);
+  InputSource input =
+      open_input(input_name.c_str(), settings.in_place || planner != nullptr);
   File file(input.file);
   if (input.result == InputResult::kWouldWait) {
     if (planner != nullptr) {
       run.outcome = planner->check(input.identity, true);
       run.cause = std::move(input.cause);
-      if (run.outcome == Outcome::kDone) run.outcome = Outcome::kCannotOpenInput;
+      if (run.outcome == Outcome::kDone)
+        run.outcome = Outcome::kCannotOpenInput;
       return run;
     }
-    return refused(Outcome::kCannotCreateOutput,
-                   found_cause("not a regular file, so not replaced by its crop"));
+    return refused(
+        Outcome::kCannotCreateOutput,
+        found_cause("not a regular file, so not replaced by its crop"));
   }
   if (input.result != InputResult::kOpened) {
     return refused(opening_outcome(input.result), std::move(input.cause));

@@ -42,7 +42,7 @@ bool ThreadGroup::start(const std::function<void()>& work) {
                   pthread_create(&thread, &attr, run_work, copy.get()) == 0;
   pthread_attr_destroy(&attr);
   if (!ok) return false;
-  copy.release();  // the thread's now
+  (void)copy.release();  // the thread's now
   threads.push_back(thread);
   return true;
 }

@@ -108,7 +108,7 @@ CropPlan deep_plan(ByteReader& in, const PcxHeader& input_header,
 }  // namespace
 
 DeepBackground deep_background(const CropRules& rules) {
-  return rules.top_left                    ? DeepBackground::kTopLeft
+  return rules.top_left                   ? DeepBackground::kTopLeft
          : rules.background == kBlackByte ? DeepBackground::kBlack
                                           : DeepBackground::kWhite;
 }

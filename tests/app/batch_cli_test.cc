@@ -241,21 +241,25 @@ TEST_F(Batch, TwoOutputsThatAreOneFileAreRefusedForBoth) {
     std::map<std::string, Bytes> want;  // regular files, afterwards
   };
   const Case kCases[] = {
-      {"a link to an output not yet written", false,
+      {"a link to an output not yet written",
+       false,
        "-j 1 in/x.pcx in/y.pcx in/z.pcx out",
        "out/x.pcx: Two inputs would be written to this file; nothing was "
        "written.\n"
        "out/y.pcx: Two inputs would be written to this file; nothing was "
        "written.\n",
        {{"out/z.pcx", crop_of(z)}}},
-      {"a link to an existing output, on threads", true,
+      {"a link to an existing output, on threads",
+       true,
        "-j 4 in/x.pcx in/y.pcx in/z.pcx out",
        "out/x.pcx: Two inputs would be written to this file; nothing was "
        "written.\n"
        "out/y.pcx: Two inputs would be written to this file; nothing was "
        "written.\n",
        {{"out/y.pcx", Bytes{'o', 'l', 'd'}}, {"out/z.pcx", crop_of(z)}}},
-      {"beside their inputs", false, "--suffix=-c in/x.pcx in/y.pcx in/z.pcx",
+      {"beside their inputs",
+       false,
+       "--suffix=-c in/x.pcx in/y.pcx in/z.pcx",
        "in/x-c.pcx: Two inputs would be written to this file; nothing was "
        "written.\n"
        "in/y-c.pcx: Two inputs would be written to this file; nothing was "
@@ -271,7 +275,8 @@ TEST_F(Batch, TwoOutputsThatAreOneFileAreRefusedForBoth) {
     write_bytes(dir / "in" / "y.pcx", y);
     write_bytes(dir / "in" / "z.pcx", z);
     const bool suffix = std::string(k.args).find("--suffix") == 0;
-    const fs::path from = suffix ? dir / "in" / "x-c.pcx" : dir / "out" / "x.pcx";
+    const fs::path from =
+        suffix ? dir / "in" / "x-c.pcx" : dir / "out" / "x.pcx";
     fs::create_symlink(suffix ? "y-c.pcx" : "y.pcx", from);
     if (k.existing) write_bytes(dir / "out" / "y.pcx", {'o', 'l', 'd'});
     const Result r = run(k.args);
@@ -295,16 +300,20 @@ TEST_F(Batch, ANameNeverBreaksALine) {
   const std::string names = "'evil\n0x0+0+0 a.pcx' $'tab\\tesc\\x1b.pcx'";
   const Result report = run("-v -r " + names);
   EXPECT_EQ(2, report.status);
-  EXPECT_EQ("8x1+8+1 evil\\n0x0+0+0 a.pcx\n"
-            "tab\\tesc\\x1b.pcx: Invalid file format (monochrome PCX "
-            "only).\n",
-            report.out);
-  EXPECT_EQ("edgecut: tab\\tesc\\x1b.pcx: the file ends after 2 bytes, "
-            "inside the 128-byte header\n",
-            report.err);
+  EXPECT_EQ(
+      "8x1+8+1 evil\\n0x0+0+0 a.pcx\n"
+      "tab\\tesc\\x1b.pcx: Invalid file format (monochrome PCX "
+      "only).\n",
+      report.out);
+  EXPECT_EQ(
+      "edgecut: tab\\tesc\\x1b.pcx: the file ends after 2 bytes, "
+      "inside the 128-byte header\n",
+      report.err);
   const Result json = run("--json " + names);
-  EXPECT_NE(std::string::npos, json.out.find("\"file\":\"evil\\n0x0+0+0 a.pcx\""));
-  EXPECT_NE(std::string::npos, json.out.find("\"file\":\"tab\\tesc\\u001b.pcx\""));
+  EXPECT_NE(std::string::npos,
+            json.out.find("\"file\":\"evil\\n0x0+0+0 a.pcx\""));
+  EXPECT_NE(std::string::npos,
+            json.out.find("\"file\":\"tab\\tesc\\u001b.pcx\""));
 }
 
 // In place, a FIFO or a terminal named as an input is refused as it always
@@ -317,18 +326,17 @@ TEST_F(Batch, InPlaceAFifoOrATerminalIsRefusedUnread) {
   ASSERT_EQ(0, ::unlockpt(master));
   const std::string terminal = ::ptsname(master);
   write_bytes(dir / "a.pcx", marked_page(1));
-  const Result r =
-      run("-v -j 1 -i fifo " + terminal + " a.pcx", "timeout 20");
+  const Result r = run("-v -j 1 -i fifo " + terminal + " a.pcx", "timeout 20");
   ::close(master);
   EXPECT_EQ(255, r.status);
   EXPECT_EQ("fifo: Cannot create output file.\n" + terminal +
                 ": Cannot create output file.\n",
             r.out);
-  EXPECT_EQ("edgecut: fifo: not a regular file, so not replaced by its crop\n"
-            "edgecut: " +
-                terminal +
-                ": not a regular file, so not replaced by its crop\n",
-            r.err);
+  EXPECT_EQ(
+      "edgecut: fifo: not a regular file, so not replaced by its crop\n"
+      "edgecut: " +
+          terminal + ": not a regular file, so not replaced by its crop\n",
+      r.err);
   EXPECT_EQ(crop_of(marked_page(1)), read_bytes(dir / "a.pcx"));
 }
 

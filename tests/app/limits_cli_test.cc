@@ -303,6 +303,7 @@ TEST_F(Limits, ASignalLeavesNoPartialImageWrittenDirectly) {
     args.insert(args.end(), inputs.begin(), inputs.end());
     args.emplace_back("out");
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     const std::string d = dir.string();
@@ -402,9 +403,9 @@ TEST_F(Limits, AMemoryLimitSlowsABatchButFailsNoFile) {
   }
   ASSERT_GT(least, 0);
   for (const char* options : {"", "-p -d 8", "-p -e", "-r --review=r.html"}) {
-    const std::string args = std::string(options) + " " + names +
-                             (options[0] == '-' && options[1] == 'r' ? ""
-                                                                     : "out");
+    const std::string args =
+        std::string(options) + " " + names +
+        (options[0] == '-' && options[1] == 'r' ? "" : "out");
     for (int kb = least; kb <= least + 12000; kb += 250) {
       SCOPED_TRACE(std::string(options) + " under " + std::to_string(kb) +
                    " KiB");

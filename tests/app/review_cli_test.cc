@@ -156,8 +156,7 @@ TEST_F(Review, NotIntoTheFileStandardOutputCarries) {
   const Result alone = run("a.pcx bad.pcx out --review=/dev/stdout");
   EXPECT_EQ(2, alone.status);
   EXPECT_EQ(0u, alone.out.rfind("<!DOCTYPE html>", 0));
-  EXPECT_EQ("bad.pcx: Invalid file format (monochrome PCX only).\n",
-            alone.err);
+  EXPECT_EQ("bad.pcx: Invalid file format (monochrome PCX only).\n", alone.err);
 }
 
 TEST_F(Review, OneThatCannotBeWrittenChangesNothingElse) {

@@ -83,7 +83,10 @@ TEST(ReviewHtml, NamesAreTextWhateverTheirBytes) {
        "ance \xe2\x82\xac.pcx",
        "s\xc3\xa9"
        "ance \xe2\x82\xac.pcx"},
-      {"a stray byte", "a\xff" "b", "a\\xffb"},
+      {"a stray byte",
+       "a\xff"
+       "b",
+       "a\\xffb"},
       {"a cut sequence", "a\xe2\x82", "a\\xe2\\x82"},
       {"an overlong form", "\xc0\xaf", "\\xc0\\xaf"},
       {"a control character", "a\tb\n", "a\\tb\\n"},
