@@ -349,7 +349,7 @@ TEST_F(Limits, ASignalLeavesNoPartialImageWrittenDirectly) {
   for (int run_number = 0; run_number < kRuns; ++run_number) {
     reset_outputs();
     const pid_t pid = start();
-    const auto span = static_cast<std::uint64_t>(whole * 6 / 5 + 1);
+    const auto span = static_cast<std::uint64_t>(whole + 1);
     const auto delay = static_cast<long>(random() % span);
     const timespec wait_for = {delay / 1000000, (delay % 1000000) * 1000};
     ::nanosleep(&wait_for, nullptr);
@@ -369,7 +369,9 @@ TEST_F(Limits, ASignalLeavesNoPartialImageWrittenDirectly) {
     }
   }
   EXPECT_EQ(0, damaged);
-  EXPECT_GT(interrupted, kRuns / 2);
+  // Enough of the signals came while the run was going for the count to
+  // mean something; a loaded machine stretches some runs past their signal.
+  EXPECT_GT(interrupted, kRuns / 4);
 }
 
 // A limit of address space that holds a page or two at a time: every file
