@@ -135,10 +135,12 @@ CropRules rules_of(const Bytes& file) {
   const std::uint8_t flags = file[kRulesAt];
   const std::uint8_t margin = file[kRulesAt + 1];
   rules.unit = (flags & 1) != 0 ? CropUnit::kPixels : CropUnit::kBytes;
-  rules.background = (flags & 2) != 0 ? kBlackByte : kWhiteByte;
+  static constexpr Background kBackgrounds[] = {
+      Background::kWhite, Background::kBlack, Background::kAuto,
+      Background::kPalette};
+  rules.background = kBackgrounds[((flags >> 1) & 1) | ((flags >> 5) & 2)];
   rules.sides = {(flags & 4) == 0, (flags & 8) == 0, (flags & 16) == 0,
                  (flags & 32) == 0};
-  rules.top_left = (flags & 64) != 0;
   rules.margin = static_cast<std::uint16_t>(
       margin < 0xF0 ? margin % 24 : (margin - 0xEF) * 4096 - 1);
   return rules;
@@ -184,7 +186,7 @@ void check_pixels(const Bytes& file, const CropRules& rules,
   require(read_rows(file, &in_rows), "a written input lacks rows");
   const std::vector<Bytes> out_rows = strict_rows(run.output);
   const PcxHeader out_header = header_of(run.output);
-  const bool background = rules.background == kWhiteByte;
+  const bool background = plain_background(file, rules) == kWhiteByte;
   const std::uint32_t window = pixel_window(in_header);
   const std::uint32_t ymin = in_header.Ymin();
 
@@ -362,8 +364,10 @@ void check_deep(const Bytes& file, CropRules rules) {
     }
   }
   // Without the edges' groups, the text may touch the new edges.
-  if (rules.margin == 0 && all_sides(rules) && !rules.top_left &&
-      !rules.ignore_edges && pixel_window(out_header) == width) {
+  // The top-left pixel of the crop may be of another colour.
+  if (rules.margin == 0 && all_sides(rules) &&
+      rules.background != Background::kAuto && !rules.ignore_edges &&
+      pixel_window(out_header) == width) {
     const MemoryRun again = run_on_memory(run.output, rules);
     require(again.outcome == Outcome::kDone && again.output == run.output,
             "8 bits: cropping again changed the output");

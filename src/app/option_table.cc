@@ -29,18 +29,21 @@ bool take_pixels(const char* /*value*/, Parsed* p) {
 }
 
 bool take_background(const char* value, Parsed* p) {
-  Settings& s = p->settings;
-  s.auto_background = std::strcmp(value, "auto") == 0;
-  s.palette_background = std::strcmp(value, "palette") == 0;
-  if (std::strcmp(value, "white") == 0 || s.auto_background ||
-      s.palette_background) {
-    s.rules.background = kWhiteByte;
-  } else if (std::strcmp(value, "black") == 0) {
-    s.rules.background = kBlackByte;
-  } else {
-    return false;
+  struct Name {
+    const char* name;
+    Background background;
+  };
+  static constexpr Name kNames[] = {{"white", Background::kWhite},
+                                    {"black", Background::kBlack},
+                                    {"auto", Background::kAuto},
+                                    {"palette", Background::kPalette}};
+  for (const Name& n : kNames) {
+    if (std::strcmp(value, n.name) == 0) {
+      p->settings.rules.background = n.background;
+      return true;
+    }
   }
-  return true;
+  return false;
 }
 
 bool take_margin(const char* value, Parsed* p) {

@@ -15,12 +15,10 @@ enum class Uniform { kOff, kAll, kOddEven };
 // Everything the command line says; nothing after parsing reads argv.
 struct Settings {
   CropRules rules;
-  bool auto_background = false;     // rules.background comes from each image
-  bool palette_background = false;  // ...from each header's palette
-  bool report = false;              // print the box, write nothing
-  bool in_place = false;            // replace every input by its crop
-  unsigned jobs = 0;                // 0: one per processor online
-  bool json = false;                // --report as JSON Lines
+  bool report = false;    // print the box, write nothing
+  bool in_place = false;  // replace every input by its crop
+  unsigned jobs = 0;      // 0: one per processor online
+  bool json = false;      // --report as JSON Lines
   Uniform uniform = Uniform::kOff;
   std::string suffix;    // not empty: each crop beside its input, so named
   std::string review;    // the review page's name; empty: none

@@ -191,17 +191,8 @@ FileRun run_file(const std::string& input_name, const std::string* output,
                    found_cause("the output " + *output + " is this file"));
   }
 
-  // Pages of bits learn their background here; pages of 8 bits in the scan.
-  CropRules rules = settings.rules;
+  const CropRules& rules = settings.rules;
   const bool bits = check_header(input_header);
-  if (settings.palette_background && bits) {
-    rules.background = palette_background(input_header);
-  }
-  if (settings.auto_background && !bits) rules.top_left = true;
-  if (settings.auto_background && bits &&
-      !top_left_background(in, input_header, &rules.background)) {
-    return refused(Outcome::kCannotReadInput, system_cause(in.error_number()));
-  }
   // A review's thumbnail comes from the first pass's content runs, whatever
   // the pass; without one the pass never looks at single pixels.
   std::unique_ptr<Thumbnail> thumbnail;

@@ -172,10 +172,8 @@ class WritePlanner : public PagePlanner {
     CropPlan found;
     found.empty = page.found_empty;
     found.from = page.from;
-    // The file is the one scanned, so its palette and background are too.
-    if (page_kind(input_header) != PageKind::kBits &&
-        !read_deep_page(in, input_header, deep_background(rules),
-                        &found.deep)) {
+    // The file is the one scanned, so its background and palette are too.
+    if (!resolve_background(in, input_header, rules, &found)) {
       return CropPlan();  // the caller finds the stream failed
     }
     return uniform_plan(input_header, rules, shared, found);

@@ -85,11 +85,7 @@ RowStart copy_start(const PcxHeader& input_header, std::uint16_t kept_first_row,
 // A page of 8 bits: its palette and background first, then its rows, in
 // pixels, found under the rules as a page of bits is.
 CropPlan deep_plan(ByteReader& in, const PcxHeader& input_header,
-                   const CropRules& rules, RunSink* runs) {
-  CropPlan plan;
-  if (!read_deep_page(in, input_header, deep_background(rules), &plan.deep)) {
-    return plan;
-  }
+                   const CropRules& rules, CropPlan plan, RunSink* runs) {
   const PixelScanResult scan =
       grouping(rules) && !rules.box_given
           ? scan_deep_groups(in, input_header, plan.deep,
@@ -106,12 +102,6 @@ CropPlan deep_plan(ByteReader& in, const PcxHeader& input_header,
 }
 
 }  // namespace
-
-DeepBackground deep_background(const CropRules& rules) {
-  return rules.top_left                   ? DeepBackground::kTopLeft
-         : rules.background == kBlackByte ? DeepBackground::kBlack
-                                          : DeepBackground::kWhite;
-}
 
 bool crop_accepts(const PcxHeader& input_header, const CropRules& rules) {
   switch (page_kind(input_header)) {
@@ -183,30 +173,54 @@ PixelBox widen_box(const PixelBox& found, const PcxHeader& input_header,
   return b;
 }
 
+bool resolve_background(ByteReader& in, const PcxHeader& input_header,
+                        const CropRules& rules, CropPlan* plan) {
+  if (page_kind(input_header) != PageKind::kBits) {
+    return read_deep_page(in, input_header, rules.background, &plan->deep);
+  }
+  switch (rules.background) {
+    case Background::kWhite:
+      plan->background = kWhiteByte;
+      return true;
+    case Background::kBlack:
+      plan->background = kBlackByte;
+      return true;
+    case Background::kPalette:
+      plan->background = palette_background(input_header);
+      return true;
+    case Background::kAuto:
+      break;
+  }
+  return top_left_background(in, input_header, &plan->background);
+}
+
 CropPlan plan_crop(ByteReader& in, const PcxHeader& input_header,
                    const CropRules& rules, Thumbnail* thumbnail) {
+  CropPlan resolved;
+  // The caller finds the stream failed.
+  if (!resolve_background(in, input_header, rules, &resolved)) return resolved;
   if (page_kind(input_header) != PageKind::kBits) {
-    return deep_plan(in, input_header, rules, thumbnail);
+    return deep_plan(in, input_header, rules, resolved, thumbnail);
   }
+  const std::uint8_t background = resolved.background;
   const bool pixels = rules.unit == CropUnit::kPixels;
   const std::uint32_t width = counted_width(input_header, rules.unit);
   if (rules.box_given) {
     // Nothing is looked for, but every row is still read.
-    CropPlan plan;
+    CropPlan plan = resolved;
     plan.truncated =
         thumbnail != nullptr
-            ? scan_thumbnail(in, input_header, rules.background, width,
-                             *thumbnail)
+            ? scan_thumbnail(in, input_header, background, width, *thumbnail)
                   .truncated
-            : scan_borders(in, input_header, rules.background).truncated;
+            : scan_borders(in, input_header, background).truncated;
     return given_box_plan(plan, input_header, rules);
   }
   // The box of content, in whole bytes from the byte scan, else in pixels.
-  CropPlan plan;
+  CropPlan plan = resolved;
   std::uint16_t found_first_row = 0;
   RowStart found_start;
   if (!pixels && !grouping(rules) && thumbnail == nullptr) {
-    const ScanResult bytes = scan_borders(in, input_header, rules.background);
+    const ScanResult bytes = scan_borders(in, input_header, background);
     plan.truncated = bytes.truncated;
     plan.empty = bytes.box.empty();
     plan.box = whole_bytes(widen_box(bytes.box, input_header, rules));
@@ -215,14 +229,13 @@ CropPlan plan_crop(ByteReader& in, const PcxHeader& input_header,
   } else {
     const PixelScanResult scan =
         grouping(rules)
-            ? scan_groups(in, input_header, rules.background, width,
+            ? scan_groups(in, input_header, background, width,
                           GroupRules{rules.despeckle, rules.ignore_edges},
                           thumbnail)
         // It looks at each byte of content, which the other scans never do.
         : thumbnail != nullptr
-            ? scan_thumbnail(in, input_header, rules.background, width,
-                             *thumbnail)
-            : scan_pixels(in, input_header, rules.background);
+            ? scan_thumbnail(in, input_header, background, width, *thumbnail)
+            : scan_pixels(in, input_header, background);
     plan.truncated = scan.truncated;
     plan.empty = scan.box.empty();
     plan.box = kept_box(scan.box, input_header, rules);
@@ -286,7 +299,7 @@ bool write_crop(ByteReader& in, const PcxHeader& input_header,
     return copy_cropped(in, input_header, byte_columns(plan.box), plan.from,
                         out);
   }
-  return copy_pixels(in, input_header, plan.box, rules.background, plan.from,
+  return copy_pixels(in, input_header, plan.box, plan.background, plan.from,
                      out);
 }
 

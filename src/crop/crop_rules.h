@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "crop/background.h"
 #include "crop/crop.h"
 #include "crop/deep_crop.h"
 #include "crop/pixel_crop.h"
@@ -35,12 +36,9 @@ struct Geometry {
 // How one image is cropped. The defaults are the plain byte crop of white.
 struct CropRules {
   CropUnit unit = CropUnit::kBytes;
-  std::uint8_t background = kWhiteByte;  // or kBlackByte
+  Background background = Background::kWhite;
   std::uint16_t margin = 0;  // background pixels kept on each cropped side
   CropSides sides;
-  // Pages of 8 bits: the background is the top-left pixel's value, not the
-  // colour `background` names (pages of bits have it in `background`).
-  bool top_left = false;
   // Groups of content pixels that the box leaves out (see GroupFinder):
   // those of at most `despeckle` pixels, and those on the image's edge.
   std::uint16_t despeckle = 0;
@@ -56,9 +54,6 @@ struct CropRules {
 // Whether these rules crop this page: pages of bits always, pages of 8 bits
 // (1 or 3 planes) only in pixels.
 bool crop_accepts(const PcxHeader& input_header, const CropRules& rules);
-
-// The colour a page of 8 bits takes as its background under the rules.
-DeepBackground deep_background(const CropRules& rules);
 
 // The background byte the header's 16-colour palette gives a page of bits:
 // with entries 0 and 1 pure black and pure white, in either order, the bit
@@ -87,8 +82,19 @@ struct CropPlan {
   bool empty = true;  // no content: the image is written unchanged
   PixelBox box;
   RowStart from;
-  DeepPage deep;  // pages of 8 bits: their shape, background and palette
+  // The page's background, resolved: on a page of bits the byte of eight
+  // background pixels; a page of 8 bits has it in `deep`, with its shape and
+  // palette.
+  std::uint8_t background = kWhiteByte;
+  DeepPage deep;
 };
+
+// What the rules' background is on this page, into the plan: on a page of
+// bits from the header's palette or the first data byte, on a page of 8
+// bits with its palette, read from the end of the file. Leaves the stream
+// at the first code byte; false, and failed(), when it cannot seek.
+bool resolve_background(ByteReader& in, const PcxHeader& input_header,
+                        const CropRules& rules, CropPlan* plan);
 
 // Scans from the stream's position (the first code byte), then widens. A page
 // of 8 bits also has its palette and background read first.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "crop/background.h"
 #include "crop/crop.h"
 #include "crop/group_finder.h"
 #include "crop/pixel_crop.h"
@@ -40,16 +41,12 @@ inline bool palette_fits(std::uint64_t size) {
   return size >= PcxHeader::kSize + 1 + kPaletteSize;
 }
 
-// The colour the background is asked to have; a pixel's own value where the
-// rules take it from the top-left pixel.
-enum class DeepBackground { kWhite, kBlack, kTopLeft };
-
 // Reads the palette from the end of the input (when the page has 1 plane)
-// and the top-left pixel (for kTopLeft), and fills in the page; leaves the
-// stream where it was. False when the source cannot seek; the caller asks
-// failed().
+// and the top-left pixel (for kAuto), and fills in the page; kPalette is as
+// kWhite. Leaves the stream where it was. False when the source cannot
+// seek; the caller asks failed().
 bool read_deep_page(ByteReader& in, const PcxHeader& input_header,
-                    DeepBackground background, DeepPage* page);
+                    Background background, DeepPage* page);
 
 // The content runs of one decoded row: visit(first_x, end_x) for each
 // stretch of content pixels in the window, left to right, end_x one past

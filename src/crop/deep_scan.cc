@@ -68,7 +68,7 @@ bool has_data(const PcxHeader& input_header, const DeepPage& page) {
 }  // namespace
 
 bool read_deep_page(ByteReader& in, const PcxHeader& input_header,
-                    DeepBackground background, DeepPage* page) {
+                    Background background, DeepPage* page) {
   const std::uint64_t start = in.tell();
   page->planes = input_header.NPlanes();
   page->bytes_per_line = input_header.BytesPerLine();
@@ -76,9 +76,9 @@ bool read_deep_page(ByteReader& in, const PcxHeader& input_header,
   page->has_palette = false;
   if (page->planes == 1 && !read_palette(in, page)) return false;
 
-  const std::uint8_t base = background == DeepBackground::kBlack ? 0x00 : 0xFF;
+  const std::uint8_t base = background == Background::kBlack ? 0x00 : 0xFF;
   std::array<std::uint8_t, 3> value = {base, base, base};
-  if (background == DeepBackground::kTopLeft && page->bytes_per_line != 0 &&
+  if (background == Background::kAuto && page->bytes_per_line != 0 &&
       input_header.Ymin() <= input_header.Ymax()) {
     if (!in.seek(start)) return false;
     std::vector<std::uint8_t> row(page->planes * page->bytes_per_line);
@@ -98,7 +98,7 @@ bool read_deep_page(ByteReader& in, const PcxHeader& input_header,
   page->background_index.fill(false);
   page->fill = value;
   if (page->planes == 1) {
-    if (background == DeepBackground::kTopLeft) {
+    if (background == Background::kAuto) {
       page->background_index[value[0]] = true;
     } else {
       // Every index of the colour; the first of them fills.

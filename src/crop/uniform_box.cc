@@ -36,8 +36,9 @@ CropPlan uniform_plan(const PcxHeader& input_header, const CropRules& rules,
                       const PageBox& shared, const CropPlan& found) {
   CropPlan plan;
   plan.from = data_start(input_header);
-  // A page of 8 bits is copied with what its own scan learnt of it: its
-  // planes, background and palette.
+  // The page is copied with what its own scan learnt of it: its background,
+  // and on a page of 8 bits its planes and palette.
+  plan.background = found.background;
   plan.deep = found.deep;
   const std::uint32_t ymin = input_header.Ymin();
   const std::uint32_t rows =

@@ -44,16 +44,16 @@ TEST(ParseOptions, OptionsStandAnywhereAmongTheOperands) {
 TEST(ParseOptions, FillsTheSettings) {
   const Parsed none = parse({"a", "b"});
   EXPECT_EQ(CropUnit::kBytes, none.settings.rules.unit);
-  EXPECT_EQ(kWhiteByte, none.settings.rules.background);
+  EXPECT_EQ(Background::kWhite, none.settings.rules.background);
   EXPECT_EQ(0, none.settings.rules.margin);
-  EXPECT_FALSE(none.settings.auto_background || none.settings.report);
+  EXPECT_FALSE(none.settings.report);
 
   const Parsed all =
       parse({"-pr", "--background=black", "-m65535", "--sides", "lt", "a"});
   ASSERT_EQ(Request::kRun, all.request) << all.error;
   const Settings& s = all.settings;
   EXPECT_EQ(CropUnit::kPixels, s.rules.unit);
-  EXPECT_EQ(kBlackByte, s.rules.background);
+  EXPECT_EQ(Background::kBlack, s.rules.background);
   EXPECT_EQ(65535, s.rules.margin);
   EXPECT_TRUE(s.rules.sides.left && s.rules.sides.top);
   EXPECT_FALSE(s.rules.sides.right || s.rules.sides.bottom);
@@ -82,15 +82,17 @@ TEST(ParseOptions, FillsTheSettings) {
   EXPECT_TRUE(batch.settings.in_place);
   EXPECT_EQ(256u, batch.settings.jobs);
 
-  const Parsed automatic = parse({"-b", "auto", "--background=white", "a"});
-  EXPECT_FALSE(automatic.settings.auto_background);  // the last one holds
-  EXPECT_TRUE(parse({"--back=auto", "a"}).settings.auto_background);
-  const Parsed palette = parse({"-b", "auto", "-b", "palette", "a"});
-  EXPECT_TRUE(palette.settings.palette_background);
-  EXPECT_FALSE(palette.settings.auto_background);
-  EXPECT_EQ(kWhiteByte, palette.settings.rules.background);
-  EXPECT_FALSE(
-      parse({"-b", "palette", "-b", "black", "a"}).settings.palette_background);
+  // The last one holds.
+  EXPECT_EQ(Background::kWhite, parse({"-b", "auto", "--background=white", "a"})
+                                    .settings.rules.background);
+  EXPECT_EQ(Background::kAuto,
+            parse({"--back=auto", "a"}).settings.rules.background);
+  EXPECT_EQ(
+      Background::kPalette,
+      parse({"-b", "auto", "-b", "palette", "a"}).settings.rules.background);
+  EXPECT_EQ(
+      Background::kBlack,
+      parse({"-b", "palette", "-b", "black", "a"}).settings.rules.background);
 }
 
 TEST(ParseOptions, HelpAndVersion) {

@@ -107,8 +107,8 @@ bool is_background(const Page& page, const CropRules& rules, const Colour& v) {
       colour = {page.palette[i], page.palette[i + 1], page.palette[i + 2]};
     }
   }
-  if (rules.top_left) return v == value_of(page, 0, 0);
-  const int shade = rules.background == kBlackByte ? 0 : 255;
+  if (rules.background == Background::kAuto) return v == value_of(page, 0, 0);
+  const int shade = rules.background == Background::kBlack ? 0 : 255;
   return colour == Colour{shade, shade, shade};
 }
 
@@ -150,14 +150,15 @@ Bytes expected_crop(const Page& page, RowCoding coding,
   auto value = [&](std::uint32_t x, std::uint32_t y) {
     return value_of(page, x, y);
   };
-  const int shade = rules.background == kBlackByte ? 0 : 255;
+  const int shade = rules.background == Background::kBlack ? 0 : 255;
+  const bool top_left_rule = rules.background == Background::kAuto;
   const Colour top_left = value(0, 0);
   auto background = [&](const Colour& v) {
     return is_background(page, rules, v);
   };
   // The fill: the top-left value, or the first index of the colour.
-  Colour fill = rules.top_left ? top_left : Colour{shade, shade, shade};
-  if (page.planes == 1 && !rules.top_left) {
+  Colour fill = top_left_rule ? top_left : Colour{shade, shade, shade};
+  if (page.planes == 1 && !top_left_rule) {
     for (int i = 255; i >= 0; --i) {
       if (background({i, 0, 0})) fill[0] = i;
     }
@@ -223,8 +224,7 @@ CropRules pixel_rules(std::uint8_t background = kWhiteByte,
                       CropSides sides = {}) {
   CropRules r;
   r.unit = CropUnit::kPixels;
-  r.background = background;
-  r.top_left = top_left;
+  r.background = top_left ? Background::kAuto : background_named(background);
   r.margin = margin;
   r.sides = sides;
   return r;

@@ -210,7 +210,7 @@ TEST(GroupFinder, LeavesOutTheGroupsTheRulesName) {
     EXPECT_EQ(c.want, plan_box(drawn_page(c.picture), rules));
     // White ink on black gives the same box.
     CropRules black = rules;
-    black.background = kBlackByte;
+    black.background = Background::kBlack;
     EXPECT_EQ(c.want, plan_box(drawn_page(c.picture, 0, kBlackByte, kBlackByte),
                                black));
   }

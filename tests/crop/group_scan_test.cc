@@ -30,7 +30,7 @@ int pick(std::mt19937& rng, int lo, int hi) {
 CropRules random_group_rules(std::mt19937& rng) {
   CropRules r;
   r.unit = pick(rng, 0, 1) ? CropUnit::kPixels : CropUnit::kBytes;
-  r.background = pick(rng, 0, 1) ? kWhiteByte : kBlackByte;
+  r.background = pick(rng, 0, 1) ? Background::kWhite : Background::kBlack;
   r.ignore_edges = pick(rng, 0, 1) != 0;
   r.despeckle = static_cast<std::uint16_t>(
       pick(rng, 0, 2) == 0 ? pick(rng, 0, 40) : pick(rng, 0, 6));
@@ -129,7 +129,8 @@ TEST(ScanGroups, MatchesAFloodFillOnSpeckyPages) {
     const CropRules rules = random_group_rules(rng);
     const auto width = static_cast<std::uint32_t>(pick(rng, 1, 90));
     const auto height = static_cast<std::uint32_t>(pick(rng, 1, 40));
-    const Bytes file = specky_page(rng, width, height, rules.background);
+    const Bytes file =
+        specky_page(rng, width, height, byte_of(rules.background));
     expect_same_as_flood_fill(file, rules,
                               static_cast<std::size_t>(pick(rng, 1, 9)));
     if (HasFatalFailure()) return;
@@ -144,7 +145,7 @@ TEST(ScanGroups, MatchesAFloodFillAtEveryWidthFrom1To17) {
       const CropRules rules = random_group_rules(rng);
       const Bytes file =
           specky_page(rng, width, static_cast<std::uint32_t>(pick(rng, 1, 12)),
-                      rules.background);
+                      byte_of(rules.background));
       expect_same_as_flood_fill(file, rules, ByteReader::kBufferSize);
       if (HasFatalFailure()) return;
     }
@@ -212,7 +213,7 @@ Bytes spanning_page(std::mt19937& rng, const CropRules& rules) {
   }
   const std::uint8_t fill = pick(rng, 0, 1) ? kWhiteByte : kBlackByte;
   const std::vector<Bytes> rows =
-      draw_rows(picture, bytes, rules.background, fill);
+      draw_rows(picture, bytes, byte_of(rules.background), fill);
   PcxHeader h = make_header(static_cast<std::uint16_t>(bytes), 0,
                             static_cast<std::uint16_t>(height - 1));
   h.set_Xmax(static_cast<std::uint16_t>(width - 1));
@@ -226,7 +227,8 @@ TEST(ScanGroups, MatchesAFloodFillOnceTheBoxSpansTheRow) {
     SCOPED_TRACE(i);
     CropRules rules;
     rules.unit = pick(rng, 0, 1) ? CropUnit::kPixels : CropUnit::kBytes;
-    rules.background = pick(rng, 0, 1) ? kWhiteByte : kBlackByte;
+    rules.background =
+        pick(rng, 0, 1) ? Background::kWhite : Background::kBlack;
     rules.ignore_edges = true;
     rules.despeckle =
         static_cast<std::uint16_t>(pick(rng, 0, 3) == 0 ? pick(rng, 1, 4) : 0);

@@ -87,7 +87,7 @@ void expect_page_back(const std::vector<std::string>& page, const Padding& p) {
       in, encode_rows(draw_rows(padded, bytes_per_line, p.background, p.fill)));
   CropRules rules;
   rules.unit = CropUnit::kPixels;
-  rules.background = p.background;
+  rules.background = background_named(p.background);
   // Read 3 bytes at a time, so that runs and blocks stop at every place,
   // and in whole buffers.
   for (const std::size_t chunk : {std::size_t{3}, ByteReader::kBufferSize}) {
@@ -292,7 +292,7 @@ TEST(CopyPixels, ABlankImageIsWrittenWholeUnderItsOwnHeader) {
     const Bytes file = make_file(c.header, c.code);
     CropRules rules;
     rules.unit = CropUnit::kPixels;
-    rules.background = c.background;
+    rules.background = background_named(c.background);
     const MemoryRun run = run_on_memory(file, rules);
     ASSERT_EQ(Outcome::kDone, run.outcome);
     EXPECT_TRUE(run.plan.empty);

@@ -88,7 +88,7 @@ TEST(PixelFastPath, MatchesTheReferenceOnGeneratedFiles) {
     expect_same_scan(file, background, chunk);
     CropRules rules;
     rules.unit = CropUnit::kPixels;
-    rules.background = background;
+    rules.background = background_named(background);
     expect_same_run(file, rules, chunk);
     // Margins and fixed sides start the copy above the box, or keep edges.
     rules.margin = static_cast<std::uint16_t>(pick(0, 3) ? pick(0, 12) : 9999);
@@ -106,7 +106,7 @@ TEST(PixelFastPath, MatchesTheReferenceOnEveryPrefix) {
     const std::uint8_t background = random_background(rng);
     CropRules rules;
     rules.unit = CropUnit::kPixels;
-    rules.background = background;
+    rules.background = background_named(background);
     for (std::size_t n = 0; n <= file.size(); ++n) {
       SCOPED_TRACE(::testing::Message() << "file " << i << " cut at " << n);
       const Bytes prefix(file.begin(), file.begin() + static_cast<long>(n));
@@ -157,7 +157,7 @@ TEST(PixelFastPath, EveryPathMatchesTheReferenceOnPagesOfManyBlocks) {
     expect_same_scan(file, background, chunk);
     CropRules rules;
     rules.unit = CropUnit::kPixels;
-    rules.background = background;
+    rules.background = background_named(background);
     expect_same_run(file, rules, chunk);
     rules.margin = static_cast<std::uint16_t>(pick(0, 20));
     rules.sides = {pick(0, 1) != 0, pick(0, 1) != 0, pick(0, 1) != 0,

@@ -26,7 +26,7 @@ CropRules rules_of(CropUnit unit, std::uint8_t background, std::uint16_t margin,
                    const char* sides) {
   CropRules r;
   r.unit = unit;
-  r.background = background;
+  r.background = background_named(background);
   r.margin = margin;
   const std::string s = sides;
   r.sides = {s.find('l') != std::string::npos, s.find('r') != std::string::npos,

@@ -96,7 +96,7 @@ void expect_same_crop(const Bytes& file, const CropRules& rules,
 
 CropRules random_rules(std::mt19937& rng, std::uint8_t background) {
   CropRules rules;
-  rules.background = background;
+  rules.background = background_named(background);
   rules.unit = pick(rng, 0, 1) ? CropUnit::kPixels : CropUnit::kBytes;
   rules.margin =
       static_cast<std::uint16_t>(pick(rng, 0, 2) ? 0 : pick(rng, 1, 20));

@@ -248,6 +248,33 @@ MemoryRun run_on_memory(const Bytes& file, const CropRules& rules,
       });
 }
 
+std::uint8_t plain_background(const Bytes& file, const CropRules& rules) {
+  const PcxHeader h = header_of(file);
+  switch (rules.background) {
+    case Background::kWhite:
+      return kWhiteByte;
+    case Background::kBlack:
+      return kBlackByte;
+    case Background::kPalette: {
+      const auto& b = h.bytes();
+      const bool white_then_black = b[16] == 0xFF && b[17] == 0xFF &&
+                                    b[18] == 0xFF && b[19] == 0 && b[20] == 0 &&
+                                    b[21] == 0;
+      return white_then_black ? kBlackByte : kWhiteByte;
+    }
+    case Background::kAuto:
+      break;
+  }
+  if (h.BytesPerLine() == 0 || h.Ymin() > h.Ymax() ||
+      file.size() <= PcxHeader::kSize) {
+    return kWhiteByte;
+  }
+  ByteReader in(file.data() + PcxHeader::kSize, file.size() - PcxHeader::kSize);
+  DataBytes data(in, h);
+  const ByteValue first = data.next();
+  return first >= 0 && (first & 0x80) == 0 ? kBlackByte : kWhiteByte;
+}
+
 bool read_rows(const Bytes& file, std::vector<Bytes>* rows) {
   rows->clear();
   const PcxHeader h = header_of(file);

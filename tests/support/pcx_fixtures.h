@@ -132,6 +132,22 @@ MemoryRun run_on_memory(const Bytes& file, const CropRules& rules,
                         std::size_t write_fail_at = ByteWriter::kNever,
                         const RulesPasses& passes = kToolRulesPasses);
 
+// The byte of eight background pixels that rules.background is on a page
+// of bits, found the plain way: the header's 16-colour palette for
+// kPalette, the first data byte's first bit for kAuto (white where there is
+// none).
+std::uint8_t plain_background(const Bytes& file, const CropRules& rules);
+
+// The rules' name for a page drawn in the colour of `byte` (kWhiteByte or
+// kBlackByte).
+inline Background background_named(std::uint8_t byte) {
+  return byte == kBlackByte ? Background::kBlack : Background::kWhite;
+}
+// And back: the byte a page is drawn in for kWhite or kBlack.
+inline std::uint8_t byte_of(Background background) {
+  return background == Background::kBlack ? kBlackByte : kWhiteByte;
+}
+
 // The rows of a PCX file in memory, cut by its own header (zero where a short
 // file ends within it); false when the data does not hold them all.
 bool read_rows(const Bytes& file, std::vector<Bytes>* rows);

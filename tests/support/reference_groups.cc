@@ -17,7 +17,7 @@ bool bits_content(const Bytes& file, const CropRules& rules,
       rules.unit == CropUnit::kPixels ? pixel_window(h) : 8u * h.BytesPerLine();
   mask->height = static_cast<std::uint32_t>(rows.size());
   mask->first_row = h.Ymin();
-  const bool background_bit = rules.background == kWhiteByte;
+  const bool background_bit = plain_background(file, rules) == kWhiteByte;
   for (const Bytes& row : rows) {
     for (std::uint32_t x = 0; x < mask->width; ++x) {
       const bool bit = ((row[x / 8] >> (7 - x % 8)) & 1) != 0;
@@ -68,7 +68,7 @@ bool deep_content(const Bytes& file, const CropRules& rules,
     const std::size_t at = file.size() - 768 + 3 * std::size_t(v[0]);
     return Colour{file[at], file[at + 1], file[at + 2]};
   };
-  const int shade = rules.background == kBlackByte ? 0 : 255;
+  const int shade = rules.background == Background::kBlack ? 0 : 255;
   const Colour want = {shade, shade, shade};
   const Colour top_left =
       rows.empty() || bpl == 0 ? Colour{-1, -1, -1} : value(rows[0], 0);
@@ -78,8 +78,9 @@ bool deep_content(const Bytes& file, const CropRules& rules,
   for (const Bytes& row : rows) {
     for (std::uint32_t x = 0; x < mask->width; ++x) {
       const Colour v = value(row, x);
-      const bool background =
-          rules.top_left ? v == top_left : colour(v) == want;
+      const bool background = rules.background == Background::kAuto
+                                  ? v == top_left
+                                  : colour(v) == want;
       mask->content.push_back(!background);
     }
   }

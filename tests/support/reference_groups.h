@@ -29,8 +29,8 @@ PixelBox reference_group_box(const ContentMask& mask, const CropRules& rules);
 // the window's pixels for CropUnit::kPixels, every bit of the row for kBytes,
 // content where the bit is not rules.background's. A page of 8 bits: the
 // window's pixels, content where the value (index or colour) is not the
-// background's: the top-left pixel's for rules.top_left, else every index
-// whose colour is black or white as rules.background says (the 256-colour
+// background's: the top-left pixel's for Background::kAuto, else every
+// index whose colour is black or white as rules.background says (the 256-colour
 // trailer's, or grey i for index i without one). False when the data does
 // not hold every row.
 bool reference_content(const Bytes& file, const CropRules& rules,

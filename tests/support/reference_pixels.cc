@@ -106,9 +106,11 @@ MemoryRun reference_run(const Bytes& file, const CropRules& rules) {
          const CropRules& crop_rules) {
         CropPlan plan;
         plan.from = data_start(input_header);
+        const Bytes page = whole_file(in, input_header);
+        in.seek(PcxHeader::kSize);
+        plan.background = plain_background(page, crop_rules);
         if (crop_rules.despeckle != 0 || crop_rules.ignore_edges) {
-          const ReferenceGroups groups =
-              reference_groups(whole_file(in, input_header), crop_rules);
+          const ReferenceGroups groups = reference_groups(page, crop_rules);
           const PixelBox& b = groups.box;
           plan.truncated = groups.truncated;
           plan.empty = b.empty();
@@ -123,13 +125,13 @@ MemoryRun reference_run(const Bytes& file, const CropRules& rules) {
           }
         } else if (crop_rules.unit == CropUnit::kBytes) {
           const ScanResult scan =
-              reference_scan(in, input_header, crop_rules.background);
+              reference_scan(in, input_header, plan.background);
           plan.truncated = scan.truncated;
           plan.empty = scan.box.empty();
           plan.box = whole_bytes(widen_box(scan.box, input_header, crop_rules));
         } else {
           const PixelScanResult scan =
-              reference_pixel_scan(in, input_header, crop_rules.background);
+              reference_pixel_scan(in, input_header, plan.background);
           plan.truncated = scan.truncated;
           plan.empty = scan.box.empty();
           plan.box = widen_box(scan.box, input_header, crop_rules);
@@ -141,8 +143,8 @@ MemoryRun reference_run(const Bytes& file, const CropRules& rules) {
         if (crop_rules.unit == CropUnit::kBytes) {
           return reference_copy(in, input_header, byte_columns(plan.box), out);
         }
-        return reference_pixel_copy(in, input_header, plan.box,
-                                    crop_rules.background, out);
+        return reference_pixel_copy(in, input_header, plan.box, plan.background,
+                                    out);
       }};
   return run_on_memory(file, rules, ByteReader::kBufferSize, ByteReader::kNever,
                        ByteWriter::kNever, kReference);
