@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "pcx/code_extent.h"
+#include "pcx/data_extent.h"
 
 namespace edgecut {
 namespace {
@@ -17,13 +17,7 @@ std::string count(std::uint64_t n, const char* one, const char* many) {
 bool data_present(ByteReader& in, const PcxHeader& header, std::uint64_t needed,
                   std::uint64_t* present) {
   if (!in.seek(PcxHeader::kSize)) return false;
-  if (row_coding(header) == RowCoding::kRaw) {
-    std::uint64_t size = 0;
-    if (!in.size(&size)) return false;
-    *present = size > PcxHeader::kSize ? size - PcxHeader::kSize : 0;
-    return true;
-  }
-  CodeExtent extent(needed);
+  DataExtent extent(needed, row_coding(header));
   while (!extent.complete() && in.fill()) {
     const std::uint8_t* p = in.window();
     const std::size_t n = static_cast<std::size_t>(in.window_end() - p);

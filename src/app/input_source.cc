@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/signals.h"
-#include "pcx/code_extent.h"
+#include "pcx/data_extent.h"
 #include "pcx/pcx_header.h"
 
 namespace edgecut {
@@ -85,7 +85,7 @@ InputResult copy_aside(int fd, std::FILE** copy, Cause* cause) {
   if (!write_all(spool, header.bytes().data(), have)) {
     return fail(InputResult::kCannotWriteTemporary);
   }
-  CodeExtent extent(image_data_size(header));
+  DataExtent extent(header);
   std::vector<std::uint8_t> block(kCopyBlock);
   while (have == PcxHeader::kSize && !extent.complete()) {
     const ssize_t n = read(fd, block.data(), block.size());

@@ -124,6 +124,33 @@ TEST_F(Cli, PipesAndStandardStreams) {
   }
 }
 
+// Rows stored without code come through a pipe as they come from a file:
+// the copy aside ends where their bytes end, not where code would.
+TEST_F(Cli, RawRowsFromAPipeCropAsFromAFile) {
+  std::vector<Bytes> rows = white_rows(8, 100);
+  rows[50][3] = 0x00;
+  const Bytes file =
+      make_file(raw_header(make_header(8, 0, 99)), raw_rows(rows));
+  write_bytes(dir / "raw.pcx", file);
+  ASSERT_EQ(0, run("raw.pcx want.pcx").status);
+  const Result report = run("-r raw.pcx");
+  ASSERT_EQ(0, report.status);
+  EXPECT_EQ("8x1+24+50 raw.pcx\n", report.out);
+  const Result piped = run("-r -", "cat raw.pcx |");
+  EXPECT_EQ(0, piped.status);
+  EXPECT_EQ("8x1+24+50 -\n", piped.out);
+  const Result r = run("- out.pcx", "cat raw.pcx |");
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ("", r.out + r.err);
+  EXPECT_EQ(read_bytes(dir / "want.pcx"), read_bytes(dir / "out.pcx"));
+  // Short, it is refused as from a file.
+  write_bytes(dir / "short.pcx", Bytes(file.begin(), file.end() - 9));
+  const Result cut = run("-v - out.pcx", "cat short.pcx |");
+  EXPECT_EQ(3, cut.status);
+  EXPECT_EQ("Input file is truncated.\n", cut.out);
+  EXPECT_EQ("edgecut: -: the data ends in row 99 of 100\n", cut.err);
+}
+
 TEST_F(Cli, MessagesGoToStandardErrorWhenTheImageIsOnStandardOutput) {
   write_bytes(dir / "in.pcx", noise_page(1000, 600, 7));
   write_bytes(dir / "bad.pcx", Bytes(200, 1));

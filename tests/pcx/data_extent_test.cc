@@ -1,13 +1,15 @@
-#include "pcx/code_extent.h"
+#include "pcx/data_extent.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "support/pcx_fixtures.h"
 
 namespace edgecut {
 namespace {
 
-TEST(CodeExtent, EndsWithTheByteThatCompletesTheData) {
+TEST(DataExtent, EndsWithTheByteThatCompletesTheData) {
   struct Case {
     const char* name;
     std::uint64_t data;
@@ -26,17 +28,17 @@ TEST(CodeExtent, EndsWithTheByteThatCompletesTheData) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    CodeExtent extent(c.data);
+    DataExtent extent(c.data, RowCoding::kRunLength);
     EXPECT_EQ(c.taken, extent.take(c.code.data(), c.code.size()));
     EXPECT_EQ(c.taken < c.code.size(), extent.complete());
   }
 }
 
-TEST(CodeExtent, BlocksMaySplitARunAnywhere) {
+TEST(DataExtent, BlocksMaySplitARunAnywhere) {
   const Bytes code = encode_rows({Bytes(300, 0x00), Bytes(300, 0xFF)});
   for (std::size_t cut = 0; cut <= code.size(); ++cut) {
     SCOPED_TRACE(cut);
-    CodeExtent extent(600);
+    DataExtent extent(600, RowCoding::kRunLength);
     const std::size_t first = extent.take(code.data(), cut);
     EXPECT_EQ(cut, first);
     Bytes rest = code;
@@ -48,11 +50,30 @@ TEST(CodeExtent, BlocksMaySplitARunAnywhere) {
   }
 }
 
-TEST(CodeExtent, TheHeaderNamesTheData) {
+TEST(DataExtent, TheHeaderNamesTheData) {
   EXPECT_EQ(3u * 10u, image_data_size(make_header(10, 5, 7)));
   EXPECT_EQ(0u, image_data_size(make_header(10, 7, 5)));
   EXPECT_EQ(0u, image_data_size(make_header(0, 0, 100)));
   EXPECT_EQ(65536u * 65535u, image_data_size(make_header(65535, 0, 65535)));
+  PcxHeader colours = make_header(10, 5, 7);
+  colours.set_BitsPerPixel(8);
+  colours.set_NPlanes(3);
+  EXPECT_EQ(3u * 3u * 10u, image_data_size(colours));
+}
+
+// Rows stored without code end after their bytes, whatever they hold.
+TEST(DataExtent, RawRowsEndAfterTheirBytes) {
+  const Bytes data = {0xC3, 0x00, 0xFF, 0x41, 0x42};
+  for (std::size_t cut = 0; cut <= data.size(); ++cut) {
+    SCOPED_TRACE(cut);
+    DataExtent extent(raw_header(make_header(2, 0, 1)));
+    EXPECT_EQ(std::min<std::size_t>(cut, 4), extent.take(data.data(), cut));
+    EXPECT_EQ(cut >= 4, extent.complete());
+    EXPECT_EQ(4 - std::min<std::size_t>(cut, 4), extent.missing());
+    const std::size_t rest = extent.take(data.data() + cut, data.size() - cut);
+    EXPECT_EQ(cut < 4 ? 4 - cut : 0u, rest);
+    EXPECT_TRUE(extent.complete());
+  }
 }
 
 }  // namespace
