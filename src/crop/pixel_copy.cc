@@ -6,11 +6,9 @@
 #include "crop/kept_rows.h"
 #include "crop/pixel_crop.h"
 #include "crop/row_walk.h"
-#include "pcx/code_scan.h"
 #include "pcx/raw_decoder.h"
 #include "pcx/rle_decoder.h"
 #include "pcx/rle_encoder.h"
-#include "pcx/single_code.h"
 
 namespace edgecut {
 namespace {
@@ -103,12 +101,10 @@ struct ShiftedRows {
 // Runs are cut at row ends; dropped rows and columns are decoded too, since
 // only counting them finds where the kept ones start. True once the last
 // row has ended.
-// Out of line: inlined at both of copy_shifted's calls it made the letter
-// page's copy a tenth slower.
 template <typename Decoder>
-__attribute__((noinline)) bool copy_rows(
-    Decoder& decoder, std::uint32_t bytes_per_line, std::uint32_t row,
-    std::uint32_t first_row, std::uint32_t last_row, ShiftedRows& rows) {
+bool copy_rows(Decoder& decoder, std::uint32_t bytes_per_line,
+               std::uint32_t row, std::uint32_t first_row,
+               std::uint32_t last_row, ShiftedRows& rows) {
   const std::uint32_t first_column = rows.row.first_column;
   const std::uint32_t fast_end = rows.fast_end();
   RowWalk walk(bytes_per_line, row, last_row);
@@ -136,224 +132,6 @@ __attribute__((noinline)) bool copy_rows(
     return {count - walk.left_over, more};
   });
   return walk.done;
-}
-
-// Rows of many short runs (a random page has a run a byte) go through a row
-// buffer instead: each row is decoded into it, and at the row's end its kept
-// bytes are shifted eight at a time into an output row, whose last byte is
-// masked, and coded in one call.
-struct BufferedRows {
-  BufferedRows(const RowShape& shape, std::uint32_t shift_bits,
-               std::uint32_t bytes_per_line, std::uint8_t background_byte,
-               ByteWriter& output, RowCoding coding)
-      : row(shape),
-        shift(shift_bits),
-        background(background_byte),
-        // Slack past the row: runs of up to 64 are stored as whole words,
-        // and the shift reads a word and a byte past the last output byte.
-        line(bytes_per_line + 80u, 0),
-        shifted(shape.bytes + 8u, 0),
-        encoder(output, coding) {}
-
-  // Eight bytes as one number, the first byte highest.
-  static std::uint64_t load_high_first(const std::uint8_t* p) {
-    std::uint64_t w = 0;
-    std::memcpy(&w, p, 8);
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    w = __builtin_bswap64(w);
-#endif
-    return w;
-  }
-  static void store_high_first(std::uint8_t* p, std::uint64_t w) {
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    w = __builtin_bswap64(w);
-#endif
-    std::memcpy(p, &w, 8);
-  }
-
-  void end_row() {
-    const std::uint8_t* const in = line.data() + row.first_column;
-    std::uint8_t* const o = shifted.data();
-    const std::uint32_t back = 8u - shift;
-    for (std::uint32_t j = 0; j < row.bytes; j += 8u) {
-      store_high_first(o + j,
-                       load_high_first(in + j) << shift | in[j + 8u] >> back);
-    }
-    o[row.bytes - 1u] = keep_high(o[row.bytes - 1u], row.last_bits, background);
-    encoder.put_bytes(o, row.bytes);
-    if (row.fill != 0) encoder.put_run(background, row.fill);
-    encoder.put(-1);
-  }
-
-  RowShape row;
-  std::uint32_t shift;  // 1 to 7
-  std::uint8_t background;
-  std::vector<std::uint8_t> line;     // the input row, as data bytes
-  std::vector<std::uint8_t> shifted;  // the output row's box bytes
-  RleEncoder encoder;
-};
-
-// A run that ends inside the row under way goes into the row buffer as
-// whole words, past its end too; false, and nothing stored, for a longer run.
-inline bool store_within_row(RowWalk& walk, std::uint8_t* line, ByteValue value,
-                             std::uint32_t count) {
-  std::uint32_t& column = walk.column;
-  if (count >= walk.bytes_per_line - column || count > 64u) return false;
-  const std::uint64_t word =
-      static_cast<std::uint8_t>(value) * std::uint64_t{0x0101010101010101};
-  std::uint32_t k = 0;
-  do {
-    std::memcpy(line + column + k, &word, 8);
-    k += 8u;
-  } while (k < count);
-  column += count;
-  return true;
-}
-
-// Any other run: stored up to the rows' ends it reaches, each row from
-// first_row on handed to `rows` as it ends. False once the last row has
-// ended; walk.left_over is then what it did not take.
-bool store_across_rows(RowWalk& walk, std::uint32_t first_row,
-                       BufferedRows& rows, ByteValue value,
-                       std::uint32_t count) {
-  std::uint8_t* const line = rows.line.data();
-  const auto byte = static_cast<std::uint8_t>(value);
-  return walk.across_rows(
-      value, count, 0,
-      [&](std::uint32_t at, std::uint32_t n) {
-        std::memset(line + at, byte, n);
-      },
-      [&] {
-        if (walk.row >= first_row) rows.end_row();
-      },
-      [](const RowStart&) {});
-}
-
-// As copy_rows, through the row buffer, a run at a time.
-template <typename Decoder>
-bool copy_buffered_runs(Decoder& decoder, std::uint32_t bytes_per_line,
-                        std::uint32_t row, std::uint32_t first_row,
-                        std::uint32_t last_row, BufferedRows& rows) {
-  std::uint8_t* const line = rows.line.data();
-  RowWalk walk(bytes_per_line, row, last_row);
-  decoder.template for_each_run<Decoding::kBranchless>(
-      [&](ByteValue value, std::uint32_t count,
-          std::uint64_t) -> RleDecoder::Step {
-        if (value < 0) return {0, false};  // the scan saw it all: it shrank
-        if (store_within_row(walk, line, value, count)) return {count, true};
-        const bool more =
-            store_across_rows(walk, first_row, rows, value, count);
-        return {count - walk.left_over, more};
-      });
-  return walk.done;
-}
-
-// The run-length code a classified block at a time, where the code path
-// decodes a block of runs of one whole: such a block that ends inside a row
-// (most of a random page) goes into the row buffer so, any other a run at a
-// time.
-class BufferedBlocks {
- public:
-  BufferedBlocks(const ByteReader& input, SinglesDecoder decoder,
-                 std::uint32_t bytes_per_line, std::uint32_t row,
-                 std::uint32_t first, std::uint32_t last_row, BufferedRows& to)
-      : in(input),
-        walk(bytes_per_line, row, last_row),
-        first_row(first),
-        rows(to),
-        decode(decoder) {}
-
-  bool block(const CodeBlock& b, const std::uint8_t* code,
-             std::uint64_t offset) {
-    // The decoder reads 64 bytes of code.
-    if (!b.uniform && b.size >= 63u && in.window_end() - code >= 64 &&
-        walk.column + b.data < walk.bytes_per_line &&
-        decode(code, b.headers, b.size, rows.line.data() + walk.column)) {
-      walk.column += b.data;
-      return true;
-    }
-    return for_each_block_run(
-        b, code, offset,
-        [this](ByteValue value, std::uint32_t count, std::uint64_t) {
-          return run(value, count, 0);
-        });
-  }
-  bool run(ByteValue value, std::uint32_t count, std::uint64_t) {
-    return store_within_row(walk, rows.line.data(), value, count) ||
-           store_across_rows(walk, first_row, rows, value, count);
-  }
-  void leave_buffer() {}
-  void end() {}  // the scan saw it all: the file shrank
-
-  bool done() const { return walk.done; }
-
- private:
-  const ByteReader& in;
-  RowWalk walk;
-  const std::uint32_t first_row;
-  BufferedRows& rows;
-  const SinglesDecoder decode;
-};
-
-bool copy_buffered_rows(RleDecoder& decoder, ByteReader& in,
-                        std::uint32_t bytes_per_line, std::uint32_t row,
-                        std::uint32_t first_row, std::uint32_t last_row,
-                        BufferedRows& rows) {
-  const SinglesDecoder singles = singles_decoder();
-  if (singles == nullptr) {
-    // Classifying costs more than it saves without the block decoder.
-    return copy_buffered_runs(decoder, bytes_per_line, row, first_row, last_row,
-                              rows);
-  }
-  BufferedBlocks feed(in, singles, bytes_per_line, row, first_row, last_row,
-                      rows);
-  // What is left of a run the rows before took part of comes first.
-  const RleDecoder::State left = decoder.state();
-  decoder.reset();
-  if (left.run_remaining != 0 &&
-      !feed.run(left.run_value, left.run_remaining, 0)) {
-    return feed.done();
-  }
-  for_each_block(in, rows.background, CodeUse::kScan, feed);
-  return feed.done();
-}
-
-bool copy_buffered_rows(RawDecoder& decoder, ByteReader&,
-                        std::uint32_t bytes_per_line, std::uint32_t row,
-                        std::uint32_t first_row, std::uint32_t last_row,
-                        BufferedRows& rows) {
-  return copy_buffered_runs(decoder, bytes_per_line, row, first_row, last_row,
-                            rows);
-}
-
-// The rows decoded by runs before the way for the rest is chosen.
-constexpr std::uint32_t kSampleRows = 16;
-
-// Copies rows `row` through last_row: the first few by runs, and the rest
-// through a row buffer, made then, when those held more than a code byte in
-// two data bytes, which short runs take. Both write to `out`.
-template <typename Decoder>
-bool copy_shifted(Decoder& decoder, ByteReader& in,
-                  std::uint32_t bytes_per_line, std::uint32_t row,
-                  std::uint32_t first_row, std::uint32_t last_row,
-                  ShiftedRows& rows, ByteWriter& out, RowCoding coding) {
-  const std::uint64_t start = in.tell();
-  const std::uint32_t sampled =
-      last_row - row < kSampleRows ? last_row : row + kSampleRows - 1u;
-  if (!copy_rows(decoder, bytes_per_line, row, first_row, sampled, rows)) {
-    return false;
-  }
-  if (sampled == last_row) return true;
-  const std::uint64_t data =
-      std::uint64_t{bytes_per_line} * (sampled - row + 1u);
-  if (2u * (in.tell() - start) <= data) {
-    return copy_rows(decoder, bytes_per_line, sampled + 1u, first_row, last_row,
-                     rows);
-  }
-  BufferedRows buffered(rows.row, rows.shift, bytes_per_line, rows.background,
-                        out, coding);
-  return copy_buffered_rows(decoder, in, bytes_per_line, sampled + 1u,
-                            first_row, last_row, buffered);
 }
 
 }  // namespace
@@ -412,13 +190,13 @@ bool copy_pixels(ByteReader& in, const PcxHeader& input_header,
   if (coding == RowCoding::kRaw) {
     RawDecoder raw(in);
     raw.set_state(from.state);
-    return copy_shifted(raw, in, bytes_per_line, from.row, box.first_row,
-                        box.last_row, rows, out, coding);
+    return copy_rows(raw, bytes_per_line, from.row, box.first_row, box.last_row,
+                     rows);
   }
   RleDecoder decoder(in);
   decoder.set_state(from.state);
-  return copy_shifted(decoder, in, bytes_per_line, from.row, box.first_row,
-                      box.last_row, rows, out, coding);
+  return copy_rows(decoder, bytes_per_line, from.row, box.first_row,
+                   box.last_row, rows);
 }
 
 }  // namespace edgecut

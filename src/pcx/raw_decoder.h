@@ -37,8 +37,7 @@ class RawDecoder {
   }
 
   // As RleDecoder::for_each_run: next_offset is just past the run's bytes.
-  // Stored bytes have no headers to tell: either decoding is the same.
-  template <Decoding = Decoding::kBranching, typename Visit>
+  template <typename Visit>
   void for_each_run(Visit&& visit) {
     if (run_remaining != 0) {
       const Step step =

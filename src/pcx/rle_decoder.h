@@ -11,9 +11,6 @@ namespace edgecut {
 // input has no more bytes, into the encoder it ends a row.
 using ByteValue = int;
 
-// How RleDecoder::for_each_run tells a run's header from a literal.
-enum class Decoding { kBranching, kBranchless };
-
 // The run-length code of PCX image data, as code bytes:
 //
 //   0x00..0xBF  one data byte of that value
@@ -66,11 +63,8 @@ class RleDecoder {
   // next_offset is the stream offset just past the run's code. The loop goes
   // on while the visitor takes the whole run and asks for more; what it does
   // not take stays due. At the end of the input it calls visit(-1, 1, ...)
-  // once and stops. Decoding::kBranchless reads each code byte as header
-  // and as literal and lets its kind pick the count, value and step, for
-  // code where which comes next is a coin toss (a busy page); elsewhere a
-  // branch guesses well and costs less.
-  template <Decoding kHow = Decoding::kBranching, typename Visit>
+  // once and stops.
+  template <typename Visit>
   void for_each_run(Visit&& visit) {
     if (run_remaining != 0) {
       const Step step =
@@ -83,31 +77,20 @@ class RleDecoder {
       const std::uint8_t* p = in.window();
       const std::uint8_t* e = in.window_end();
       do {
-        int value = 0;
+        int value = *p++;
         std::uint32_t count = 1;
-        if (kHow == Decoding::kBranchless && e - p >= 2) {
-          // A header's count is 1 + (code - 0xC1), a literal's 1.
-          const std::uint32_t code = p[0];
-          const auto header = static_cast<std::uint32_t>(code >= 0xC0);
-          count = 1u + ((code - 0xC1u) & (0u - header));
-          value = p[header];
-          p += 1u + header;
-          if (count == 0) continue;  // an empty run
-        } else {
-          value = *p++;
-          if (value >= 0xC0) {
-            count = static_cast<std::uint32_t>(value - 0xC0);
-            if (p != e) {
-              value = *p++;
-            } else {  // the value byte is in the next block
-              in.consume_to(p);
-              value = in.get();
-              if (value < 0) return at_end(visit);
-              p = in.window();
-              e = in.window_end();
-            }
-            if (count == 0) continue;  // an empty run
+        if (value >= 0xC0) {
+          count = static_cast<std::uint32_t>(value - 0xC0);
+          if (p != e) {
+            value = *p++;
+          } else {  // the value byte is in the next block
+            in.consume_to(p);
+            value = in.get();
+            if (value < 0) return at_end(visit);
+            p = in.window();
+            e = in.window_end();
           }
+          if (count == 0) continue;  // an empty run
         }
         const Step step = visit(value, count, in.offset_of(p));
         if (!step.more || step.taken != count) {

@@ -9,7 +9,6 @@
 #include "pcx/byte_stream.h"
 #include "pcx/pcx_header.h"
 #include "pcx/rle_decoder.h"
-#include "pcx/single_code.h"
 
 namespace edgecut {
 
@@ -28,7 +27,7 @@ class RleEncoder {
  public:
   explicit RleEncoder(ByteWriter& output,
                       RowCoding coding = RowCoding::kRunLength)
-      : out(output), raw(coding == RowCoding::kRaw), singles(singles_coder()) {}
+      : out(output), raw(coding == RowCoding::kRaw) {}
 
   void put(ByteValue value) {
     if (value == pending_value && pending_count < 63) {
@@ -80,11 +79,7 @@ class RleEncoder {
       }
       return;
     }
-    if (singles != nullptr) {
-      code_rest<true>(p, i, n);
-    } else {
-      code_rest<false>(p, i, n);
-    }
+    code_rest(p, i, n);
   }
 
   // The value of the run held back, not yet written; -1 for none.
@@ -106,9 +101,7 @@ class RleEncoder {
 
  private:
   // put_bytes from p[i], where a run begins that differs from the one held
-  // back, so the held one is written whole as the next begins; kSingles
-  // with the code path's coder of runs of one.
-  template <bool kSingles>
+  // back, so the held one is written whole as the next begins.
   void code_rest(const std::uint8_t* p, std::size_t i, std::size_t n) {
     constexpr std::size_t kBlock = 1024;
     // Room past kBlock for the code of two runs written before a flush.
@@ -116,33 +109,10 @@ class RleEncoder {
     std::uint8_t* d = code;
     auto value = static_cast<std::uint32_t>(pending_value);
     auto count = static_cast<std::uint32_t>(pending_count);
-    // Runs of one in a row so far: after a few a stretch of them is likely,
-    // and they go 16 bytes at a time where the code path can.
-    constexpr std::size_t kSinglesAfter = 8;
-    std::size_t ones = 0;
     while (i < n) {
       const std::uint8_t b = p[i];
       std::size_t k = 1;
-      if (i + 1 < n && p[i + 1] == b) {
-        k = equal_span(p + i, n - i);
-        ones = 0;
-      } else if (kSingles && ++ones >= kSinglesAfter && n - i > 17) {
-        // The held run and this one first; none is held after the stretch
-        // (which ends before the last byte), the next run being another
-        // value.
-        write_code(d, value, count);
-        write_code(d, b, 1);
-        value = 0;
-        count = 0;
-        ++i;
-        i += singles(p + i, n - i, d, code + kBlock, &d);
-        ones = 0;
-        if (code + kBlock - d < 32) {  // too full for the next 16
-          out.write(code, static_cast<std::size_t>(d - code));
-          d = code;
-        }
-        continue;
-      }
+      if (i + 1 < n && p[i + 1] == b) k = equal_span(p + i, n - i);
       i += k;
       write_code(d, value, count);
       value = b;
@@ -215,7 +185,6 @@ class RleEncoder {
 
   ByteWriter& out;
   const bool raw;
-  const SinglesCoder singles;    // null where the code path has none
   ByteValue pending_value = -1;  // -1: nothing pending
   std::int16_t pending_count = 0;
 };
