@@ -203,6 +203,19 @@ TEST_F(Review, OneThatCannotBeWrittenChangesNothingElse) {
   }
 }
 
+// Names that are not text show their bytes escaped, so that two names that
+// differ only there look different.
+TEST_F(Review, NamesThatAreNotTextStayApart) {
+  write_bytes(dir / "\xff\xfe.pcx", page(1));
+  write_bytes(dir / "\xfe\xff.pcx", page(8));
+  const Result r =
+      run("-r $'\\xff\\xfe.pcx' $'\\xfe\\xff.pcx' --review=r.html");
+  EXPECT_EQ(0, r.status);
+  const std::string html = read_file(dir / "r.html");
+  EXPECT_NE(std::string::npos, html.find(">\\xff\\xfe.pcx<"));
+  EXPECT_NE(std::string::npos, html.find(">\\xfe\\xff.pcx<"));
+}
+
 TEST_F(Review, AnEmptyNameIsABadValue) {
   const Result r = run("-r a.pcx --review=");
   EXPECT_EQ(255, r.status);
