@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "crop/pixel_crop.h"
-#include "crop/thumbnail_kernels.h"
+#include "pcx/kernels.h"
 
 namespace edgecut {
 namespace {
@@ -217,8 +217,8 @@ void Thumbnail::take_row(std::uint8_t* row, std::uint32_t from,
     const std::uint32_t low = from / kCountChunk * kCountChunk;
     const std::uint32_t high =
         (to + kCountChunk - 1u) / kCountChunk * kCountChunk;
-    count_row_bits(row, split_bits.data(), row_total.data(), row_next.data(),
-                   low, high);
+    kernels().count_row_bits(row, split_bits.data(), row_total.data(),
+                             row_next.data(), low, high);
     row_low = std::min(row_low, low);
     row_high = std::max(row_high, high);
     // 31 rows of 8 bits still fit in a byte.

@@ -7,7 +7,7 @@
 #include "crop/crop.h"
 #include "crop/first_pass.h"
 #include "crop/run_feed.h"
-#include "crop/thumbnail_kernels.h"
+#include "pcx/kernels.h"
 #include "crop/unit_splats.h"
 
 namespace edgecut {

@@ -5,26 +5,12 @@
 #include <cstdint>
 
 #include "pcx/byte_stream.h"
+#include "pcx/kernels.h"
 
 namespace edgecut {
 
-// How the passes read the code: a run at a time in plain C++ (every machine,
-// and the reference for the others), or 64 code bytes at a time with SSE2 or
-// AVX2 on x86-64.
-enum class CodePath { kPlain, kSse2, kAvx2 };
-
-bool code_path_available(CodePath path);
-
-// "plain", "sse2" or "avx2".
-const char* code_path_name(CodePath path);
-
-// The path the passes and the encoder take: the fastest this processor has,
-// unless set_code_path chose another.
-CodePath code_path();
-
-// Forces a path, for tests and benchmarks; false, and no change, when the
-// processor lacks it.
-bool set_code_path(CodePath path);
+// The passes read the code a run at a time on the plain path, and 64 code
+// bytes at a time, classified, on the vector paths (see kernels.h).
 
 // One block of up to 64 code bytes, classified. A block starts where a unit
 // starts (a literal or a run header) and ends after the value byte of its
@@ -77,10 +63,13 @@ constexpr std::size_t kMaxUniformBlocks = 32;
 // equal blocks after it) and one shorter block at the end, and classifies
 // them; `background` is the byte of background pixels. Stops after
 // max_blocks blocks, and before a header whose value byte lies past size;
-// returns the number of blocks.
-std::size_t classify_code(const std::uint8_t* code, std::size_t size,
-                          std::uint8_t background, CodeUse use,
-                          CodeBlock* blocks, std::size_t max_blocks);
+// returns the number of blocks. The kernel of the run's code path.
+inline std::size_t classify_code(const std::uint8_t* code, std::size_t size,
+                                 std::uint8_t background, CodeUse use,
+                                 CodeBlock* blocks, std::size_t max_blocks) {
+  return kernels().classify_code(code, size, background, use, blocks,
+                                 max_blocks);
+}
 
 // The data bytes a unit starting at code[i] stands for, and its value.
 inline std::uint32_t unit_count(const std::uint8_t* code, std::uint64_t headers,

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "crop/thumbnail_kernels.h"
+#include "pcx/kernels.h"
 #include "support/pcx_fixtures.h"
 
 namespace edgecut {

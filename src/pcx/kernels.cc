@@ -1,8 +1,6 @@
-#include "pcx/code_scan.h"
+#include "pcx/kernels.h"
 
 #include <atomic>
-
-#include "pcx/code_kernels.h"
 
 #if defined(__x86_64__)
 #include <cpuid.h>
@@ -40,9 +38,23 @@ CodePath best_path() {
 #endif
 }
 
-std::atomic<CodePath>& current_path() {
-  static std::atomic<CodePath> path{best_path()};
-  return path;
+const Kernels& table_of(CodePath path) {
+  switch (path) {
+#if defined(__x86_64__)
+    case CodePath::kAvx2:
+      return avx2::kKernels;
+    case CodePath::kSse2:
+      return sse2::kKernels;
+#endif
+    default:
+      return plain::kKernels;
+  }
+}
+
+// Looked up once for the run, and again only when a path is forced.
+std::atomic<const Kernels*>& current() {
+  static std::atomic<const Kernels*> table{&table_of(best_path())};
+  return table;
 }
 
 }  // namespace
@@ -71,30 +83,14 @@ const char* code_path_name(CodePath path) {
   return "?";
 }
 
-CodePath code_path() { return current_path().load(std::memory_order_relaxed); }
+const Kernels& kernels() { return *current().load(std::memory_order_relaxed); }
+
+CodePath code_path() { return kernels().path; }
 
 bool set_code_path(CodePath path) {
   if (!code_path_available(path)) return false;
-  current_path().store(path, std::memory_order_relaxed);
+  current().store(&table_of(path), std::memory_order_relaxed);
   return true;
-}
-
-std::size_t classify_code(const std::uint8_t* code, std::size_t size,
-                          std::uint8_t background, CodeUse use,
-                          CodeBlock* blocks, std::size_t max_blocks) {
-  switch (code_path()) {
-#if defined(__x86_64__)
-    case CodePath::kAvx2:
-      return avx2::classify_code(code, size, background, use, blocks,
-                                 max_blocks);
-    case CodePath::kSse2:
-      return sse2::classify_code(code, size, background, use, blocks,
-                                 max_blocks);
-#endif
-    default:
-      return plain::classify_code(code, size, background, use, blocks,
-                                  max_blocks);
-  }
 }
 
 }  // namespace edgecut

@@ -1,8 +1,9 @@
-// The classifier's primitives in plain C++, a byte at a time: the reference
-// the vector paths give the same blocks as, on any processor.
+// The kernels in plain C++, a byte at a time: the reference the vector paths
+// give the same results as, on any processor, with no vector instruction.
 #include <cstring>
 
 #include "pcx/code_kernels.h"
+#include "pcx/kernels.h"
 
 #define EDGECUT_TARGET
 
@@ -70,6 +71,20 @@ std::size_t classify_code(const std::uint8_t* code, std::size_t size,
                           CodeBlock* blocks, std::size_t max_blocks) {
   return classify_for(code, size, background, use, blocks, max_blocks);
 }
+
+void count_row_bits(std::uint8_t* row, const std::uint8_t* split,
+                    std::uint8_t* total, std::uint8_t* next, std::uint32_t from,
+                    std::uint32_t to) {
+  for (std::uint32_t i = from; i < to; ++i) {
+    if (row[i] == 0) continue;
+    total[i] = static_cast<std::uint8_t>(total[i] + count_bits(row[i]));
+    next[i] =
+        static_cast<std::uint8_t>(next[i] + count_bits(row[i] & split[i]));
+    row[i] = 0;
+  }
+}
+
+const Kernels kKernels = {CodePath::kPlain, classify_code, count_row_bits};
 
 }  // namespace plain
 }  // namespace edgecut
