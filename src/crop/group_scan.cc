@@ -5,11 +5,12 @@
 #include "crop/crop.h"
 #include "crop/first_pass.h"
 #include "crop/run_feed.h"
+#include "crop/word_runs.h"
 
 namespace edgecut {
 namespace {
 
-// The finder's runs, each handed on to `also` too when there is one: every
+// The finder's rows, whose runs go to `also` too when there is one: every
 // content run, before any group is left out.
 class GroupRuns {
  public:
@@ -17,20 +18,19 @@ class GroupRuns {
       : finder(group_finder), also(also_runs) {}
 
   void begin_row(const RowStart& start) { finder.begin_row(start); }
-  void add_run(std::uint32_t first_x, std::uint32_t last_x) {
-    finder.add_run(first_x, last_x);
-    if (also != nullptr) also->add_run(first_x, last_x);
+  void add_words(const std::uint64_t* words, std::uint32_t low,
+                 std::uint32_t high) {
+    finder.add_words(words, low, high);
+    if (also == nullptr) return;
+    for_each_word_run(
+        low, high, [words](std::uint32_t w) { return words[w]; },
+        [this](std::uint32_t first_x, std::uint32_t last_x) {
+          also->add_run(first_x, last_x);
+        });
   }
   void end_row() {
     finder.end_row();
     if (also != nullptr) also->end_row();
-  }
-  // The finder reads a row's words itself, faster than run by run; the
-  // runs are cut only when they go elsewhere too.
-  bool takes_words() const { return also == nullptr; }
-  void add_words(const std::uint64_t* words, std::uint32_t low,
-                 std::uint32_t high) {
-    finder.add_words(words, low, high);
   }
   void finish() { finder.finish(); }
   const PixelBox& box() const { return finder.box(); }

@@ -11,7 +11,6 @@
 #include "crop/pixel_crop.h"
 #include "crop/row_walk.h"
 #include "crop/unit_splats.h"
-#include "crop/word_runs.h"
 #include "pcx/code_scan.h"
 #include "pcx/pcx_header.h"
 
@@ -46,14 +45,13 @@ inline std::uint64_t load_word(const std::uint8_t* p) {
 }  // namespace run_feed_detail
 
 // Gathers each row's content pixels of pixels 0..width-1 as bits (pixel x at
-// bit x mod 64 of word x div 64), and hands their runs to `runs` at the
-// row's end. Only the words between the row's first and last content are
-// looked at and cleared again, so a row of background costs nothing. Runs is
-// told begin_row(start) before each row, add_run(first_x, last_x) for its
-// runs left to right and end_row() after it, then finish(); its box() and
-// first_row_start() make the pass's result (as a GroupFinder does). Where
-// runs.takes_words(), it is given the row's words instead of its runs:
-// add_words(words, low, high), words low..high holding every content bit.
+// bit x mod 64 of word x div 64), and hands them to `runs` at the row's end.
+// Only the words between the row's first and last content are looked at and
+// cleared again, so a row of background costs nothing. Runs is told
+// begin_row(start) before each row, add_words(words, low, high) for a row
+// with content (words low..high holding every content bit, none past the
+// width) and end_row() after it, then finish(); its box() and
+// first_row_start() make the pass's result (as a GroupFinder does).
 template <typename Runs>
 class RunBits {
  public:
@@ -97,7 +95,7 @@ class RunBits {
     high = (to - 1u) / 8u;
   }
 
-  // Hands the row's runs on and clears its words.
+  // Hands the row's words on and clears them.
   void end_row() {
     if (low <= high) {
       for (std::uint32_t w = low; w <= high; ++w) {
@@ -112,23 +110,10 @@ class RunBits {
         }
         for (std::uint32_t w = end_word + 1u; w <= high; ++w) bits[w] = 0;
       }
-      if (runs.takes_words()) {
-        const std::uint32_t last_word = (width - 1u) / 64u;
-        if (low <= last_word) {
-          runs.add_words(bits.data(), low, std::min(high, last_word));
-        }
-        for (std::uint32_t w = low; w <= high; ++w) bits[w] = 0;
-        low = 0xFFFFFFFF;
-        high = 0;
-        runs.end_row();
-        return;
+      const std::uint32_t last_word = (width - 1u) / 64u;
+      if (low <= last_word) {
+        runs.add_words(bits.data(), low, std::min(high, last_word));
       }
-      const std::uint64_t* const row = bits.data();
-      for_each_word_run(
-          low, high, [row](std::uint32_t w) { return row[w]; },
-          [this](std::uint32_t first_x, std::uint32_t last_x) {
-            runs.add_run(first_x, last_x);
-          });
       std::fill(bits.begin() + low, bits.begin() + high + 1u, std::uint64_t{0});
       low = 0xFFFFFFFF;
       high = 0;

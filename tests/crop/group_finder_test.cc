@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "crop/crop_rules.h"
@@ -213,6 +214,83 @@ TEST(GroupFinder, LeavesOutTheGroupsTheRulesName) {
     black.background = Background::kBlack;
     EXPECT_EQ(c.want, plan_box(drawn_page(c.picture, 0, kBlackByte, kBlackByte),
                                black));
+  }
+}
+
+// A row of `width` background pixels with content at the ranges given.
+std::string drawn_row(std::size_t width,
+                      std::vector<std::pair<std::size_t, std::size_t>> inked) {
+  std::string line(width, '.');
+  for (const auto& [from, to] : inked) {
+    for (std::size_t x = from; x <= to; ++x) line[x] = '#';
+  }
+  return line;
+}
+
+// A group past the limit (or on an edge) is decided early; what joins it
+// later, in a row or through the row above, shares its fate.
+TEST(GroupFinder, WhatJoinsADecidedGroupSharesItsFate) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> picture;
+    std::uint16_t despeckle;
+    bool edges;
+    PixelBox want;
+  };
+  const Case kCases[] = {
+      {"a short arm from the top row joins a counted one at the bottom",
+       {"..........", "........#.", "........#.", "..##....#.", "..##....#.",
+        "..##....#.", "..##....#.", "..##....#.", "....####..", ".........."},
+       9,
+       false,
+       pixel_box(2, 8, 1, 8)},
+      {"and alone it is a speck",
+       {"..........", "........#.", "........#.", "..##....#.", "..##....#.",
+        "..##....#.", "..##....#.", "..##....#.", "..........", ".........."},
+       9,
+       false,
+       pixel_box(2, 3, 3, 7)},
+      {"a group that meets an edge group goes with it",
+       {"..........", "......##..", "......##..", ".....#....", "#...#.....",
+        ".###......", ".........."},
+       0,
+       true,
+       PixelBox{}},
+      {"one run joins a counted group and a speck",
+       {"............", ".###....#...", ".###........", ".###....#...",
+        "....#####...", "............"},
+       6,
+       false,
+       pixel_box(1, 8, 1, 4)},
+      // Rows of several words: a decided group reaches leftwards and
+      // rightwards across them, through the rows' runs together.
+      {"across words, leftwards",
+       {drawn_row(200, {}), drawn_row(200, {{180, 190}}),
+        drawn_row(200, {{60, 181}}), drawn_row(200, {{59, 59}}),
+        drawn_row(200, {{20, 21}}), drawn_row(200, {})},
+       8,
+       false,
+       pixel_box(59, 190, 1, 3)},
+      {"across words, rightwards",
+       {drawn_row(200, {}), drawn_row(200, {{10, 20}}),
+        drawn_row(200, {{19, 130}}), drawn_row(200, {{131, 131}}),
+        drawn_row(200, {{170, 171}}), drawn_row(200, {})},
+       8,
+       false,
+       pixel_box(10, 131, 1, 3)},
+      {"an edge group across words takes in what it meets",
+       {drawn_row(200, {}), drawn_row(200, {{0, 3}}),
+        drawn_row(200, {{3, 140}, {150, 152}}), drawn_row(200, {{141, 149}}),
+        drawn_row(200, {{100, 101}}), drawn_row(200, {})},
+       0,
+       true,
+       pixel_box(100, 101, 4, 4)},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const CropRules rules =
+        group_rules(CropUnit::kPixels, c.despeckle, c.edges);
+    EXPECT_EQ(c.want, plan_box(drawn_page(c.picture), rules));
   }
 }
 

@@ -152,6 +152,21 @@ TEST(ScanGroups, MatchesAFloodFillAtEveryWidthFrom1To17) {
   }
 }
 
+TEST(ScanGroups, MatchesAFloodFillOnRowsOfSeveralWords) {
+  // Groups decided in one word of a row reach pixels words away.
+  std::mt19937 rng(1523);
+  for (int i = 0; i < 150; ++i) {
+    SCOPED_TRACE(i);
+    const CropRules rules = random_group_rules(rng);
+    const auto width = static_cast<std::uint32_t>(pick(rng, 100, 400));
+    const auto height = static_cast<std::uint32_t>(pick(rng, 1, 30));
+    const Bytes file = specky_page(rng, width, height, rules.background);
+    expect_same_as_flood_fill(file, rules,
+                              static_cast<std::size_t>(pick(rng, 1, 9)));
+    if (HasFatalFailure()) return;
+  }
+}
+
 TEST(ScanGroups, MatchesAFloodFillOnGeneratedFiles) {
   // Windows of every kind, runs across rows, pieces of 63, files too short
   // or too long for their header.
