@@ -160,7 +160,8 @@ TEST(ScanGroups, MatchesAFloodFillOnRowsOfSeveralWords) {
     const CropRules rules = random_group_rules(rng);
     const auto width = static_cast<std::uint32_t>(pick(rng, 100, 400));
     const auto height = static_cast<std::uint32_t>(pick(rng, 1, 30));
-    const Bytes file = specky_page(rng, width, height, rules.background);
+    const Bytes file =
+        specky_page(rng, width, height, byte_of(rules.background));
     expect_same_as_flood_fill(file, rules,
                               static_cast<std::size_t>(pick(rng, 1, 9)));
     if (HasFatalFailure()) return;
