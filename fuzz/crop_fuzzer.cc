@@ -78,7 +78,7 @@ void check_written(const Bytes& file, const MemoryRun& run) {
   require(read_rows(file, &in_rows), "a written input lacks rows");
   const std::vector<Bytes> out_rows = strict_rows(run.output);
   const PcxHeader out_header = header_of(run.output);
-  const CropBox& b = run.box;
+  const ByteBox& b = run.box;
 
   if (b.empty()) {
     for (const Bytes& row : in_rows) {
@@ -89,7 +89,7 @@ void check_written(const Bytes& file, const MemoryRun& run) {
     require(out_rows == in_rows, "a blank image changed its rows");
     return;
   }
-  require(out_header == crop_header(in_header, b), "output header");
+  require(out_header == crop_header(in_header, pixels_of(b)), "output header");
   const std::uint32_t ymin = in_header.Ymin();
   bool top = false, bottom = false, left = false, right = false;
   for (std::uint32_t r = 0; r < in_rows.size(); ++r) {

@@ -45,7 +45,7 @@ struct Page {
   Outcome outcome = Outcome::kDone;
   bool found_empty = true;
   Identity identity;
-  PageBox box;    // the found box, in page pixels
+  PixelBox box;   // the found box, in page pixels
   RowStart from;  // where the copy may start
 };
 
@@ -160,7 +160,7 @@ class ScanPlanner : public PagePlanner {
 
 class WritePlanner : public PagePlanner {
  public:
-  WritePlanner(const Page& p, const PageBox& box) : page(p), shared(box) {}
+  WritePlanner(const Page& p, const PixelBox& box) : page(p), shared(box) {}
 
   Outcome check(const struct stat& identity, bool /*copied*/) override {
     return Identity::of(identity) == page.identity ? Outcome::kDone
@@ -181,7 +181,7 @@ class WritePlanner : public PagePlanner {
 
  private:
   const Page& page;
-  const PageBox& shared;
+  const PixelBox& shared;
 };
 
 }  // namespace
@@ -214,10 +214,10 @@ int run_uniform(const std::vector<Job>& jobs, const Settings& settings,
   });
 
   const bool two_groups = settings.uniform == Uniform::kOddEven;
-  PageBox shared[2];
+  PixelBox shared[2];
   for (std::size_t i = 0; i < pages.size(); ++i) {
     if (pages[i].outcome != Outcome::kDone) continue;
-    PageBox& u = shared[two_groups ? i % 2 : 0];
+    PixelBox& u = shared[two_groups ? i % 2 : 0];
     u = united(u, pages[i].box);
   }
 

@@ -68,8 +68,8 @@ class BorderScan {
     r.truncated = truncated;
     r.first_row_start = first_row_start;
     if (found) {
-      r.box.first_column = static_cast<std::uint16_t>(first_column);
-      r.box.last_column = static_cast<std::uint16_t>(last_column);
+      r.box.first_x = 8u * first_column;
+      r.box.last_x = 8u * last_column + 7u;
       r.box.first_row = static_cast<std::uint16_t>(first_row);
       r.box.last_row = static_cast<std::uint16_t>(last_row);
     }

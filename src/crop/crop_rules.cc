@@ -86,7 +86,7 @@ RowStart copy_start(const PcxHeader& input_header, std::uint16_t kept_first_row,
 // pixels, found under the rules as a page of bits is.
 CropPlan deep_plan(ByteReader& in, const PcxHeader& input_header,
                    const CropRules& rules, CropPlan plan, RunSink* runs) {
-  const PixelScanResult scan =
+  const ScanResult scan =
       grouping(rules) && !rules.box_given
           ? scan_deep_groups(in, input_header, plan.deep,
                              GroupRules{rules.despeckle, rules.ignore_edges},
@@ -146,29 +146,20 @@ bool top_left_background(ByteReader& in, const PcxHeader& input_header,
   return in.seek(start);
 }
 
-CropBox widen_box(const CropBox& found, const PcxHeader& input_header,
+PixelBox kept_box(const PixelBox& found, const PcxHeader& input_header,
                   const CropRules& rules) {
-  if (found.empty()) return found;
-  const CropSides& s = rules.sides;
-  const std::uint32_t columns = (rules.margin + 7u) / 8u;
-  std::uint32_t first_column = found.first_column;
-  std::uint32_t last_column = found.last_column;
-  widen(&first_column, &last_column, columns, 0,
-        input_header.BytesPerLine() - 1u, s.left, s.right);
-  CropBox b = found;
-  b.first_column = static_cast<std::uint16_t>(first_column);
-  b.last_column = static_cast<std::uint16_t>(last_column);
-  widen_rows(&b.first_row, &b.last_row, input_header, rules);
-  return b;
-}
-
-PixelBox widen_box(const PixelBox& found, const PcxHeader& input_header,
-                   const CropRules& rules) {
-  if (found.empty()) return found;
+  if (found.empty()) return PixelBox();
   const CropSides& s = rules.sides;
   PixelBox b = found;
-  widen(&b.first_x, &b.last_x, rules.margin, 0, pixel_window(input_header) - 1u,
-        s.left, s.right);
+  if (rules.unit == CropUnit::kPixels) {
+    widen(&b.first_x, &b.last_x, rules.margin, 0,
+          pixel_window(input_header) - 1u, s.left, s.right);
+  } else {
+    // Whole bytes, and the margin in whole bytes: they stay whole.
+    b = whole_bytes(b);
+    widen(&b.first_x, &b.last_x, 8u * ((rules.margin + 7u) / 8u), 0,
+          8u * input_header.BytesPerLine() - 1u, s.left, s.right);
+  }
   widen_rows(&b.first_row, &b.last_row, input_header, rules);
   return b;
 }
@@ -223,11 +214,11 @@ CropPlan plan_crop(ByteReader& in, const PcxHeader& input_header,
     const ScanResult bytes = scan_borders(in, input_header, background);
     plan.truncated = bytes.truncated;
     plan.empty = bytes.box.empty();
-    plan.box = whole_bytes(widen_box(bytes.box, input_header, rules));
+    plan.box = kept_box(bytes.box, input_header, rules);
     found_first_row = bytes.box.first_row;
     found_start = bytes.first_row_start;
   } else {
-    const PixelScanResult scan =
+    const ScanResult scan =
         grouping(rules)
             ? scan_groups(in, input_header, background, width,
                           GroupRules{rules.despeckle, rules.ignore_edges},
@@ -245,34 +236,6 @@ CropPlan plan_crop(ByteReader& in, const PcxHeader& input_header,
   plan.from = copy_start(input_header, plan.box.first_row, found_first_row,
                          found_start);
   return plan;
-}
-
-CropBox byte_columns(const PixelBox& b) {
-  CropBox c;
-  if (b.empty()) return c;
-  c.first_column = static_cast<std::uint16_t>(b.first_x / 8u);
-  c.last_column = static_cast<std::uint16_t>(b.last_x / 8u);
-  c.first_row = b.first_row;
-  c.last_row = b.last_row;
-  return c;
-}
-
-PixelBox whole_bytes(const CropBox& b) {
-  PixelBox p;
-  if (b.empty()) return p;
-  p.first_x = 8u * b.first_column;
-  p.last_x = 8u * b.last_column + 7u;
-  p.first_row = b.first_row;
-  p.last_row = b.last_row;
-  return p;
-}
-
-PixelBox kept_box(const PixelBox& found, const PcxHeader& input_header,
-                  const CropRules& rules) {
-  if (rules.unit == CropUnit::kPixels) {
-    return widen_box(found, input_header, rules);
-  }
-  return whole_bytes(widen_box(byte_columns(found), input_header, rules));
 }
 
 std::uint32_t counted_width(const PcxHeader& input_header, CropUnit unit) {
@@ -296,8 +259,7 @@ bool write_crop(ByteReader& in, const PcxHeader& input_header,
     return copy_deep(in, input_header, plan.deep, plan.box, plan.from, out);
   }
   if (rules.unit == CropUnit::kBytes) {
-    return copy_cropped(in, input_header, byte_columns(plan.box), plan.from,
-                        out);
+    return copy_cropped(in, input_header, plan.box, plan.from, out);
   }
   return copy_pixels(in, input_header, plan.box, plan.background, plan.from,
                      out);

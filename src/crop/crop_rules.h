@@ -66,13 +66,6 @@ std::uint8_t palette_background(const PcxHeader& input_header);
 bool top_left_background(ByteReader& in, const PcxHeader& input_header,
                          std::uint8_t* background);
 
-// The first pass's box, widened by the margin and the uncropped sides and
-// clipped to the image. An empty box stays empty.
-CropBox widen_box(const CropBox& found, const PcxHeader& input_header,
-                  const CropRules& rules);
-PixelBox widen_box(const PixelBox& found, const PcxHeader& input_header,
-                   const CropRules& rules);
-
 // What the first pass found under the rules: the box to keep, in pixels
 // whatever the unit (in bytes it is whole bytes), and where the second pass
 // starts decoding. With a given box the first pass only makes sure that the
@@ -108,14 +101,10 @@ inline CropPlan plan_crop(ByteReader& in, const PcxHeader& input_header,
   return plan_crop(in, input_header, rules, nullptr);
 }
 
-// The byte columns that hold a box's pixels; empty for an empty box.
-CropBox byte_columns(const PixelBox& b);
-// Every pixel of a box's byte columns; empty for an empty box.
-PixelBox whole_bytes(const CropBox& b);
-
-// The box to keep around the pixels found: widened under the rules in the
-// unit's terms. In bytes that is the byte columns that hold them, widened by
-// the margin rounded up to whole bytes, as whole bytes.
+// The box to keep around the pixels found: widened by the margin and the
+// sides that are not cropped, and clipped to the image, in the unit's terms.
+// In bytes that is the whole bytes that hold them, widened by the margin
+// rounded up to whole bytes. An empty box stays empty.
 PixelBox kept_box(const PixelBox& found, const PcxHeader& input_header,
                   const CropRules& rules);
 

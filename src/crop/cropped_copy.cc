@@ -1,3 +1,4 @@
+#include <cassert>
 #include <cstdint>
 #include <limits>
 
@@ -236,22 +237,23 @@ class CroppedCopy {
 
 }  // namespace
 
-PcxHeader crop_header(const PcxHeader& input_header, const CropBox& box) {
+PcxHeader crop_header(const PcxHeader& input_header, const PixelBox& box) {
+  assert(box.first_x % 8u == 0 && box.last_x % 8u == 7u);
   PcxHeader out = input_header;
-  const std::uint16_t xmin = input_header.Xmin();
+  const std::uint32_t xmin = input_header.Xmin();
   // The window is cut at byte boundaries, so the right edge is the last pixel
   // of the last byte kept, even past the old Xmax.
-  out.set_Xmax(static_cast<std::uint16_t>(box.last_column * 8 + xmin + 7));
-  out.set_Xmin(static_cast<std::uint16_t>(xmin + box.first_column * 8));
+  out.set_Xmax(static_cast<std::uint16_t>(box.last_x + xmin));
+  out.set_Xmin(static_cast<std::uint16_t>(xmin + box.first_x));
   out.set_Ymin(box.first_row);
   out.set_Ymax(box.last_row);
   out.set_BytesPerLine(
-      static_cast<std::uint16_t>(box.last_column - box.first_column + 1));
+      static_cast<std::uint16_t>((box.last_x - box.first_x + 1u) / 8u));
   return out;
 }
 
 bool copy_cropped(ByteReader& in, const PcxHeader& input_header,
-                  const CropBox& box, const RowStart& from, ByteWriter& out) {
+                  const PixelBox& box, const RowStart& from, ByteWriter& out) {
   // A blank page keeps its own header and all of its rows: the box formulas
   // would give a window with Ymin after Ymax and no data, which no reader
   // takes.
@@ -263,8 +265,8 @@ bool copy_cropped(ByteReader& in, const PcxHeader& input_header,
     kept.first_row = input_header.Ymin();
     kept.last_row = input_header.Ymax();
   } else {
-    kept.first_column = box.first_column;
-    kept.end_column = box.last_column + 1u;
+    kept.first_column = box.first_x / 8u;
+    kept.end_column = box.last_x / 8u + 1u;
     kept.first_row = box.first_row;
     kept.last_row = box.last_row;
     output_header = crop_header(input_header, box);

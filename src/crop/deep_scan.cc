@@ -115,9 +115,9 @@ bool read_deep_page(ByteReader& in, const PcxHeader& input_header,
   return in.seek(start);
 }
 
-PixelScanResult scan_deep(ByteReader& in, const PcxHeader& input_header,
-                          const DeepPage& page, RunSink* runs) {
-  PixelScanResult result;
+ScanResult scan_deep(ByteReader& in, const PcxHeader& input_header,
+                     const DeepPage& page, RunSink* runs) {
+  ScanResult result;
   result.first_row_start = data_start(input_header);
   if (!has_data(input_header, page)) return result;
   PixelBox& box = result.box;
@@ -147,10 +147,10 @@ PixelScanResult scan_deep(ByteReader& in, const PcxHeader& input_header,
   return result;
 }
 
-PixelScanResult scan_deep_groups(ByteReader& in, const PcxHeader& input_header,
-                                 const DeepPage& page, const GroupRules& rules,
-                                 RunSink* runs) {
-  PixelScanResult result;
+ScanResult scan_deep_groups(ByteReader& in, const PcxHeader& input_header,
+                            const DeepPage& page, const GroupRules& rules,
+                            RunSink* runs) {
+  ScanResult result;
   result.first_row_start = data_start(input_header);
   if (!has_data(input_header, page)) return result;
   // The window holds a pixel whenever a row holds a byte.

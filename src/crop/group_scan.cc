@@ -43,11 +43,11 @@ class GroupRuns {
 
 }  // namespace
 
-PixelScanResult scan_groups(ByteReader& in, const PcxHeader& input_header,
-                            std::uint8_t background, std::uint32_t width,
-                            const GroupRules& rules, RunSink* runs) {
+ScanResult scan_groups(ByteReader& in, const PcxHeader& input_header,
+                       std::uint8_t background, std::uint32_t width,
+                       const GroupRules& rules, RunSink* runs) {
   if (width == 0) {
-    PixelScanResult none;
+    ScanResult none;
     none.first_row_start = data_start(input_header);
     return none;  // no pixel at all
   }

@@ -18,9 +18,9 @@ namespace edgecut {
 // of the row (8 x BytesPerLine) for a byte crop. Stops at the first missing
 // byte, as the other first passes do. With `runs`, every content run goes
 // there too, before any group is left out.
-PixelScanResult scan_groups(ByteReader& in, const PcxHeader& input_header,
-                            std::uint8_t background, std::uint32_t width,
-                            const GroupRules& rules, RunSink* runs = nullptr);
+ScanResult scan_groups(ByteReader& in, const PcxHeader& input_header,
+                       std::uint8_t background, std::uint32_t width,
+                       const GroupRules& rules, RunSink* runs = nullptr);
 
 }  // namespace edgecut
 

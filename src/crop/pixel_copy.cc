@@ -163,7 +163,7 @@ bool copy_pixels(ByteReader& in, const PcxHeader& input_header,
                  const PixelBox& box, std::uint8_t background,
                  const RowStart& from, ByteWriter& out) {
   // A blank page keeps its own header and every row, as in byte mode.
-  if (box.empty()) return copy_cropped(in, input_header, CropBox{}, from, out);
+  if (box.empty()) return copy_cropped(in, input_header, PixelBox{}, from, out);
   assert(box.last_x < pixel_window(input_header));
   assert(from.row <= box.first_row);
 

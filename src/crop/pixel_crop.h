@@ -25,40 +25,17 @@ inline std::uint8_t keep_high(std::uint32_t value, std::uint32_t bits,
   return static_cast<std::uint8_t>((value & mask) | (background & ~mask));
 }
 
-// The box of content pixels: pixel columns from 0 at the start of a row, and
-// row numbers as the header counts them. Starts inverted, like CropBox.
-struct PixelBox {
-  std::uint32_t first_x = 0xFFFFFFFF;
-  std::uint32_t last_x = 0;
-  std::uint16_t first_row = 0xFFFF;
-  std::uint16_t last_row = 0;
-
-  bool empty() const { return first_row > last_row || first_x > last_x; }
-
-  friend bool operator==(const PixelBox& a, const PixelBox& b) {
-    return a.first_x == b.first_x && a.last_x == b.last_x &&
-           a.first_row == b.first_row && a.last_row == b.last_row;
-  }
-};
-
 // The window's width W in pixels: Xmax - Xmin + 1, cut to the row's
 // 8 x BytesPerLine pixels (BytesPerLine with 8 bits a pixel); when Xmax <
 // Xmin the row's first min(that, kWidestWindow) pixels.
 constexpr std::uint32_t kWidestWindow = 65536;
 std::uint32_t pixel_window(const PcxHeader& input_header);
 
-struct PixelScanResult {
-  PixelBox box;
-  bool truncated = false;  // as for the byte scan
-  // Where the box's first row begins; the data's start for an empty box.
-  RowStart first_row_start;
-};
-
 // First pass in pixels: the box of pixels in the window whose bit is not the
 // background's (`background` is kWhiteByte or kBlackByte). Stops at the
 // first missing byte.
-PixelScanResult scan_pixels(ByteReader& in, const PcxHeader& input_header,
-                            std::uint8_t background);
+ScanResult scan_pixels(ByteReader& in, const PcxHeader& input_header,
+                       std::uint8_t background);
 
 // The header of the pixel crop: Xmin and Xmax moved to the box, or 0 and
 // width - 1 where the box's last pixel would pass Xmax 65535; the box's rows,

@@ -158,8 +158,8 @@ class PixelScan {
   void leave_buffer() {}
   void end() { truncated = true; }
 
-  PixelScanResult result() const {
-    PixelScanResult r;
+  ScanResult result() const {
+    ScanResult r;
     r.truncated = truncated;
     r.first_row_start = first_row_start;
     if (found) {
@@ -212,8 +212,8 @@ std::uint32_t pixel_window(const PcxHeader& input_header) {
   return w < row ? w : row;
 }
 
-PixelScanResult scan_pixels(ByteReader& in, const PcxHeader& input_header,
-                            std::uint8_t background) {
+ScanResult scan_pixels(ByteReader& in, const PcxHeader& input_header,
+                       std::uint8_t background) {
   return first_pass(in, input_header, background, [&](const RowStart& from) {
     return PixelScan(input_header, background, from);
   });

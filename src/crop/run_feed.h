@@ -318,9 +318,9 @@ class RunFeed {
 
  public:
   // What the target found; truncated unless every row was read.
-  PixelScanResult result() {
+  ScanResult result() {
     to.finish();
-    PixelScanResult r;
+    ScanResult r;
     r.truncated = !walk.done;
     r.first_row_start = first_start;
     r.box = to.box();

@@ -7,8 +7,8 @@
 #include "crop/crop.h"
 #include "crop/first_pass.h"
 #include "crop/run_feed.h"
-#include "pcx/kernels.h"
 #include "crop/unit_splats.h"
+#include "pcx/kernels.h"
 
 namespace edgecut {
 namespace {
@@ -152,8 +152,8 @@ class ThumbnailFeed {
   void end() {}
 
   // What the pass found; truncated unless every row was read.
-  PixelScanResult result() {
-    PixelScanResult r;
+  ScanResult result() {
+    ScanResult r;
     r.truncated = !walk.done;
     r.first_row_start = first_start;
     r.box = found;
@@ -239,11 +239,11 @@ class ThumbnailFeed {
 
 }  // namespace
 
-PixelScanResult scan_thumbnail(ByteReader& in, const PcxHeader& input_header,
-                               std::uint8_t background, std::uint32_t width,
-                               Thumbnail& thumbnail) {
+ScanResult scan_thumbnail(ByteReader& in, const PcxHeader& input_header,
+                          std::uint8_t background, std::uint32_t width,
+                          Thumbnail& thumbnail) {
   if (width == 0) {
-    PixelScanResult none;
+    ScanResult none;
     none.first_row_start = data_start(input_header);
     return none;  // no pixel at all
   }

@@ -17,9 +17,9 @@ namespace edgecut {
 // scan_pixels finds for the window's width and, in byte columns, the one
 // scan_borders finds for every bit of a row (8 x BytesPerLine), with the
 // same truncation. Stops at the first missing byte.
-PixelScanResult scan_thumbnail(ByteReader& in, const PcxHeader& input_header,
-                               std::uint8_t background, std::uint32_t width,
-                               Thumbnail& thumbnail);
+ScanResult scan_thumbnail(ByteReader& in, const PcxHeader& input_header,
+                          std::uint8_t background, std::uint32_t width,
+                          Thumbnail& thumbnail);
 
 }  // namespace edgecut
 

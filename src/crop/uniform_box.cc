@@ -14,26 +14,30 @@ CropRules found_rules(const CropRules& rules) {
   return r;
 }
 
-PageBox page_box(const PcxHeader& input_header, const CropPlan& found) {
-  PageBox b;
+PixelBox page_box(const PcxHeader& input_header, const CropPlan& found) {
+  PixelBox b;
   if (found.empty) return b;
   const std::uint32_t ymin = input_header.Ymin();
   b.first_x = found.box.first_x;
   b.last_x = found.box.last_x;
-  b.first_y = found.box.first_row - ymin;
-  b.last_y = found.box.last_row - ymin;
+  b.first_row = static_cast<std::uint16_t>(found.box.first_row - ymin);
+  b.last_row = static_cast<std::uint16_t>(found.box.last_row - ymin);
   return b;
 }
 
-PageBox united(const PageBox& a, const PageBox& b) {
+PixelBox united(const PixelBox& a, const PixelBox& b) {
   if (a.empty()) return b;
   if (b.empty()) return a;
-  return {std::min(a.first_x, b.first_x), std::max(a.last_x, b.last_x),
-          std::min(a.first_y, b.first_y), std::max(a.last_y, b.last_y)};
+  PixelBox u;
+  u.first_x = std::min(a.first_x, b.first_x);
+  u.last_x = std::max(a.last_x, b.last_x);
+  u.first_row = std::min(a.first_row, b.first_row);
+  u.last_row = std::max(a.last_row, b.last_row);
+  return u;
 }
 
 CropPlan uniform_plan(const PcxHeader& input_header, const CropRules& rules,
-                      const PageBox& shared, const CropPlan& found) {
+                      const PixelBox& shared, const CropPlan& found) {
   CropPlan plan;
   plan.from = data_start(input_header);
   // The page is copied with what its own scan learnt of it: its background,
@@ -46,13 +50,13 @@ CropPlan uniform_plan(const PcxHeader& input_header, const CropRules& rules,
   const std::uint32_t width = rules.unit == CropUnit::kBytes
                                   ? 8u * input_header.BytesPerLine()
                                   : pixel_window(input_header);
-  if (shared.empty() || shared.first_x >= width || shared.first_y >= rows) {
+  if (shared.empty() || shared.first_x >= width || shared.first_row >= rows) {
     return plan;  // empty: written unchanged
   }
   const std::uint32_t last_x = std::min(shared.last_x, width - 1u);
-  const auto first_row = static_cast<std::uint16_t>(shared.first_y + ymin);
-  const auto last_row =
-      static_cast<std::uint16_t>(std::min(shared.last_y, rows - 1u) + ymin);
+  const auto first_row = static_cast<std::uint16_t>(shared.first_row + ymin);
+  const auto last_row = static_cast<std::uint16_t>(
+      std::min<std::uint32_t>(shared.last_row, rows - 1u) + ymin);
   plan.empty = false;
   PixelBox b;
   b.first_x = shared.first_x;

@@ -28,13 +28,13 @@ Bytes black_page() {
   return make_file(kHeader, encode_rows(marked_rows(0x00, 0x18)));
 }
 
-Bytes byte_crop(const std::vector<Bytes>& rows, const CropBox& b) {
+Bytes byte_crop(const std::vector<Bytes>& rows, const ByteBox& b) {
   std::vector<Bytes> kept;
   for (std::uint32_t r = b.first_row; r <= b.last_row; ++r) {
     kept.emplace_back(rows[r].begin() + b.first_column,
                       rows[r].begin() + b.last_column + 1);
   }
-  return make_file(crop_header(kHeader, b), encode_rows(kept));
+  return make_file(crop_header(kHeader, pixels_of(b)), encode_rows(kept));
 }
 
 Bytes pixel_crop(const PixelBox& b, const std::vector<Bytes>& rows) {

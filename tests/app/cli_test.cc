@@ -23,7 +23,7 @@ TEST_F(Cli, CropsAndSaysNothing) {
   EXPECT_EQ("", r.out);
   EXPECT_EQ("", r.err);
   const Bytes want = make_file(
-      crop_header(make_header(6, 0, 4), box(2, 4, 1, 3)),
+      crop_header(make_header(6, 0, 4), pixels_of(box(2, 4, 1, 3))),
       encode_rows(
           {{0x0F, 0xFF, 0xFF}, {0xFF, 0xFF, 0xFF}, {0xFF, 0xFF, 0xC3}}));
   EXPECT_EQ(want, read_bytes(dir / "out.pcx"));

@@ -30,7 +30,7 @@ TEST(ScanBorders, FindsTheBoxOfNonWhiteBytes) {
     const char* name;
     PcxHeader header;
     std::vector<Bytes> rows;
-    CropBox want;
+    ByteBox want;
   };
   const Case kCases[] = {
       {"a single black pixel", make_header(10, 0, 49), one_pixel,
@@ -41,15 +41,15 @@ TEST(ScanBorders, FindsTheBoxOfNonWhiteBytes) {
        box(1, 5, 0, 4)},
       {"content in the corners", make_header(5, 7, 10), corners,
        box(0, 4, 7, 10)},
-      {"white page", make_header(3, 0, 2), white_rows(3, 3), CropBox{}},
-      {"no bytes in a row", make_header(0, 0, 9), white_rows(0, 10), CropBox{}},
-      {"Ymin after Ymax", make_header(3, 5, 4), {}, CropBox{}},
+      {"white page", make_header(3, 0, 2), white_rows(3, 3), ByteBox{}},
+      {"no bytes in a row", make_header(0, 0, 9), white_rows(0, 10), ByteBox{}},
+      {"Ymin after Ymax", make_header(3, 5, 4), {}, ByteBox{}},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     const ScanResult got = scan(c.header, encode_rows(c.rows), 3);
     EXPECT_FALSE(got.truncated);
-    EXPECT_EQ(c.want, got.box);
+    EXPECT_EQ(c.want, byte_columns(got.box));
   }
 }
 
@@ -59,7 +59,7 @@ TEST(ScanBorders, FollowsRunsAcrossRowEnds) {
   const Bytes code = {0xC1, 0xFF, 0xC3, 0x00, 0xC2, 0xFF};
   const ScanResult got = scan(make_header(2, 0, 2), code);
   EXPECT_FALSE(got.truncated);
-  EXPECT_EQ(box(0, 1, 0, 1), got.box);
+  EXPECT_EQ(box(0, 1, 0, 1), byte_columns(got.box));
 }
 
 TEST(ScanBorders, EndsAfterRow65535) {
@@ -67,7 +67,7 @@ TEST(ScanBorders, EndsAfterRow65535) {
   rows[2][0] = 0x00;
   const ScanResult got = scan(make_header(1, 65533, 65535), encode_rows(rows));
   EXPECT_FALSE(got.truncated);
-  EXPECT_EQ(box(0, 0, 65535, 65535), got.box);
+  EXPECT_EQ(box(0, 0, 65535, 65535), byte_columns(got.box));
 }
 
 TEST(ScanBorders, StopsAtTheFirstMissingByte) {

@@ -21,16 +21,16 @@ CropRules rules_of(CropUnit unit, std::uint16_t margin,
   return r;
 }
 
-TEST(WidenBox, WholeBytesClipAtEveryEdge) {
+TEST(KeptBox, WholeBytesClipAtEveryEdge) {
   // Ten bytes a row, rows 100..199.
   const PcxHeader h = make_header(10, 100, 199);
-  const CropBox mid = box(4, 5, 150, 160);
+  const ByteBox mid = box(4, 5, 150, 160);
   struct Case {
     const char* name;
-    CropBox found;
+    ByteBox found;
     std::uint16_t margin;
     const char* sides;
-    CropBox want;
+    ByteBox want;
   };
   const Case kCases[] = {
       {"no margin", mid, 0, "lrtb", mid},
@@ -44,16 +44,26 @@ TEST(WidenBox, WholeBytesClipAtEveryEdge) {
       {"top off keeps Ymin", mid, 1, "lrb", box(3, 6, 100, 161)},
       {"bottom off keeps Ymax", mid, 1, "lrt", box(3, 6, 149, 199)},
       {"all off keeps the image", mid, 0, "", box(0, 9, 100, 199)},
-      {"empty stays empty", CropBox{}, 5, "", CropBox{}},
+      {"empty stays empty", ByteBox{}, 5, "", ByteBox{}},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(c.want, widen_box(c.found, h,
-                                rules_of(CropUnit::kBytes, c.margin, c.sides)));
+    EXPECT_EQ(c.want, byte_columns(kept_box(
+                          pixels_of(c.found), h,
+                          rules_of(CropUnit::kBytes, c.margin, c.sides))));
+    // A box that is not in whole bytes is rounded out first.
+    if (!c.found.empty()) {
+      PixelBox inside = pixels_of(c.found);
+      inside.first_x += 3;
+      inside.last_x -= 2;
+      EXPECT_EQ(c.want,
+                byte_columns(kept_box(
+                    inside, h, rules_of(CropUnit::kBytes, c.margin, c.sides))));
+    }
   }
 }
 
-TEST(WidenBox, PixelsClipToTheWindow) {
+TEST(KeptBox, PixelsClipToTheWindow) {
   // Four bytes a row but a window of 27 pixels, rows 0..9.
   PcxHeader h = make_header(4, 0, 9, 5);
   h.set_Xmax(5 + 26);
@@ -85,9 +95,8 @@ TEST(WidenBox, PixelsClipToTheWindow) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(c.want,
-              widen_box(c.found, c.header,
-                        rules_of(CropUnit::kPixels, c.margin, c.sides)));
+    EXPECT_EQ(c.want, kept_box(c.found, c.header,
+                               rules_of(CropUnit::kPixels, c.margin, c.sides)));
   }
 }
 
@@ -95,7 +104,7 @@ TEST(CropGeometry, GivesTheBoxInPixelsFromTheTopLeft) {
   const PcxHeader h = make_header(10, 100, 199);
   CropPlan bytes;
   bytes.empty = false;
-  bytes.box = whole_bytes(box(3, 6, 149, 161));
+  bytes.box = pixels_of(box(3, 6, 149, 161));
   CropPlan pixels;
   pixels.empty = false;
   pixels.box = pixel_box(9, 70, 100, 100);
@@ -245,12 +254,12 @@ TEST(PlanCrop, AGivenBoxIsClippedAndRounded) {
   const Bytes file = make_file(
       h,
       encode_rows(draw_rows({"", "", "", "", "...#", "", "", "", "", ""}, 4)));
-  const CropBox no_bytes;
+  const ByteBox no_bytes;
   const PixelBox no_pixels;
   struct Case {
     const char* name;
     CropRules rules;
-    CropBox bytes;
+    ByteBox bytes;
     PixelBox pixels;
   };
   const std::uint32_t kFar = 0xFFFFFFFF;

@@ -10,7 +10,7 @@ TEST(CropHeader, MovesTheWindowToWholeBytes) {
   struct Case {
     const char* name;
     std::uint16_t xmin, xmax, bytes_per_line;
-    CropBox box;
+    ByteBox box;
     std::uint16_t want_xmin, want_xmax, want_bytes_per_line;
   };
   const Case kCases[] = {
@@ -24,7 +24,7 @@ TEST(CropHeader, MovesTheWindowToWholeBytes) {
     SCOPED_TRACE(c.name);
     PcxHeader in = make_header(c.bytes_per_line, 0, 600, c.xmin);
     in.set_Xmax(c.xmax);
-    const PcxHeader out = crop_header(in, c.box);
+    const PcxHeader out = crop_header(in, pixels_of(c.box));
     EXPECT_EQ(c.want_xmin, out.Xmin());
     EXPECT_EQ(c.want_xmax, out.Xmax());
     EXPECT_EQ(c.want_bytes_per_line, out.BytesPerLine());
@@ -76,10 +76,11 @@ TEST(CopyCropped, PaddedPageCropsBackToThePage) {
     ASSERT_EQ(Outcome::kDone, run.outcome);
 
     const PcxHeader want = crop_header(
-        in, box(static_cast<std::uint16_t>(c.left),
+        in, pixels_of(box(
+                static_cast<std::uint16_t>(c.left),
                 static_cast<std::uint16_t>(c.left + c.width - 1),
                 static_cast<std::uint16_t>(c.ymin + c.top),
-                static_cast<std::uint16_t>(c.ymin + c.top + c.height - 1)));
+                static_cast<std::uint16_t>(c.ymin + c.top + c.height - 1))));
     EXPECT_EQ(make_file(want, encode_rows(page)), run.output);
   }
 }

@@ -181,7 +181,7 @@ Bytes expected_crop(const Page& page, RowCoding coding,
       }
     }
   }
-  const PixelBox b = widen_box(found, h, rules);
+  const PixelBox b = kept_box(found, h, rules);
   PcxHeader out = h;
   std::vector<Bytes> stretches;  // each plane of each row, coded by itself
   if (b.empty()) {

@@ -39,7 +39,7 @@ PixelBox plan_box(const Bytes& file, const CropRules& rules) {
   const MemoryRun run = run_on_memory(file, rules);
   EXPECT_EQ(Outcome::kDone, run.outcome);
   if (rules.unit == CropUnit::kPixels) return run.plan.box;
-  const CropBox b = byte_columns(run.plan.box);
+  const ByteBox b = byte_columns(run.plan.box);
   if (run.plan.empty) return PixelBox{};
   return pixel_box(b.first_column, b.last_column, b.first_row, b.last_row);
 }

@@ -92,7 +92,7 @@ Bytes specky_page(std::mt19937& rng, std::uint32_t width, std::uint32_t height,
 PixelBox found_box(const CropPlan& plan, const CropRules& rules) {
   if (plan.empty) return PixelBox{};
   if (rules.unit == CropUnit::kPixels) return plan.box;
-  const CropBox b = byte_columns(plan.box);
+  const ByteBox b = byte_columns(plan.box);
   return pixel_box(b.first_column, b.last_column, b.first_row, b.last_row);
 }
 
@@ -284,7 +284,7 @@ TEST(ScanGroups, TheBoxStartsAtItsFirstRow) {
   const Bytes file = make_file(h, code);
   ByteReader in(file.data(), file.size());
   ASSERT_TRUE(in.seek(PcxHeader::kSize));
-  const PixelScanResult scan =
+  const ScanResult scan =
       scan_groups(in, h, kWhiteByte, 16, GroupRules{4, false});
   EXPECT_EQ(pixel_box(12, 15, 3, 4), scan.box);
   EXPECT_FALSE(scan.truncated);

@@ -321,7 +321,7 @@ TEST(CopyPixels, AnInputThatShrankIsNotWrittenAsComplete) {
   const Bytes file = make_file(h, encode_rows(rows));
   ByteReader whole(file.data(), file.size());
   ASSERT_TRUE(whole.seek(PcxHeader::kSize));
-  const PixelScanResult scan = scan_pixels(whole, h, kWhiteByte);
+  const ScanResult scan = scan_pixels(whole, h, kWhiteByte);
   ASSERT_FALSE(scan.truncated);
 
   const Bytes shorter(file.begin(), file.end() - 1);

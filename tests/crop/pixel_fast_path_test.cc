@@ -27,9 +27,8 @@ void expect_same_scan_on(const Bytes& file, std::uint8_t background,
   ByteReader reference_in(file.data(), file.size());
   ASSERT_TRUE(fast_in.seek(PcxHeader::kSize));
   ASSERT_TRUE(reference_in.seek(PcxHeader::kSize));
-  const PixelScanResult fast = scan_pixels(fast_in, h, background);
-  const PixelScanResult want =
-      reference_pixel_scan(reference_in, h, background);
+  const ScanResult fast = scan_pixels(fast_in, h, background);
+  const ScanResult want = reference_pixel_scan(reference_in, h, background);
   ASSERT_EQ(want.truncated, fast.truncated);
   ASSERT_EQ(want.box, fast.box);
   ASSERT_EQ(want.first_row_start.offset, fast.first_row_start.offset);

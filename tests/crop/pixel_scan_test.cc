@@ -8,9 +8,9 @@
 namespace edgecut {
 namespace {
 
-PixelScanResult scan(const PcxHeader& h, const Bytes& code,
-                     std::uint8_t background = kWhiteByte,
-                     std::size_t chunk = ByteReader::kBufferSize) {
+ScanResult scan(const PcxHeader& h, const Bytes& code,
+                std::uint8_t background = kWhiteByte,
+                std::size_t chunk = ByteReader::kBufferSize) {
   const Bytes file = make_file(h, code);
   ByteReader in(file.data(), file.size(), chunk);
   EXPECT_TRUE(in.seek(PcxHeader::kSize));
@@ -119,8 +119,7 @@ TEST(ScanPixels, FindsTheBoxOfContentPixels) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    const PixelScanResult got =
-        scan(c.header, encode_rows(c.rows), c.background, 3);
+    const ScanResult got = scan(c.header, encode_rows(c.rows), c.background, 3);
     EXPECT_FALSE(got.truncated);
     EXPECT_EQ(c.want, got.box);
   }
@@ -141,7 +140,7 @@ TEST(ScanPixels, FindsEveryWidthAtEveryOffset) {
       const std::vector<Bytes> rows =
           draw_rows({std::string(line.size(), '.'), line}, bytes_per_line,
                     kWhiteByte, kBlackByte);
-      const PixelScanResult got = scan(
+      const ScanResult got = scan(
           window_header(bytes_per_line, 0, 1, 0, pixels), encode_rows(rows));
       const auto first = static_cast<std::uint32_t>(left);
       EXPECT_EQ(
@@ -191,7 +190,7 @@ TEST(ScanPixels, FollowsRunsAcrossRowEnds) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    const PixelScanResult got = scan(c.header, c.code, kWhiteByte, 2);
+    const ScanResult got = scan(c.header, c.code, kWhiteByte, 2);
     EXPECT_FALSE(got.truncated);
     EXPECT_EQ(c.want, got.box);
     EXPECT_EQ(c.first_row.offset, got.first_row_start.offset);
@@ -204,8 +203,7 @@ TEST(ScanPixels, FollowsRunsAcrossRowEnds) {
 
 TEST(ScanPixels, EndsAfterRow65535) {
   const std::vector<Bytes> rows = draw_rows({"", "", ".#"}, 1);
-  const PixelScanResult got =
-      scan(make_header(1, 65533, 65535), encode_rows(rows));
+  const ScanResult got = scan(make_header(1, 65533, 65535), encode_rows(rows));
   EXPECT_FALSE(got.truncated);
   EXPECT_EQ(pixel_box(1, 1, 65535, 65535), got.box);
 }
@@ -218,7 +216,7 @@ TEST(ScanPixels, StopsAtTheFirstMissingByte) {
   // Every cut is truncated, and keeps the box of what came before it.
   for (std::size_t n = 0; n < code.size(); ++n) {
     SCOPED_TRACE(::testing::Message() << "cut at " << n);
-    const PixelScanResult got =
+    const ScanResult got =
         scan(make_header(2, 0, 2),
              Bytes(code.begin(), code.begin() + static_cast<long>(n)));
     EXPECT_TRUE(got.truncated);

@@ -52,7 +52,7 @@ void expect_same_scans(const Bytes& file, std::size_t chunk,
   const ScanResult by_rows = scan_borders_by_rows(in, h, background, byte_rows);
   ASSERT_TRUE(in.seek(PcxHeader::kSize));
   RowCounter pixel_rows(pixel_window(h));
-  const PixelScanResult pixels_by_rows =
+  const ScanResult pixels_by_rows =
       scan_pixels_by_rows(in, h, background, pixel_rows);
   if (!by_rows.truncated) {
     EXPECT_EQ(row_count(h), byte_rows.rows);
@@ -64,7 +64,7 @@ void expect_same_scans(const Bytes& file, std::size_t chunk,
     ASSERT_TRUE(in.seek(PcxHeader::kSize));
     const ScanResult bytes = scan_borders(in, h, background);
     ASSERT_TRUE(in.seek(PcxHeader::kSize));
-    const PixelScanResult pixels = scan_pixels(in, h, background);
+    const ScanResult pixels = scan_pixels(in, h, background);
     ASSERT_EQ(bytes.truncated, by_rows.truncated);
     ASSERT_EQ(pixels.truncated, pixels_by_rows.truncated);
     if (bytes.truncated) continue;

@@ -44,12 +44,11 @@ void expect_same_scans(const Bytes& file, std::size_t chunk,
       const ScopedCodePath use(path);
       ASSERT_TRUE(in.seek(PcxHeader::kSize));
       Thumbnail drawn(width, row_count(h));
-      const PixelScanResult got =
-          scan_thumbnail(in, h, background, width, drawn);
+      const ScanResult got = scan_thumbnail(in, h, background, width, drawn);
       ASSERT_EQ(rows_truncated, got.truncated);
       ASSERT_TRUE(in.seek(PcxHeader::kSize));
       if (width == widths[0]) {
-        const PixelScanResult want = scan_pixels(in, h, background);
+        const ScanResult want = scan_pixels(in, h, background);
         ASSERT_EQ(want.truncated, got.truncated);
         if (got.truncated) continue;
         ASSERT_EQ(want.box, got.box);
@@ -57,7 +56,7 @@ void expect_same_scans(const Bytes& file, std::size_t chunk,
         const ScanResult want = scan_borders(in, h, background);
         ASSERT_EQ(want.truncated, got.truncated);
         if (got.truncated) continue;
-        ASSERT_EQ(want.box, byte_columns(got.box));
+        ASSERT_EQ(want.box, whole_bytes(got.box));
       }
       ASSERT_EQ(by_rows.grey(), drawn.grey());
       EXPECT_TRUE(drawn.complete());

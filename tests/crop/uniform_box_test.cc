@@ -9,13 +9,6 @@
 
 namespace edgecut {
 
-// Lets GoogleTest show a box in a failure.
-void PrintTo(const PageBox& b, std::ostream* os);
-void PrintTo(const PageBox& b, std::ostream* os) {
-  *os << "x " << b.first_x << ".." << b.last_x << " y " << b.first_y << ".."
-      << b.last_y;
-}
-
 namespace {
 
 CropRules in_unit(CropUnit unit) {
@@ -53,21 +46,21 @@ TEST(PageBox, CountsFromThePagesTopLeftPixel) {
                 2);
   const PcxHeader h = make_header(2, 50, 53);
   const CropRules pixels = in_unit(CropUnit::kPixels);
-  EXPECT_EQ((PageBox{9, 10, 1, 2}), page_box(h, found_plan(h, rows, pixels)));
+  EXPECT_EQ((pixel_box(9, 10, 1, 2)), page_box(h, found_plan(h, rows, pixels)));
   // In bytes: the whole byte column, 8 to 15.
   const CropRules bytes = in_unit(CropUnit::kBytes);
-  EXPECT_EQ((PageBox{8, 15, 1, 2}), page_box(h, found_plan(h, rows, bytes)));
+  EXPECT_EQ((pixel_box(8, 15, 1, 2)), page_box(h, found_plan(h, rows, bytes)));
   const std::vector<Bytes> blank = white_rows(2, 4);
   EXPECT_TRUE(page_box(h, found_plan(h, blank, pixels)).empty());
 }
 
 TEST(United, TakesTheSmallestBoxHoldingBoth) {
-  const PageBox a{10, 20, 5, 6};
-  const PageBox b{15, 40, 1, 3};
-  EXPECT_EQ((PageBox{10, 40, 1, 6}), united(a, b));
-  EXPECT_EQ(a, united(a, PageBox()));
-  EXPECT_EQ(b, united(PageBox(), b));
-  EXPECT_TRUE(united(PageBox(), PageBox()).empty());
+  const PixelBox a = pixel_box(10, 20, 5, 6);
+  const PixelBox b = pixel_box(15, 40, 1, 3);
+  EXPECT_EQ((pixel_box(10, 40, 1, 6)), united(a, b));
+  EXPECT_EQ(a, united(a, PixelBox()));
+  EXPECT_EQ(b, united(PixelBox(), b));
+  EXPECT_TRUE(united(PixelBox(), PixelBox()).empty());
 }
 
 TEST(UniformPlan, ClipsTheSharedBoxToEachPageThenWidens) {
@@ -79,11 +72,11 @@ TEST(UniformPlan, ClipsTheSharedBoxToEachPageThenWidens) {
   struct Case {
     const char* name;
     CropUnit unit;
-    PageBox shared;
+    PixelBox shared;
     std::uint16_t margin;
     bool empty;
     PixelBox want_pixels;  // in pixel mode
-    CropBox want_bytes;    // in byte mode
+    ByteBox want_bytes;    // in byte mode
   };
   const Case kCases[] = {
       {"inside",
@@ -121,7 +114,7 @@ TEST(UniformPlan, ClipsTheSharedBoxToEachPageThenWidens) {
        true,
        {},
        {}},
-      {"no shared box", CropUnit::kPixels, PageBox(), 0, true, {}, {}},
+      {"no shared box", CropUnit::kPixels, PixelBox(), 0, true, {}, {}},
       {"bytes: whole columns of the row, not the window",
        CropUnit::kBytes,
        {8, 31, 0, 9},

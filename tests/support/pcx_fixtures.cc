@@ -28,14 +28,27 @@ PcxHeader make_header(std::uint16_t bytes_per_line, std::uint16_t ymin,
   return h;
 }
 
-CropBox box(std::uint16_t first_column, std::uint16_t last_column,
+ByteBox box(std::uint16_t first_column, std::uint16_t last_column,
             std::uint16_t first_row, std::uint16_t last_row) {
-  CropBox b;
+  ByteBox b;
   b.first_column = first_column;
   b.last_column = last_column;
   b.first_row = first_row;
   b.last_row = last_row;
   return b;
+}
+
+ByteBox byte_columns(const PixelBox& b) {
+  if (b.empty()) return ByteBox();
+  return box(static_cast<std::uint16_t>(b.first_x / 8u),
+             static_cast<std::uint16_t>(b.last_x / 8u), b.first_row,
+             b.last_row);
+}
+
+PixelBox pixels_of(const ByteBox& b) {
+  if (b.empty()) return PixelBox();
+  return pixel_box(8u * b.first_column, 8u * b.last_column + 7u, b.first_row,
+                   b.last_row);
 }
 
 PixelBox pixel_box(std::uint32_t first_x, std::uint32_t last_x,
@@ -48,7 +61,7 @@ PixelBox pixel_box(std::uint32_t first_x, std::uint32_t last_x,
   return b;
 }
 
-void PrintTo(const CropBox& b, std::ostream* os) {
+void PrintTo(const ByteBox& b, std::ostream* os) {
   *os << "columns " << b.first_column << ".." << b.last_column << ", rows "
       << b.first_row << ".." << b.last_row;
 }
@@ -221,7 +234,7 @@ MemoryRun run_on_memory(const Bytes& file, std::size_t chunk,
       file, chunk, fail_at, write_fail_at, nullptr,
       [&](ByteReader& in, const PcxHeader& header, MemoryRun* run) {
         scan = passes.scan(in, header, background);
-        run->box = scan.box;
+        run->box = byte_columns(scan.box);
         return scan.truncated;
       },
       [&](ByteReader& in, const PcxHeader& header, ByteWriter& out) {

@@ -23,14 +23,36 @@ using Bytes = std::vector<std::uint8_t>;
 PcxHeader make_header(std::uint16_t bytes_per_line, std::uint16_t ymin,
                       std::uint16_t ymax, std::uint16_t xmin = 0);
 
-CropBox box(std::uint16_t first_column, std::uint16_t last_column,
+// A byte crop's box as its tests think of it: byte columns from 0 at the
+// start of a row, and rows as the header numbers them. Starts inverted, as
+// PixelBox does.
+struct ByteBox {
+  std::uint16_t first_column = 0xFFFF;
+  std::uint16_t last_column = 0;
+  std::uint16_t first_row = 0xFFFF;
+  std::uint16_t last_row = 0;
+
+  bool empty() const { return first_row > last_row; }
+
+  friend bool operator==(const ByteBox& a, const ByteBox& b) {
+    return a.first_column == b.first_column && a.last_column == b.last_column &&
+           a.first_row == b.first_row && a.last_row == b.last_row;
+  }
+};
+
+ByteBox box(std::uint16_t first_column, std::uint16_t last_column,
             std::uint16_t first_row, std::uint16_t last_row);
+
+// The byte columns that hold a box's pixels, and back: the whole bytes of
+// those columns. Empty stays empty.
+ByteBox byte_columns(const PixelBox& b);
+PixelBox pixels_of(const ByteBox& b);
 
 PixelBox pixel_box(std::uint32_t first_x, std::uint32_t last_x,
                    std::uint16_t first_row, std::uint16_t last_row);
 
 // Lets GoogleTest show a box in a failure.
-void PrintTo(const CropBox& b, std::ostream* os);
+void PrintTo(const ByteBox& b, std::ostream* os);
 void PrintTo(const PixelBox& b, std::ostream* os);
 
 // The header as the tool reads it from a file: bytes past the end of a short
@@ -104,7 +126,7 @@ struct MemoryRun {
   Outcome outcome = Outcome::kDone;
   // Without rules the byte box found and written; under rules the byte
   // columns that hold the plan's kept box.
-  CropBox box;
+  ByteBox box;
   CropPlan plan;  // under rules: the whole plan
   Bytes output;   // empty unless the outcome is kDone
 };

@@ -8,7 +8,7 @@ namespace edgecut {
 ScanResult reference_scan(ByteReader& in, const PcxHeader& input_header,
                           std::uint8_t background) {
   ScanResult result;
-  CropBox& found = result.box;
+  ByteBox found;
   DataBytes decoder(in, input_header);
   const std::uint32_t bytes_per_line = input_header.BytesPerLine();
   const std::uint32_t last = input_header.Ymax();
@@ -18,6 +18,7 @@ ScanResult reference_scan(ByteReader& in, const PcxHeader& input_header,
       if (v == background) continue;
       if (v < 0) {
         result.truncated = true;
+        result.box = pixels_of(found);
         return result;
       }
       const auto c = static_cast<std::uint16_t>(column);
@@ -28,19 +29,20 @@ ScanResult reference_scan(ByteReader& in, const PcxHeader& input_header,
       if (r > found.last_row) found.last_row = r;
     }
   }
+  result.box = pixels_of(found);
   return result;
 }
 
 bool reference_copy(ByteReader& in, const PcxHeader& input_header,
-                    const CropBox& box, ByteWriter& out) {
-  CropBox keep = box;
+                    const ByteBox& box, ByteWriter& out) {
+  ByteBox keep = box;
   PcxHeader output_header = input_header;
   if (box.empty()) {
     keep = edgecut::box(
         0, static_cast<std::uint16_t>(input_header.BytesPerLine() - 1),
         input_header.Ymin(), input_header.Ymax());
   } else {
-    output_header = crop_header(input_header, box);
+    output_header = crop_header(input_header, pixels_of(box));
   }
   out.write(output_header.bytes().data(), PcxHeader::kSize);
   if (!in.seek(PcxHeader::kSize)) return false;
@@ -66,7 +68,7 @@ MemoryRun reference_run(const Bytes& file, std::uint8_t background) {
   static const Passes kReference = {
       reference_scan, [](ByteReader& in, const PcxHeader& input_header,
                          const ScanResult& scan, ByteWriter& out) {
-        return reference_copy(in, input_header, scan.box, out);
+        return reference_copy(in, input_header, byte_columns(scan.box), out);
       }};
   return run_on_memory(file, ByteReader::kBufferSize, ByteReader::kNever,
                        ByteWriter::kNever, kReference, background);

@@ -11,7 +11,7 @@ namespace edgecut {
 ScanResult reference_scan(ByteReader& in, const PcxHeader& input_header,
                           std::uint8_t background = kWhiteByte);
 bool reference_copy(ByteReader& in, const PcxHeader& input_header,
-                    const CropBox& box, ByteWriter& out);
+                    const ByteBox& box, ByteWriter& out);
 
 // run_on_memory, by the reference passes.
 MemoryRun reference_run(const Bytes& file,

@@ -23,10 +23,9 @@ Bytes whole_file(ByteReader& in, const PcxHeader& input_header) {
 
 }  // namespace
 
-PixelScanResult reference_pixel_scan(ByteReader& in,
-                                     const PcxHeader& input_header,
-                                     std::uint8_t background) {
-  PixelScanResult result;
+ScanResult reference_pixel_scan(ByteReader& in, const PcxHeader& input_header,
+                                std::uint8_t background) {
+  ScanResult result;
   result.first_row_start = data_start(input_header);
   PixelBox& found = result.box;
   DataBytes decoder(in, input_header);
@@ -114,27 +113,19 @@ MemoryRun reference_run(const Bytes& file, const CropRules& rules) {
           const PixelBox& b = groups.box;
           plan.truncated = groups.truncated;
           plan.empty = b.empty();
-          if (crop_rules.unit == CropUnit::kPixels) {
-            plan.box = widen_box(b, input_header, crop_rules);
-          } else if (!b.empty()) {
-            plan.box = whole_bytes(
-                widen_box(box(static_cast<std::uint16_t>(b.first_x / 8),
-                              static_cast<std::uint16_t>(b.last_x / 8),
-                              b.first_row, b.last_row),
-                          input_header, crop_rules));
-          }
+          plan.box = kept_box(b, input_header, crop_rules);
         } else if (crop_rules.unit == CropUnit::kBytes) {
           const ScanResult scan =
               reference_scan(in, input_header, plan.background);
           plan.truncated = scan.truncated;
           plan.empty = scan.box.empty();
-          plan.box = whole_bytes(widen_box(scan.box, input_header, crop_rules));
+          plan.box = kept_box(scan.box, input_header, crop_rules);
         } else {
-          const PixelScanResult scan =
+          const ScanResult scan =
               reference_pixel_scan(in, input_header, plan.background);
           plan.truncated = scan.truncated;
           plan.empty = scan.box.empty();
-          plan.box = widen_box(scan.box, input_header, crop_rules);
+          plan.box = kept_box(scan.box, input_header, crop_rules);
         }
         return plan;
       },

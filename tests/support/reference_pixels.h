@@ -12,9 +12,8 @@ namespace edgecut {
 // The pixel passes written the plain way: one next() per data byte, one bit
 // at a time, every row decoded. The run-aware pixel passes must match them,
 // first_row_start included.
-PixelScanResult reference_pixel_scan(ByteReader& in,
-                                     const PcxHeader& input_header,
-                                     std::uint8_t background);
+ScanResult reference_pixel_scan(ByteReader& in, const PcxHeader& input_header,
+                                std::uint8_t background);
 // Decodes from the data's start whatever the box.
 bool reference_pixel_copy(ByteReader& in, const PcxHeader& input_header,
                           const PixelBox& box, std::uint8_t background,

@@ -1,5 +1,7 @@
 #include "support/row_scan.h"
 
+#include "support/pcx_fixtures.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -104,7 +106,7 @@ ScanResult scan_borders_by_rows(ByteReader& in, const PcxHeader& input_header,
   ScanResult r;
   r.first_row_start = data_start(input_header);
   const std::uint32_t n = input_header.BytesPerLine();
-  CropBox& box = r.box;
+  ByteBox box;
   r.truncated = !for_each_row(
       in, input_header, [&](const std::uint8_t* row, const RowStart& start) {
         const std::uint32_t first = first_content(row, n, background);
@@ -122,13 +124,13 @@ ScanResult scan_borders_by_rows(ByteReader& in, const PcxHeader& input_header,
         }
         rows.add_row(row, 8u * n, background);
       });
+  r.box = pixels_of(box);
   return r;
 }
 
-PixelScanResult scan_pixels_by_rows(ByteReader& in,
-                                    const PcxHeader& input_header,
-                                    std::uint8_t background, RowSink& rows) {
-  PixelScanResult r;
+ScanResult scan_pixels_by_rows(ByteReader& in, const PcxHeader& input_header,
+                               std::uint8_t background, RowSink& rows) {
+  ScanResult r;
   r.first_row_start = data_start(input_header);
   const std::uint32_t window = pixel_window(input_header);
   const std::uint32_t whole = window / 8u;

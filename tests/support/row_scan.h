@@ -19,9 +19,8 @@ namespace edgecut {
 // row counts; in pixels only the window's (`rows` is told the width).
 ScanResult scan_borders_by_rows(ByteReader& in, const PcxHeader& input_header,
                                 std::uint8_t background, RowSink& rows);
-PixelScanResult scan_pixels_by_rows(ByteReader& in,
-                                    const PcxHeader& input_header,
-                                    std::uint8_t background, RowSink& rows);
+ScanResult scan_pixels_by_rows(ByteReader& in, const PcxHeader& input_header,
+                               std::uint8_t background, RowSink& rows);
 
 // The rows those passes hand on: none where a row has no bytes.
 inline std::uint32_t row_count(const PcxHeader& h) {
