@@ -218,8 +218,9 @@ TEST(GroupFinder, LeavesOutTheGroupsTheRulesName) {
 }
 
 // A row of `width` background pixels with content at the ranges given.
-std::string drawn_row(std::size_t width,
-                      std::vector<std::pair<std::size_t, std::size_t>> inked) {
+std::string drawn_row(
+    std::size_t width,
+    const std::vector<std::pair<std::size_t, std::size_t>>& inked) {
   std::string line(width, '.');
   for (const auto& [from, to] : inked) {
     for (std::size_t x = from; x <= to; ++x) line[x] = '#';
