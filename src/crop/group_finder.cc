@@ -50,8 +50,7 @@ GroupFinder::GroupFinder(std::uint32_t width_px, std::uint32_t first_row,
       ignore_edges(rules.ignore_edges),
       row(first_row) {
   assert(width >= 1);
-  // A spare word past the last, for the fill's reads.
-  const std::size_t words = (width - 1u) / 64u + 2u;
+  const std::size_t words = (width - 1u) / 64u + 1u;
   for (auto* v : {&cur_bits, &above_bits, &settled_cur, &settled_above, &reach})
     v->assign(words, 0);
   // A row holds at most one run in two pixels, and as many groups are open
