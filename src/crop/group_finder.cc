@@ -50,10 +50,17 @@ GroupFinder::GroupFinder(std::uint32_t width_px, std::uint32_t first_row,
       ignore_edges(rules.ignore_edges),
       row(first_row) {
   assert(width >= 1);
-  // A spare word past the last, for the fill's reads.
-  const std::size_t words = (width - 1u) / 64u + 2u;
+  const std::size_t words = (width - 1u) / 64u + 1u;
   for (auto* v : {&cur_bits, &above_bits, &settled_cur, &settled_above, &reach})
     v->assign(words, 0);
+  // A row holds at most one run in two pixels, and as many groups are open
+  // (see join_runs), with group 0. Reserving that much costs address space
+  // only, and no vector moves as a page's rows fill it.
+  const std::size_t most = (std::size_t{width} + 1u) / 2u + 1u;
+  above.reserve(most);
+  runs.reserve(most);
+  groups.reserve(most);
+  parent.reserve(most);
   above.push_back(Run{kPast, kPast, 0});
   // Group 0, the settled one: only its link is read.
   groups.push_back(Group{kPast, 0, 0, 0, false, false});
@@ -102,9 +109,14 @@ void GroupFinder::settle(std::uint32_t g) {
 // a corner: within a pixel of either end), or opens a group.
 void GroupFinder::join_runs() {
   const std::size_t n = runs.size();
-  if (groups.size() < open + n) {
-    groups.resize(open + n);
-    parent.resize(open + n);
+  // The runs that hold the open groups, the last row's and this row's that
+  // touch none of them, are at least a pixel apart: at most one in two
+  // pixels, with group 0.
+  const std::size_t most = (std::size_t{width} + 1u) / 2u + 1u;
+  const std::size_t needed = std::min(open + n, most);
+  if (groups.size() < needed) {
+    groups.resize(needed);
+    parent.resize(needed);
   }
   const Run* a = above.data();
   Run* const cur = runs.data();
@@ -157,6 +169,7 @@ void GroupFinder::join_runs() {
     }
     cur[i].group = g;
   }
+  assert(next <= most);
   open = next;
 }
 
