@@ -31,9 +31,11 @@ inline std::uint8_t keep_high(std::uint32_t value, std::uint32_t bits,
 constexpr std::uint32_t kWidestWindow = 65536;
 std::uint32_t pixel_window(const PcxHeader& input_header);
 
-// First pass in pixels: the box of pixels in the window whose bit is not the
-// background's (`background` is kWhiteByte or kBlackByte). Stops at the
-// first missing byte.
+// First pass in pixels, for a box alone: the box of the window's pixels
+// whose bit is not the background's (`background` is kWhiteByte or
+// kBlackByte), from the stream's position (the first code byte). Stops at
+// the first missing byte. The same pass as scan_borders (crop.h), which
+// counts every bit of a row in whole bytes.
 ScanResult scan_pixels(ByteReader& in, const PcxHeader& input_header,
                        std::uint8_t background);
 
