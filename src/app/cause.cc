@@ -17,7 +17,7 @@ std::string count(std::uint64_t n, const char* one, const char* many) {
 bool data_present(ByteReader& in, const PcxHeader& header, std::uint64_t needed,
                   std::uint64_t* present) {
   if (!in.seek(PcxHeader::kSize)) return false;
-  DataExtent extent(needed, row_coding(header));
+  DataExtent extent(header, needed);
   while (!extent.complete() && in.fill()) {
     const std::uint8_t* p = in.window();
     const std::size_t n = static_cast<std::size_t>(in.window_end() - p);

@@ -6,6 +6,7 @@
 #include "crop/group_finder.h"
 #include "crop/group_scan.h"
 #include "crop/thumbnail_scan.h"
+#include "pcx/data_decoder.h"
 #include "pcx/rle_decoder.h"
 
 namespace edgecut {
@@ -134,14 +135,9 @@ bool top_left_background(ByteReader& in, const PcxHeader& input_header,
     return true;  // no pixel at all
   }
   const std::uint64_t start = in.tell();
-  ByteValue first = -1;
-  if (row_coding(input_header) == RowCoding::kRaw) {
-    first = in.get();
-  } else {
-    RleDecoder decoder(in);
-    decoder.reset();
-    first = decoder.next();
-  }
+  const ByteValue first =
+      with_data_decoder(in, input_header, RleDecoder::State{},
+                        [](auto& decoder) { return decoder.next(); });
   if (first >= 0 && (first & 0x80) == 0) *background = kBlackByte;
   return in.seek(start);
 }

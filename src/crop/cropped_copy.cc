@@ -6,8 +6,7 @@
 #include "crop/kept_rows.h"
 #include "crop/pixel_crop.h"
 #include "crop/row_walk.h"
-#include "pcx/code_scan.h"
-#include "pcx/raw_decoder.h"
+#include "pcx/data_decoder.h"
 #include "pcx/rle_decoder.h"
 #include "pcx/rle_encoder.h"
 
@@ -279,7 +278,7 @@ bool copy_kept_rows(ByteReader& in, const PcxHeader& input_header,
                     const KeptRows& kept, const RowStart& from,
                     ByteWriter& out) {
   if (!in.seek(from.offset)) return false;
-  RleEncoder encoder(out, row_coding(input_header));
+  RleEncoder encoder(out, input_header);
   std::uint32_t row = from.row;
   const std::uint32_t bytes_per_line = input_header.BytesPerLine();
   if (bytes_per_line == 0) {  // rows without bytes: nothing to decode
@@ -289,30 +288,7 @@ bool copy_kept_rows(ByteReader& in, const PcxHeader& input_header,
   if (row > kept.last_row) return true;
 
   CroppedCopy copy(encoder, bytes_per_line, kept, row);
-  auto by_runs = [&copy](ByteValue value, std::uint32_t count,
-                         std::uint64_t) -> RleDecoder::Step {
-    if (value < 0) return {0, false};  // the scan saw it all: the file shrank
-    return {count, copy.run(value, count)};
-  };
-  if (row_coding(input_header) == RowCoding::kRaw) {
-    RawDecoder raw(in);
-    raw.set_state(from.state);
-    raw.for_each_run(by_runs);
-    return copy.complete();
-  }
-  if (code_path() != CodePath::kPlain) {
-    // What is left of the run the row starts in, then blocks.
-    const RleDecoder::State& s = from.state;
-    if (s.run_remaining != 0) {
-      if (s.run_value < 0) return false;
-      if (!copy.run(s.run_value, s.run_remaining)) return copy.complete();
-    }
-    for_each_block(in, kWhiteByte, CodeUse::kCopy, copy);
-    return copy.complete();
-  }
-  RleDecoder decoder(in);
-  decoder.set_state(from.state);
-  decoder.for_each_run(by_runs);
+  for_each_data(in, input_header, from.state, kWhiteByte, CodeUse::kCopy, copy);
   return copy.complete();
 }
 

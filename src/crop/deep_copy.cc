@@ -37,11 +37,11 @@ bool copy_deep(ByteReader& in, const PcxHeader& input_header,
   const std::uint32_t last_row = blank ? input_header.Ymax() : box.last_row;
 
   if (!in.seek(from.offset)) return false;
-  RleEncoder encoder(out, row_coding(input_header));
+  RleEncoder encoder(out, input_header);
   std::vector<std::uint8_t> row(page.planes * page.bytes_per_line);
   const auto size = static_cast<std::uint32_t>(row.size());
   const bool complete =
-      with_decoder(in, input_header, from.state, [&](auto& decoder) {
+      with_data_decoder(in, input_header, from.state, [&](auto& decoder) {
         for (std::uint32_t r = from.row; r <= last_row; ++r) {
           if (!read_row(decoder, row.data(), size)) return false;
           if (r < first_row) continue;

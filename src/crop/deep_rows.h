@@ -6,26 +6,11 @@
 
 #include "crop/crop.h"
 #include "pcx/byte_stream.h"
+#include "pcx/data_decoder.h"
 #include "pcx/pcx_header.h"
-#include "pcx/raw_decoder.h"
 #include "pcx/rle_decoder.h"
 
 namespace edgecut {
-
-// Calls use(decoder) with the decoder the header's Encoding asks for, in the
-// given state at the stream's position.
-template <typename Use>
-auto with_decoder(ByteReader& in, const PcxHeader& input_header,
-                  const RleDecoder::State& state, Use&& use) {
-  if (row_coding(input_header) == RowCoding::kRaw) {
-    RawDecoder raw(in);
-    raw.set_state(state);
-    return use(raw);
-  }
-  RleDecoder rle(in);
-  rle.set_state(state);
-  return use(rle);
-}
 
 // Decodes the next `size` data bytes into row, a run at a time; false when
 // the data ends first. What is left of the last run stays due.

@@ -45,20 +45,20 @@ bool for_each_row(ByteReader& in, const PcxHeader& input_header,
                   const DeepPage& page, Use&& use) {
   std::vector<std::uint8_t> row(page.planes * page.bytes_per_line);
   const auto size = static_cast<std::uint32_t>(row.size());
-  return with_decoder(in, input_header, RleDecoder::State{},
-                      [&](auto& decoder) {
-                        for (std::uint32_t r = input_header.Ymin();
-                             r <= input_header.Ymax(); ++r) {
-                          RowStart start;
-                          start.offset = in.tell();
-                          start.state = decoder.state();
-                          start.row = r;
-                          if (!read_row(decoder, row.data(), size))
-                            return false;
-                          use(start, row.data());
-                        }
-                        return true;
-                      });
+  return with_data_decoder(in, input_header, RleDecoder::State{},
+                           [&](auto& decoder) {
+                             for (std::uint32_t r = input_header.Ymin();
+                                  r <= input_header.Ymax(); ++r) {
+                               RowStart start;
+                               start.offset = in.tell();
+                               start.state = decoder.state();
+                               start.row = r;
+                               if (!read_row(decoder, row.data(), size))
+                                 return false;
+                               use(start, row.data());
+                             }
+                             return true;
+                           });
 }
 
 bool has_data(const PcxHeader& input_header, const DeepPage& page) {
@@ -82,8 +82,8 @@ bool read_deep_page(ByteReader& in, const PcxHeader& input_header,
       input_header.Ymin() <= input_header.Ymax()) {
     if (!in.seek(start)) return false;
     std::vector<std::uint8_t> row(page->planes * page->bytes_per_line);
-    const bool whole =
-        with_decoder(in, input_header, RleDecoder::State{}, [&](auto& decoder) {
+    const bool whole = with_data_decoder(
+        in, input_header, RleDecoder::State{}, [&](auto& decoder) {
           return read_row(decoder, row.data(),
                           static_cast<std::uint32_t>(row.size()));
         });

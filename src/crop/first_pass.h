@@ -5,16 +5,14 @@
 
 #include "crop/crop.h"
 #include "pcx/byte_stream.h"
-#include "pcx/code_scan.h"
+#include "pcx/data_decoder.h"
 #include "pcx/pcx_header.h"
-#include "pcx/raw_decoder.h"
 #include "pcx/rle_decoder.h"
 
 namespace edgecut {
 
 // Runs a first pass over all the data from the stream's position (the first
-// code byte) and returns its result(): a block at a time on the SIMD paths,
-// a run at a time on the plain one and for rows stored without code.
+// code byte) and returns its result(), as for_each_data hands the data on.
 // make(start) builds the pass's visitor (run, block, leave_buffer, end, as
 // for_each_block calls them) from the data's start, with the stream's offset
 // filled in. Rows without bytes, or no rows, have no data: then the result is
@@ -33,28 +31,10 @@ auto first_pass(ByteReader& in, const PcxHeader& input_header,
   start.offset = in.tell();
   start.state = RleDecoder::State{};
   auto scan = make(start);
-  auto by_runs = [&scan](ByteValue value, std::uint32_t count,
-                         std::uint64_t next_offset) -> RleDecoder::Step {
-    if (value < 0) {
-      // Stopping here refuses at once a header that names billions of bytes
-      // over a file that holds none of them.
-      scan.end();
-      return {0, false};
-    }
-    return {count, scan.run(value, count, next_offset)};
-  };
-  if (row_coding(input_header) == RowCoding::kRaw) {
-    // Rows without code have no blocks to classify: runs of equal bytes.
-    RawDecoder raw(in);
-    raw.for_each_run(by_runs);
-    return scan.result();
-  }
-  if (code_path() != CodePath::kPlain) {
-    for_each_block(in, background, CodeUse::kScan, scan);
-    return scan.result();
-  }
-  RleDecoder decoder(in);
-  decoder.for_each_run(by_runs);
+  // Stopping at the data's end refuses at once a header that names
+  // billions of bytes over a file that holds none of them.
+  for_each_data(in, input_header, start.state, background, CodeUse::kScan,
+                scan);
   return scan.result();
 }
 

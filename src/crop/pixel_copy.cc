@@ -6,7 +6,7 @@
 #include "crop/kept_rows.h"
 #include "crop/pixel_crop.h"
 #include "crop/row_walk.h"
-#include "pcx/raw_decoder.h"
+#include "pcx/data_decoder.h"
 #include "pcx/rle_decoder.h"
 #include "pcx/rle_encoder.h"
 
@@ -39,12 +39,12 @@ struct RowShape {
 struct ShiftedRows {
   ShiftedRows(const RowShape& shape, std::uint32_t first_x,
               std::uint8_t background_byte, ByteWriter& output,
-              RowCoding coding)
+              const PcxHeader& input_header)
       : row(shape),
         shift(first_x % 8u),
         last_start(shape.first_column + shape.bytes - 1u),
         background(background_byte),
-        encoder(output, coding) {}
+        encoder(output, input_header) {}
 
   // The output byte between input bytes left and right.
   std::uint32_t output_byte(std::uint32_t left, std::uint32_t right) const {
@@ -101,10 +101,12 @@ struct ShiftedRows {
 // Runs are cut at row ends; dropped rows and columns are decoded too, since
 // only counting them finds where the kept ones start. True once the last
 // row has ended.
+// Out of line: inlined into copy_pixels for both decoders it takes 2.5% more
+// of the letter page's -p instructions (callgrind).
 template <typename Decoder>
-bool copy_rows(Decoder& decoder, std::uint32_t bytes_per_line,
-               std::uint32_t row, std::uint32_t first_row,
-               std::uint32_t last_row, ShiftedRows& rows) {
+__attribute__((noinline)) bool copy_rows(
+    Decoder& decoder, std::uint32_t bytes_per_line, std::uint32_t row,
+    std::uint32_t first_row, std::uint32_t last_row, ShiftedRows& rows) {
   const std::uint32_t first_column = rows.row.first_column;
   const std::uint32_t fast_end = rows.fast_end();
   RowWalk walk(bytes_per_line, row, last_row);
@@ -184,19 +186,12 @@ bool copy_pixels(ByteReader& in, const PcxHeader& input_header,
     return copy_kept_rows(in, input_header, kept, from, out);
   }
   if (!in.seek(from.offset)) return false;
-  const RowCoding coding = row_coding(input_header);
-  ShiftedRows rows(shape, box.first_x, background, out, coding);
+  ShiftedRows rows(shape, box.first_x, background, out, input_header);
   const std::uint32_t bytes_per_line = input_header.BytesPerLine();
-  if (coding == RowCoding::kRaw) {
-    RawDecoder raw(in);
-    raw.set_state(from.state);
-    return copy_rows(raw, bytes_per_line, from.row, box.first_row, box.last_row,
-                     rows);
-  }
-  RleDecoder decoder(in);
-  decoder.set_state(from.state);
-  return copy_rows(decoder, bytes_per_line, from.row, box.first_row,
-                   box.last_row, rows);
+  return with_data_decoder(in, input_header, from.state, [&](auto& decoder) {
+    return copy_rows(decoder, bytes_per_line, from.row, box.first_row,
+                     box.last_row, rows);
+  });
 }
 
 }  // namespace edgecut

@@ -28,6 +28,9 @@ class RleEncoder {
   explicit RleEncoder(ByteWriter& output,
                       RowCoding coding = RowCoding::kRunLength)
       : out(output), raw(coding == RowCoding::kRaw) {}
+  // In the coding the header's Encoding names.
+  RleEncoder(ByteWriter& output, const PcxHeader& header)
+      : RleEncoder(output, row_coding(header)) {}
 
   void put(ByteValue value) {
     if (value == pending_value && pending_count < 63) {
