@@ -395,9 +395,15 @@ void check_rules(const Bytes& file) {
   } else {
     strict_rows(run.output);
   }
-  // Without the edges' groups, the text may touch the new edges.
+  // Without the edges' groups, the text may touch the new edges. A
+  // background found on the page is cropped to again in the colour found:
+  // the crop's own top-left pixel may be another.
   if (!rules.ignore_edges) {
-    const MemoryRun again = run_on_memory(run.output, rules);
+    CropRules same = rules;
+    if (rules.background == Background::kAuto) {
+      same.background = background_named(run.plan.background);
+    }
+    const MemoryRun again = run_on_memory(run.output, same);
     require(again.outcome == Outcome::kDone && again.output == run.output,
             "cropping again under the rules changed the output");
   }
