@@ -6,7 +6,6 @@
 #include <string>
 
 #include "app/batch.h"
-#include "app/cause.h"
 #include "app/code_path.h"
 #include "app/messages.h"
 #include "app/operands.h"
@@ -25,8 +24,9 @@ namespace {
 // For the forms whose output is the text on standard output: a failure to
 // write it all is the run's failure.
 int with_standard_output_closed(int status) {
-  if (close_standard_output()) return status;
-  return std::max(status, report(Outcome::kCannotWriteOutput, stderr));
+  const Status closed = close_standard_output();
+  if (closed.ok()) return status;
+  return std::max(status, report(closed, stderr));
 }
 
 // Any form with --review: the same runs, each page also given to the
@@ -61,13 +61,11 @@ int run_with_review(const JobList& list, const Settings& settings) {
     const Job& job = list.jobs.front();
     if (names_standard_output(job.output)) messages = stderr;
     const FileRun run = run_one(job.input, &job.output, settings);
-    status = report(run.outcome, messages);
-    if (settings.verbose) tell_cause(job.input, run.outcome, run.cause, stderr);
+    status = report(run.status, messages);
+    if (settings.verbose) tell_reason(job.input, run.status, stderr);
     review.add(job.input, run);
   }
-  if (!review.finish(list.jobs)) {
-    status = std::max(status, report(Outcome::kCannotWriteReview, messages));
-  }
+  status = std::max(status, report(review.finish(list.jobs), messages));
   const bool text_out = list.form == JobList::Form::kBatch && settings.report;
   return text_out ? with_standard_output_closed(status) : status;
 }
@@ -95,7 +93,7 @@ int run_all(int argc, char** argv) {
   const JobList list = list_jobs(settings);
   switch (list.form) {
     case JobList::Form::kUsage:
-      return report(Outcome::kUsage, stdout);
+      return report(Status(StatusCode::kUsage), stdout);
     case JobList::Form::kCollision:
       say(shown_name(list.named) + ": " +
               (list.names_an_input ? input_collision_text() : collision_text()),
@@ -119,8 +117,8 @@ int run_all(int argc, char** argv) {
   const Job& job = list.jobs.front();
   std::FILE* messages = names_standard_output(job.output) ? stderr : stdout;
   const FileRun run = run_one(job.input, &job.output, settings);
-  const int status = report(run.outcome, messages);
-  if (settings.verbose) tell_cause(job.input, run.outcome, run.cause, stderr);
+  const int status = report(run.status, messages);
+  if (settings.verbose) tell_reason(job.input, run.status, stderr);
   return status;
 }
 
@@ -132,7 +130,7 @@ int run_tool(int argc, char** argv) {
   try {
     return run_all(argc, argv);
   } catch (const std::bad_alloc&) {
-    return report(Outcome::kOutOfMemory, stderr);
+    return report(Status(StatusCode::kOutOfMemory), stderr);
   }
 }
 

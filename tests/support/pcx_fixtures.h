@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "app/messages.h"
 #include "crop/crop.h"
 #include "crop/crop_rules.h"
 #include "crop/pixel_crop.h"
+#include "crop/status.h"
 #include "pcx/pcx_header.h"
 #include "pcx/raw_decoder.h"
 #include "pcx/rle_decoder.h"
@@ -123,7 +123,7 @@ extern const Passes kToolPasses;
 // The tool's run on memory: header, check, scan (for `background`), copy.
 // The reader hands out chunk bytes at a time and fails at fail_at.
 struct MemoryRun {
-  Outcome outcome = Outcome::kDone;
+  StatusCode outcome = StatusCode::kOk;
   // Without rules the byte box found and written; under rules the byte
   // columns that hold the plan's kept box.
   ByteBox box;
