@@ -35,8 +35,9 @@ FileRun run_job(const Job& job, const Settings& settings) {
     run.status = job.refused;
     return run;
   }
-  return run_one(job.input, job.output.empty() ? nullptr : &job.output,
-                 settings);
+  // --report writes nothing; every other form has an output, even one
+  // named "", which cannot be created.
+  return run_one(job.input, settings.report ? nullptr : &job.output, settings);
 }
 
 // The runs finished so far: workers fill slots in any order, the printer
@@ -153,18 +154,17 @@ bool short_of_memory(const FileRun& run) {
 }  // namespace
 
 int run_batch(const std::vector<Job>& jobs, const Settings& settings,
-              Review* review) {
+              const Telling& telling) {
   return run_batch(
       jobs, settings, [&](std::size_t i) { return run_job(jobs[i], settings); },
-      review);
+      telling);
 }
 
 int run_batch(const std::vector<Job>& jobs, const Settings& settings,
-              const JobRunner& run_job, Review* review) {
+              const JobRunner& run_job, const Telling& telling) {
   Progress progress(jobs.size(), stderr);
-  // The review page on standard output takes the lines' place there.
-  std::FILE* const lines =
-      review != nullptr && review->on_standard_output() ? stderr : stdout;
+  std::FILE* const lines = telling.lines;
+  Review* const review = telling.review;
   int status = 0;
   // What job i came to: its line, if it has one, and its page in the review.
   auto tell = [&](std::size_t i, const FileRun& run) {
@@ -175,6 +175,9 @@ int run_batch(const std::vector<Job>& jobs, const Settings& settings,
     } else if (settings.report && run.status.ok()) {
       progress.erase();
       report_geometry(jobs[i].input, run.geometry, lines);
+    } else if (!telling.named) {
+      status = std::max(status, report(run.status, lines));
+      if (settings.verbose) tell_reason(jobs[i].input, run.status, stderr);
     } else if (!run.status.ok()) {
       progress.erase();
       // That line is about the output, which two inputs share.

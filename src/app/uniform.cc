@@ -189,7 +189,8 @@ class WritePlanner : public PagePlanner {
 }  // namespace
 
 int run_uniform(const std::vector<Job>& jobs, const Settings& settings,
-                Review* review) {
+                const Telling& telling) {
+  Review* const review = telling.review;
   std::vector<Page> pages(jobs.size());
   std::unique_ptr<PictureSpool> pictures;
   if (review != nullptr) {
@@ -242,7 +243,7 @@ int run_uniform(const std::vector<Job>& jobs, const Settings& settings,
         if (pictures) run.view = pictures->take(i);
         return run;
       },
-      review);
+      telling);
   // A page without its picture would pass for a complete review.
   if (pictures && pictures->lost_any()) review->fail();
   return status;
