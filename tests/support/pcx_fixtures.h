@@ -137,6 +137,13 @@ MemoryRun run_on_memory(const Bytes& file,
                         const Passes& passes = kToolPasses,
                         std::uint8_t background = kWhiteByte);
 
+// The first pass without a thumbnail, as the tests and the references take
+// it.
+inline CropPlan plan_crop(ByteReader& in, const PcxHeader& input_header,
+                          const CropRules& rules) {
+  return plan_crop(in, input_header, rules, nullptr);
+}
+
 // The two passes of a run under rules: the tool's plan_crop and write_crop,
 // or a reference.
 struct RulesPasses {
