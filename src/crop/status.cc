@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "edgecut/edgecut.h"
+
 namespace edgecut {
 namespace {
 
@@ -11,7 +13,8 @@ struct Entry {
   const char* text;
 };
 
-#define EDGECUT_TITLE "EDGECUT 0.1, by the edgecut developers"
+#define EDGECUT_TITLE \
+  "EDGECUT " EDGECUT_VERSION_STRING ", by the edgecut developers"
 
 // Batch scripts match these texts and statuses: change none of them.
 constexpr Entry kEntries[] = {
