@@ -302,7 +302,7 @@ Status OutputFile::open_direct(int fd, Mode how) {
     guard = fcntl(fd, F_DUPFD_CLOEXEC, 0);
     slot = guard < 0 ? -1 : record_direct_output(guard);
     if (slot < 0 || ftruncate(fd, 0) != 0) {
-      const Status refused = refuse(errno);
+      Status refused = refuse(errno);
       // Nothing was changed: the old file stays as it was.
       forget_temporary(slot);
       slot = -1;
@@ -385,7 +385,7 @@ Status OutputFile::link_under_target(int fd, bool sync) {
     return Status();
   }
   if (errno != EEXIST) {
-    const Status failed = cannot_write(errno);
+    Status failed = cannot_write(errno);
     close(fd);
     return failed;
   }
@@ -408,7 +408,7 @@ Status OutputFile::rename_over_target(bool sync) {
     return Status(StatusCode::kSameFile);
   }
   if (std::rename(temporary.c_str(), target.c_str()) != 0) {
-    const Status failed = cannot_write(errno);
+    Status failed = cannot_write(errno);
     discard_temporary();
     return failed;
   }

@@ -253,7 +253,7 @@ void Review::add(const std::string& input, const FileRun& run) {
 }
 
 Status Review::finish(const std::vector<Job>& jobs) {
-  const Status failed(StatusCode::kCannotWriteReview);
+  Status failed(StatusCode::kCannotWriteReview);
   if (spool == nullptr || spool_failed || std::fflush(spool) != 0 ||
       names_a_job_file(target, jobs)) {
     return failed;

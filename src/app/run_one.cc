@@ -147,22 +147,22 @@ class FileSteps : public PageSteps {
 // The crop's status in the command's words: what a refused header holds,
 // where a truncated page's data ends (which reads it again: only when it is
 // told), and the output's name for a write that failed.
-Status told(PageCrop& page, ByteReader& in, const std::string* output,
-            bool verbose) {
-  Status& s = page.status;
+Status told(Status s, const PageCrop& page, ByteReader& in,
+            const std::string* output, bool verbose) {
   switch (s.code()) {
     case StatusCode::kNotMonochrome:
       return Status::found(s.code(),
                            refused_header(page.header, page.header_size,
                                           ", which only --pixels crops"));
     case StatusCode::kTruncated:
-      return verbose ? Status::found(s.code(), truncation(in, page.header))
-                     : std::move(s);
+      if (verbose) return Status::found(s.code(), truncation(in, page.header));
+      return s;
     case StatusCode::kCannotWriteOutput:
-      return s.file().empty() && output != nullptr ? std::move(s).about(*output)
-                                                   : std::move(s);
+      if (s.file().empty() && output != nullptr)
+        return std::move(s).about(*output);
+      return s;
     default:
-      return std::move(s);
+      return s;
   }
 }
 
@@ -212,7 +212,7 @@ FileRun run_file(const std::string& input_name, const std::string* output,
   FileSteps steps(input, output, settings, planner);
   PageCrop page = crop_page(in, settings.rules, steps);
   FileRun run;
-  run.status = told(page, in, output, settings.verbose);
+  run.status = told(std::move(page.status), page, in, output, settings.verbose);
   run.image_width = page.image_width;
   run.image_height = page.image_height;
   run.geometry = page.box;

@@ -163,7 +163,7 @@ class Source {
       }
       identity = st;
     } else {
-      const Status copied = copy_aside(descriptor, open_unnamed, &f);
+      Status copied = copy_aside(descriptor, open_unnamed, &f);
       if (!copied.ok()) return copied;
     }
     file.reset(f);

@@ -74,9 +74,10 @@ Status copy_aside(int fd, UnnamedFileMaker make_unnamed, std::FILE** copy) {
   }
   // The copy has no name: a failure to write it names its directory.
   const auto fail = [spool, dir](StatusCode code) {
-    const Status failed = Status::system(code, errno);
+    Status failed = Status::system(code, errno);
     close(spool);
-    return code == StatusCode::kCannotReadInput ? failed : failed.about(dir);
+    if (code != StatusCode::kCannotReadInput) failed = failed.about(dir);
+    return failed;
   };
   if (!write_all(spool, header.bytes().data(), have)) {
     return fail(StatusCode::kCannotWriteTemporary);

@@ -589,7 +589,8 @@ TEST_F(Library, FromAndToDescriptorsAsFromMemory) {
         const Crop got = to_memory_from_fd(pipe.fd(), set.options);
         pipe.close_reading();
         const Result command =
-            run(set.args + " - piped.pcx", "cat pages/" + page.name + ".pcx 2>/dev/null |");
+            run(set.args + " - piped.pcx",
+                "cat pages/" + page.name + ".pcx 2>/dev/null |");
         EXPECT_EQ(edgecut_status_exit_code(got.status), command.status);
         const std::string message = edgecut_status_message(got.status);
         EXPECT_EQ(message.empty() ? "" : message + "\n", command.out);
@@ -712,21 +713,21 @@ TEST_F(Library, OptionsOutOfRangeAndNullPointers) {
 
 TEST_F(Library, EachStatusHasTheCommandsTextAndExitStatus) {
   struct Case {
-    edgecut_status status;
     const char* message;
+    edgecut_status status;
     int exit;
   };
   const Case kCases[] = {
-      {EDGECUT_OK, "", 0},
-      {EDGECUT_CANNOT_OPEN_INPUT, "Cannot open input file.", 255},
-      {EDGECUT_NOT_MONOCHROME, "Invalid file format (monochrome PCX only).", 2},
-      {EDGECUT_CANNOT_READ_INPUT, "Cannot read input file.", 255},
-      {EDGECUT_SAME_FILE, "Input and output are the same file.", 255},
-      {EDGECUT_TRUNCATED, "Input file is truncated.", 3},
-      {EDGECUT_CANNOT_WRITE_OUTPUT, "Cannot write output file.", 255},
-      {EDGECUT_CANNOT_WRITE_TEMPORARY, "Cannot write temporary file.", 255},
-      {EDGECUT_OUT_OF_MEMORY, "Out of memory.", 255},
-      {EDGECUT_INVALID_ARGUMENT, "Invalid argument.", 255},
+      {"", EDGECUT_OK, 0},
+      {"Cannot open input file.", EDGECUT_CANNOT_OPEN_INPUT, 255},
+      {"Invalid file format (monochrome PCX only).", EDGECUT_NOT_MONOCHROME, 2},
+      {"Cannot read input file.", EDGECUT_CANNOT_READ_INPUT, 255},
+      {"Input and output are the same file.", EDGECUT_SAME_FILE, 255},
+      {"Input file is truncated.", EDGECUT_TRUNCATED, 3},
+      {"Cannot write output file.", EDGECUT_CANNOT_WRITE_OUTPUT, 255},
+      {"Cannot write temporary file.", EDGECUT_CANNOT_WRITE_TEMPORARY, 255},
+      {"Out of memory.", EDGECUT_OUT_OF_MEMORY, 255},
+      {"Invalid argument.", EDGECUT_INVALID_ARGUMENT, 255},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.message);
