@@ -6,11 +6,15 @@
 # static one) and with pkg-config, and each build crops the sample page to the bytes and the box the
 # installed command gives.
 #
-#   install_test.sh BUILD_DIR SOURCE_DIR [PKG_CONFIG]
+#   install_test.sh BUILD_DIR SOURCE_DIR [PKG_CONFIG [CFLAGS]]
+#
+# CFLAGS are what a program needs to link a library built as this one was:
+# a sanitizer's, say.
 set -euo pipefail
 build=$1
 source=$2
 pkg_config=${3:-pkg-config}
+cflags=${4:-}
 sample=$source/examples/sample.pcx
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -74,7 +78,8 @@ check() {
 
 for library in edgecut::edgecut edgecut::edgecut_static; do
   cmake -S "$source/examples" -B "$work/$library" -DCMAKE_PREFIX_PATH="$prefix" \
-    -DCMAKE_BUILD_TYPE=Release -DEDGECUT_LIBRARY="$library" >/dev/null
+    -DCMAKE_BUILD_TYPE=Release -DEDGECUT_LIBRARY="$library" \
+    -DCMAKE_C_FLAGS="$cflags" >/dev/null
   cmake --build "$work/$library" >/dev/null
   check "$work/$library/crop_file"
 done
@@ -85,8 +90,8 @@ fi
 
 export PKG_CONFIG_PATH=$libdir/pkgconfig
 test "$("$pkg_config" --modversion edgecut)" = "$("$prefix/bin/edgecut" --version | sed 's/^EDGECUT \([^,]*\),.*/\1/')"
-# shellcheck disable=SC2046  # the flags are words on purpose
-cc -std=c11 -Wall -Wextra -Werror "$source/examples/crop_file.c" \
+# shellcheck disable=SC2046,SC2086  # the flags are words on purpose
+cc -std=c11 -Wall -Wextra -Werror $cflags "$source/examples/crop_file.c" \
   $("$pkg_config" --cflags --libs edgecut) -o crop_file_pc
 LD_LIBRARY_PATH=$libdir check "$work/crop_file_pc"
 echo "1 passed, 0 failed"
