@@ -158,8 +158,9 @@ Status told(Status s, const PageCrop& page, ByteReader& in,
       if (verbose) return Status::found(s.code(), truncation(in, page.header));
       return s;
     case StatusCode::kCannotWriteOutput:
-      if (s.file().empty() && output != nullptr)
+      if (s.file().empty() && output != nullptr) {
         return std::move(s).about(*output);
+      }
       return s;
     default:
       return s;

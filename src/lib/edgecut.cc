@@ -97,7 +97,8 @@ struct CloseFile {
 using File = std::unique_ptr<std::FILE, CloseFile>;
 
 // The copy of an input that cannot seek: O_TMPFILE where the file system
-// has it, else a new file removed at once.
+// has it, else a new file removed at once. (The command's own also records
+// the name for its signal handler, which a library does not install.)
 int open_unnamed(const char* dir) {
 #ifdef O_TMPFILE
   int fd = -1;
