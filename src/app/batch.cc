@@ -176,7 +176,7 @@ int run_batch(const std::vector<Job>& jobs, const Settings& settings,
       progress.erase();
       report_geometry(jobs[i].input, run.geometry, lines);
     } else if (!telling.named) {
-      status = std::max(status, report(run.status, lines));
+      status = std::max(status, report(run.status, telling.messages));
       if (settings.verbose) tell_reason(jobs[i].input, run.status, stderr);
     } else if (!run.status.ok()) {
       progress.erase();
@@ -184,7 +184,11 @@ int run_batch(const std::vector<Job>& jobs, const Settings& settings,
       const std::string& named = run.status.code() == StatusCode::kSharedOutput
                                      ? jobs[i].output
                                      : jobs[i].input;
-      status = std::max(status, report_file(named, run.status, lines));
+      // A file left as it is (-n) is told only under -v.
+      if (!run.status.fine()) {
+        status =
+            std::max(status, report_file(named, run.status, telling.messages));
+      }
       if (settings.verbose) tell_reason(jobs[i].input, run.status, stderr);
     }
     if (review != nullptr) review->add(jobs[i].input, run);

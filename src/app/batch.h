@@ -20,6 +20,9 @@ namespace edgecut {
 // review goes to standard output), and its page to the review, if any.
 struct Telling {
   std::FILE* lines = stdout;
+  // Where a refused file's message goes: `lines`, but standard error under
+  // -r and --json, whose standard output holds the boxes alone.
+  std::FILE* messages = stdout;
   // "NAME: MESSAGE" for a refused file; false for the one file of IN OUT,
   // which is told by its message alone.
   bool named = true;

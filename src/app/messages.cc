@@ -18,6 +18,10 @@ constexpr char kHelpForms[] =
     "       edgecut -i [OPTION]... IN.pcx...     crop each file in place\n"
     "       edgecut -r [OPTION]... IN.pcx...     print each box, write "
     "nothing\n"
+    "       edgecut --suffix=TEXT [OPTION]... IN.pcx...\n"
+    "                                          crop each beside itself, "
+    "TEXT\n"
+    "                                          before its extension\n"
     "A lone - is standard input as IN, standard output as OUT.\n"
     "\n"
     "Options:\n";

@@ -114,6 +114,11 @@ bool take_in_place(const char* /*value*/, Parsed* p) {
   return true;
 }
 
+bool take_no_clobber(const char* /*value*/, Parsed* p) {
+  p->settings.no_clobber = true;
+  return true;
+}
+
 bool take_jobs(const char* value, Parsed* p) {
   unsigned long n = 0;
   if (!parse_number(value, kMaxJobs, &n) || n == 0) return false;
@@ -168,12 +173,18 @@ bool take_version(const char* /*value*/, Parsed* p) {
 }
 
 // The column where the help text of every row starts.
-constexpr std::size_t kHelpColumn = 27;
+constexpr std::size_t kHelpColumn = 28;
 
 std::string help_label(const OptionRow& row) {
-  std::string label = row.letter != '\0'
-                          ? std::string("  -") + row.letter + ", --"
-                          : std::string("      --");
+  std::string label = "      --";
+  if (row.letter != '\0') {
+    label = std::string("  -") + row.letter;
+    // What getopt takes: an optional value only attached to the letter.
+    if (row.value == OptionValue::kOptional) {
+      label += std::string("[") + row.value_name + "]";
+    }
+    label += ", --";
+  }
   label += row.name;
   if (row.value == OptionValue::kRequired) {
     label += std::string("=") + row.value_name;
@@ -212,6 +223,8 @@ const OptionRow kOptionRows[] = {
      "write nothing; print WIDTHxHEIGHT+LEFT+TOP NAME\nfor every file named"},
     {"in-place", 'i', OptionValue::kNone, "", "", take_in_place,
      "replace every file named by its crop"},
+    {"no-clobber", 'n', OptionValue::kNone, "", "", take_no_clobber,
+     "leave an output that exists as it is, and its\ninput unread"},
     {"uniform", 'u', OptionValue::kOptional, "HOW", "all or odd-even",
      take_uniform,
      "one box for all pages, the union of theirs;\nHOW: all (the default) or "

@@ -27,8 +27,10 @@ struct GetoptTables {
       long_options.push_back({row.name, has_arg, nullptr, option_code(i)});
       if (row.letter == '\0') continue;
       short_names += row.letter;
-      // The letter of an option with an optional value takes none.
+      // A letter's optional value comes attached (-uodd-even), as getopt
+      // takes one.
       if (row.value == OptionValue::kRequired) short_names += ':';
+      if (row.value == OptionValue::kOptional) short_names += "::";
     }
     long_options.push_back({nullptr, 0, nullptr, 0});
   }
@@ -111,6 +113,10 @@ Parsed parse_options(int argc, char* const* argv) {
   } else if (s.report && s.in_place) {
     parsed.request = Request::kBadOption;
     parsed.error = conflicting_options_line("--in-place", "--report");
+  } else if (s.no_clobber && s.in_place) {
+    // In place the output is the input, which always exists.
+    parsed.request = Request::kBadOption;
+    parsed.error = conflicting_options_line("--in-place", "--no-clobber");
   } else if (s.uniform != Uniform::kOff && s.rules.box_given) {
     // Both say what the box is.
     parsed.request = Request::kBadOption;

@@ -15,10 +15,11 @@ enum class Uniform { kOff, kAll, kOddEven };
 // Everything the command line says; nothing after parsing reads argv.
 struct Settings {
   CropRules rules;
-  bool report = false;    // print the box, write nothing
-  bool in_place = false;  // replace every input by its crop
-  unsigned jobs = 0;      // 0: one per processor online
-  bool json = false;      // --report as JSON Lines
+  bool report = false;      // print the box, write nothing
+  bool in_place = false;    // replace every input by its crop
+  bool no_clobber = false;  // leave an output that exists as it is
+  unsigned jobs = 0;        // 0: one per processor online
+  bool json = false;        // --report as JSON Lines
   Uniform uniform = Uniform::kOff;
   std::string suffix;    // not empty: each crop beside its input, so named
   std::string review;    // the review page's name; empty: none

@@ -140,6 +140,9 @@ Status OutputFile::open(const char* name, const struct stat& input,
   }
   if (exists && S_ISDIR(named.st_mode)) return refuse(EISDIR);
   const bool standard_output = dash || (exists && is_stdout_file(named));
+  if (settings.keep_existing && exists && !standard_output) {
+    return left_as_it_is();
+  }
   if (standard_output || (exists && !S_ISREG(named.st_mode))) {
     return open_unreplaceable(name, standard_output);
   }
@@ -389,6 +392,10 @@ Status OutputFile::link_under_target(int fd, bool sync) {
     close(fd);
     return failed;
   }
+  if (settings.keep_existing) {
+    close(fd);  // unnamed, it goes with its descriptor
+    return left_as_it_is();
+  }
   TemporaryFile t = link_temporary(fd, dir_of(target) + ".edgecut-");
   const int error = errno;
   close(fd);
@@ -406,6 +413,18 @@ Status OutputFile::rename_over_target(bool sync) {
       now.st_dev == input_dev && now.st_ino == input_ino) {
     discard_temporary();
     return Status(StatusCode::kSameFile);
+  }
+  if (settings.keep_existing && !replacing) {
+    // A link never replaces: it fails where a file came under the name.
+    if (::link(temporary.c_str(), target.c_str()) != 0) {
+      const bool there = errno == EEXIST;
+      Status failed = there ? left_as_it_is() : cannot_write(errno);
+      discard_temporary();
+      return failed;
+    }
+    discard_temporary();
+    if (sync) sync_directory(dir_of(target));
+    return Status();
   }
   if (std::rename(temporary.c_str(), target.c_str()) != 0) {
     Status failed = cannot_write(errno);

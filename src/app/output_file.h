@@ -29,6 +29,10 @@ class OutputFile {
     bool replacing_input = false;
     // fsync before the rename (or before closing a file written directly).
     bool sync = false;
+    // -n: a name that stands for a file is never written, not even one
+    // that came there while the crop was made: open or commit gives
+    // kLeftAsItIs, and nothing changed.
+    bool keep_existing = false;
   };
 
   OutputFile() = default;
@@ -87,6 +91,11 @@ class OutputFile {
   Status link_under_target(int fd, bool sync);
   Status rename_over_target(bool sync);
   void abandon();
+  Status left_as_it_is() const {
+    return Status::found(StatusCode::kLeftAsItIs,
+                         "the output came to exist meanwhile, so it is left "
+                         "as it is");
+  }
   void discard_temporary();
   void release_guard(bool whole);
   static Status refuse(int error) {

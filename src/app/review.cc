@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <utility>
 
@@ -223,6 +224,7 @@ void Review::start(const std::string& name, bool on_standard_output) {
   const int fd = open_unnamed_temporary(dir);
   if (fd >= 0) spool = fdopen(fd, "w+b");
   if (spool == nullptr) {
+    spool_error = errno;
     if (fd >= 0) ::close(fd);
     spool_failed = true;
     return;
@@ -247,16 +249,41 @@ void Review::add(const std::string& input, const FileRun& run) {
     ++unchanged;
   }
   cuts.push_back(cut);
+  errno = 0;
   if (spool != nullptr && !put(spool, review_card(pages, input, run))) {
+    if (!spool_failed) spool_error = errno;
     spool_failed = true;
   }
 }
 
 Status Review::finish(const std::vector<Job>& jobs) {
-  Status failed(StatusCode::kCannotWriteReview);
-  if (spool == nullptr || spool_failed || std::fflush(spool) != 0 ||
-      names_a_job_file(target, jobs)) {
-    return failed;
+  const auto failed = [this](Status why) {
+    return std::move(why).about(target == "-" ? "standard output" : target);
+  };
+  const auto system_failure = [&failed](int error) {
+    return failed(Status::system(StatusCode::kCannotWriteReview,
+                                 error != 0 ? error : EIO));
+  };
+  // The output's own failure, as the review's.
+  const auto output_failure = [&](const Status& s) {
+    return s.error_number() != 0 || s.found().empty()
+               ? system_failure(s.error_number())
+               : failed(
+                     Status::found(StatusCode::kCannotWriteReview, s.found()));
+  };
+  if (spool == nullptr) return system_failure(spool_error);
+  if (spool_failed) {
+    return spool_error != 0
+               ? system_failure(spool_error)
+               : failed(Status::found(StatusCode::kCannotWriteReview,
+                                      "a page's picture was lost on the way"));
+  }
+  errno = 0;
+  if (std::fflush(spool) != 0) return system_failure(errno);
+  if (names_a_job_file(target, jobs)) {
+    return failed(Status::found(
+        StatusCode::kCannotWriteReview,
+        "the review would be written over an input or an output of the run"));
   }
   const std::vector<bool> check = pages_to_check(cuts);
   std::string check_ids;
@@ -312,8 +339,10 @@ Status Review::finish(const std::vector<Job>& jobs) {
   OutputFile output;
   struct stat new_file {};
   new_file.st_mode = S_IFREG | 0666;  // a new page, as any new file
-  if (!output.open(target.c_str(), new_file).ok()) return failed;
+  const Status opened = output.open(target.c_str(), new_file);
+  if (!opened.ok()) return output_failure(opened);
   std::FILE* out = output.stream();
+  errno = 0;
   bool ok = put(out, head) && std::fseek(spool, 0, SEEK_SET) == 0;
   char block[64 * 1024];
   while (ok) {
@@ -325,8 +354,11 @@ Status Review::finish(const std::vector<Job>& jobs) {
     ok = std::fwrite(block, 1, n, out) == n;
   }
   ok = ok && put(out, "</main>\n</body>\n</html>\n");
+  if (!ok) return system_failure(errno);
   // Leaving without commit() drops the partial file.
-  return (ok && output.commit().ok()) ? Status() : failed;
+  const Status committed = output.commit();
+  if (!committed.ok()) return output_failure(committed);
+  return Status();
 }
 
 }  // namespace edgecut

@@ -49,6 +49,7 @@ class Review {
   bool on_stdout = false;
   std::FILE* spool = nullptr;
   bool spool_failed = false;
+  int spool_error = 0;        // why the spool failed, where a call said
   std::vector<PageCut> cuts;  // one a page, for the rule at the end
   std::size_t pages = 0;
   std::size_t cropped = 0;

@@ -53,7 +53,8 @@ int run_jobs(const JobList& list, const Settings& settings) {
     // would be written after, and into, what the run put there.
     const bool review_on_stdout = names_standard_output(settings.review);
     if (review_on_stdout && review_clashes(list, settings)) {
-      say(review_on_stdout_line(), stdout);
+      // Standard output is the one thing this line is about.
+      say(review_on_stdout_line(), stderr);
       return kBadOptionStatus;
     }
     review.emplace();
@@ -66,13 +67,16 @@ int run_jobs(const JobList& list, const Settings& settings) {
       names_standard_output(list.jobs.front().output)) {
     telling.lines = stderr;
   }
+  // Standard output holds the boxes alone, for programs to read.
+  telling.messages = settings.report ? stderr : telling.lines;
   const bool uniform =
       list.form == JobList::Form::kBatch && settings.uniform != Uniform::kOff;
   int status = uniform ? run_uniform(list.jobs, settings, telling)
                        : run_batch(list.jobs, settings, telling);
   if (review) {
     const Status written = review->finish(list.jobs);
-    status = std::max(status, report(written, telling.lines));
+    status = std::max(status, report(written, telling.messages));
+    if (settings.verbose) tell_reason(settings.review, written, stderr);
   }
   const bool text_out = list.form == JobList::Form::kBatch && settings.report;
   return text_out ? with_standard_output_closed(status) : status;

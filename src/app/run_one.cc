@@ -29,6 +29,13 @@ struct CloseFile {
 };
 using File = std::unique_ptr<std::FILE, CloseFile>;
 
+// -n: a name that already stands for something, a link that leads nowhere
+// too; standard output is always written.
+bool output_exists(const std::string& output) {
+  struct stat st {};
+  return !names_standard_output(output) && ::lstat(output.c_str(), &st) == 0;
+}
+
 // By identity, so that ./x, a symbolic link or a hard link to the input
 // counts too; a missing output is not the input, nor is any output of an
 // input that was copied aside.
@@ -96,6 +103,7 @@ class FileSteps : public PageSteps {
     OutputFile::Options options;
     options.replacing_input = settings.in_place;
     options.sync = settings.in_place;
+    options.keep_existing = settings.no_clobber;
     Status opened = file.open(name.c_str(), input.identity, options);
     if (opened.code() == StatusCode::kSameFile) return same_file(name);
     if (!opened.ok()) return std::move(opened).about(name);
@@ -180,6 +188,13 @@ FileRun run_file(const std::string& input_name, const std::string* output,
     return refused(Status::found(StatusCode::kTerminalOutput,
                                  "standard output is a terminal")
                        .about(*output));
+  }
+  // Left before the input is opened, so that an interrupted batch run again
+  // costs nothing for the files it had done.
+  if (settings.no_clobber && output != nullptr && output_exists(*output)) {
+    return refused(Status::found(
+        StatusCode::kLeftAsItIs,
+        "the output " + *output + " exists, so it is left as it is"));
   }
   // Its placeholder would read as an empty file.
   if (input_name == "-" && standard_input_closed()) {

@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -197,22 +199,29 @@ int run_uniform(const std::vector<Job>& jobs, const Settings& settings,
     pictures = std::make_unique<PictureSpool>(jobs.size());
   }
   OneAtATime alone;
+  // Why each page the first phase refused was refused, for -v: kept for
+  // those pages alone, which are few.
+  std::mutex causes_lock;
+  std::map<std::size_t, Status> causes;
+  const auto refuse = [&](std::size_t i, Status why) {
+    pages[i].refused = why.code();
+    const std::lock_guard<std::mutex> hold(causes_lock);
+    causes.emplace(i, std::move(why));
+  };
   for_each_index(jobs.size(), settings.jobs, [&](std::size_t i) {
     Page& page = pages[i];
-    if (!jobs[i].refused.ok()) {
-      page.refused = jobs[i].refused.code();
-      return;
-    }
+    if (!jobs[i].refused.ok()) return refuse(i, jobs[i].refused);
     // Standard input cannot be read again in the second phase,
     // even when it is a file.
     if (jobs[i].input == "-") {
-      page.refused = StatusCode::kCannotOpenInput;
-      return;
+      return refuse(i, Status::found(StatusCode::kCannotOpenInput,
+                                     "standard input cannot be read twice, "
+                                     "as one box for every page needs"));
     }
     ScanPlanner planner(&page);
     FileRun run = alone.run(
         [&] { return run_one(jobs[i].input, nullptr, settings, &planner); });
-    page.refused = run.status.code();
+    if (!run.status.ok()) refuse(i, std::move(run.status));
     if (pictures) pictures->put(i, std::move(run.view));
   });
 
@@ -230,7 +239,9 @@ int run_uniform(const std::vector<Job>& jobs, const Settings& settings,
         const Page& page = pages[i];
         if (page.refused != StatusCode::kOk) {
           FileRun refused;
-          refused.status = Status(page.refused);
+          const auto cause = causes.find(i);
+          refused.status =
+              cause != causes.end() ? cause->second : Status(page.refused);
           if (pictures) refused.view = pictures->take(i);
           return refused;
         }

@@ -44,10 +44,12 @@ constexpr Entry kEntries[] = {
     {StatusCode::kCannotWriteReview, 255, "Cannot write review file."},
     {StatusCode::kSharedOutput, 255,
      "Two inputs would be written to this file; nothing was written."},
+    {StatusCode::kLeftAsItIs, 0, ""},
 };
 
 // Where a line must name the file, a silent status still needs words.
 constexpr char kCannotCloseInput[] = "Cannot close input file.";
+constexpr char kLeftAsItIs[] = "The output exists; left as it is.";
 
 const Entry& entry(StatusCode code) {
   for (const Entry& e : kEntries) {
@@ -67,6 +69,7 @@ int status_exit(StatusCode code) { return entry(code).exit; }
 const char* Status::message() const { return status_message(what); }
 
 const char* Status::file_message() const {
+  if (what == StatusCode::kLeftAsItIs) return kLeftAsItIs;
   const char* text = message();
   return *text != '\0' || ok() ? text : kCannotCloseInput;
 }

@@ -30,6 +30,9 @@ enum class StatusCode : std::uint8_t {
   kCannotWriteReview,
   // Two jobs' outputs are one file (a link): "OUTPUT: " its text.
   kSharedOutput,
+  // -n: the output exists, so it is left as it is and its input unread;
+  // not a failure, and nothing is said but under -v.
+  kLeftAsItIs,
 };
 
 // How a crop ended: a code, and beside a failure its cause, told only where
@@ -64,6 +67,9 @@ class Status {
   }
 
   bool ok() const { return what == StatusCode::kOk; }
+  // Whether the file is done with, written or rightly left alone: no line
+  // is told for it.
+  bool fine() const { return ok() || what == StatusCode::kLeftAsItIs; }
   StatusCode code() const { return what; }
   // errno of the call that failed; 0 when none did.
   int error_number() const { return error; }

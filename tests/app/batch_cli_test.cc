@@ -291,6 +291,74 @@ TEST_F(Batch, TwoOutputsThatAreOneFileAreRefusedForBoth) {
   }
 }
 
+// -n leaves an output that exists as it is, unread input and all, and says
+// nothing (under -v why), so that a batch run again does only what is left;
+// one that comes to exist while the crop is made is left alone too.
+TEST_F(Batch, NoClobberLeavesWhatExists) {
+  const Bytes a = marked_page(1), b = marked_page(2);
+  const Bytes kOld = {'o', 'l', 'd'};
+  struct Case {
+    const char* name;
+    const char* args;
+    std::string prefix;
+    const char* err;
+    std::map<std::string, Bytes> want;  // regular files, afterwards
+  };
+  const Case kCases[] = {
+      {"two operands", "-n a.pcx old.pcx", "", "", {{"old.pcx", kOld}}},
+      {"into a folder",
+       "-n -j 1 a.pcx b.pcx out",
+       "",
+       "",
+       {{"out/a.pcx", kOld}, {"out/b.pcx", crop_of(b)}}},
+      {"beside the inputs",
+       "-n --suffix=-c a.pcx b.pcx",
+       "",
+       "",
+       {{"a-c.pcx", crop_of(a)}, {"b-c.pcx", kOld}}},
+      {"said under -v",
+       "-v -n a.pcx old.pcx",
+       "",
+       "edgecut: a.pcx: the output old.pcx exists, so it is left as it is\n",
+       {{"old.pcx", kOld}}},
+      {"a link that leads nowhere is a name taken",
+       "-n a.pcx dangling.pcx",
+       "",
+       "",
+       {}},
+      {"a file that comes under the name meanwhile",
+       "-n a.pcx new.pcx",
+       fault("appear:new.pcx"),
+       "",
+       {{"new.pcx", Bytes{'a', 'p', 'p', 'e', 'a', 'r', 'e', 'd'}}}},
+  };
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.name);
+    fs::remove_all(dir);
+    fs::create_directories(dir / "out");
+    write_bytes(dir / "a.pcx", a);
+    write_bytes(dir / "b.pcx", b);
+    write_bytes(dir / "old.pcx", kOld);
+    write_bytes(dir / "out" / "a.pcx", kOld);
+    write_bytes(dir / "b-c.pcx", kOld);
+    fs::create_symlink("nowhere.pcx", dir / "dangling.pcx");
+    std::map<std::string, Bytes> want = contents(dir);
+    for (const auto& [name, bytes] : k.want) want[name] = bytes;
+    const Result r = run(k.args, k.prefix);
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ("", r.out);
+    EXPECT_EQ(k.err, r.err);
+    EXPECT_EQ(want, contents(dir));
+    EXPECT_FALSE(fs::exists(dir / "nowhere.pcx"));
+  }
+  const Result both = run("-n -i a.pcx");
+  EXPECT_EQ(255, both.status);
+  EXPECT_EQ(
+      "Options --in-place and --no-clobber cannot be used together. Try "
+      "\"edgecut --help\".\n",
+      both.out);
+}
+
 // A name holding a line end or another control character cannot forge or
 // break a line: -r and the messages show it escaped, --json keeps its bytes.
 TEST_F(Batch, ANameNeverBreaksALine) {
@@ -300,12 +368,10 @@ TEST_F(Batch, ANameNeverBreaksALine) {
   const std::string names = "'evil\n0x0+0+0 a.pcx' $'tab\\tesc\\x1b.pcx'";
   const Result report = run("-v -r " + names);
   EXPECT_EQ(2, report.status);
+  EXPECT_EQ("8x1+8+1 evil\\n0x0+0+0 a.pcx\n", report.out);
   EXPECT_EQ(
-      "8x1+8+1 evil\\n0x0+0+0 a.pcx\n"
       "tab\\tesc\\x1b.pcx: Invalid file format (monochrome PCX "
-      "only).\n",
-      report.out);
-  EXPECT_EQ(
+      "only).\n"
       "edgecut: tab\\tesc\\x1b.pcx: the file ends after 2 bytes, "
       "inside the 128-byte header\n",
       report.err);

@@ -123,32 +123,36 @@ TEST_F(Cli, ReportsTheBoxOfEveryFileAndTheLargestRefusal) {
   std::vector<Bytes> framed = marked_rows(0xFF, 0xE7);
   framed[0] = Bytes(3, 0x00);
   write_bytes(dir / "framed.pcx", make_file(kHeader, encode_rows(framed)));
+  // Standard output holds the boxes alone; a refused file's line goes to
+  // standard error, for a program reading the boxes.
   struct Case {
     const char* args;
     int status;
     const char* out;
+    const char* err;
   };
   const Case kCases[] = {
-      {"-r white.pcx", 0, "8x1+8+2 white.pcx\n"},
-      {"white.pcx --report -p", 0, "2x1+11+2 white.pcx\n"},
-      {"-r -p -m 3 white.pcx", 0, "8x5+8+0 white.pcx\n"},
-      {"-r -m 3 white.pcx", 0, "24x5+0+0 white.pcx\n"},
-      {"-r blank.pcx white.pcx", 0, "0x0+0+0 blank.pcx\n8x1+8+2 white.pcx\n"},
+      {"-r white.pcx", 0, "8x1+8+2 white.pcx\n", ""},
+      {"white.pcx --report -p", 0, "2x1+11+2 white.pcx\n", ""},
+      {"-r -p -m 3 white.pcx", 0, "8x5+8+0 white.pcx\n", ""},
+      {"-r -m 3 white.pcx", 0, "24x5+0+0 white.pcx\n", ""},
+      {"-r blank.pcx white.pcx", 0, "0x0+0+0 blank.pcx\n8x1+8+2 white.pcx\n",
+       ""},
       {"-r white.pcx short.pcx colour.pcx blank.pcx", 3,
        "8x1+8+2 white.pcx\n"
+       "0x0+0+0 blank.pcx\n",
        "short.pcx: Input file is truncated.\n"
-       "colour.pcx: Invalid file format (monochrome PCX only).\n"
-       "0x0+0+0 blank.pcx\n"},
-      {"-r -p -d 2 white.pcx", 0, "0x0+0+0 white.pcx\n"},
-      {"-r -p framed.pcx", 0, "24x3+0+0 framed.pcx\n"},
-      {"-r -p -e framed.pcx", 0, "2x1+11+2 framed.pcx\n"},
-      {"-r -e framed.pcx", 0, "8x1+8+2 framed.pcx\n"},
-      {"-r -p -d 24 framed.pcx", 0, "0x0+0+0 framed.pcx\n"},
-      {"-r -p --box=100x100+20+3 white.pcx", 0, "4x2+20+3 white.pcx\n"},
-      {"-r --box=100x100+20+3 white.pcx", 0, "8x2+16+3 white.pcx\n"},
-      {"-r --box=1x1+0+0 short.pcx", 3,
+       "colour.pcx: Invalid file format (monochrome PCX only).\n"},
+      {"-r -p -d 2 white.pcx", 0, "0x0+0+0 white.pcx\n", ""},
+      {"-r -p framed.pcx", 0, "24x3+0+0 framed.pcx\n", ""},
+      {"-r -p -e framed.pcx", 0, "2x1+11+2 framed.pcx\n", ""},
+      {"-r -e framed.pcx", 0, "8x1+8+2 framed.pcx\n", ""},
+      {"-r -p -d 24 framed.pcx", 0, "0x0+0+0 framed.pcx\n", ""},
+      {"-r -p --box=100x100+20+3 white.pcx", 0, "4x2+20+3 white.pcx\n", ""},
+      {"-r --box=100x100+20+3 white.pcx", 0, "8x2+16+3 white.pcx\n", ""},
+      {"-r --box=1x1+0+0 short.pcx", 3, "",
        "short.pcx: Input file is truncated.\n"},
-      {"-r colour.pcx missing.pcx", 255,
+      {"-r colour.pcx missing.pcx", 255, "",
        "colour.pcx: Invalid file format (monochrome PCX only).\n"
        "missing.pcx: Cannot open input file.\n"},
   };
@@ -157,7 +161,7 @@ TEST_F(Cli, ReportsTheBoxOfEveryFileAndTheLargestRefusal) {
     const Result r = run(c.args);
     EXPECT_EQ(c.status, r.status);
     EXPECT_EQ(c.out, r.out);
-    EXPECT_EQ("", r.err);
+    EXPECT_EQ(c.err, r.err);
   }
   EXPECT_EQ(white_page(), read_bytes(dir / "white.pcx"));
   EXPECT_EQ(5u, static_cast<std::size_t>(std::distance(
@@ -298,7 +302,8 @@ TEST_F(Cli, HelpVersionAndBadCommandLines) {
     EXPECT_EQ(help_start, r.out.substr(0, help_start.size()));
     for (const char* form :
          {"IN.pcx OUT.pcx", "IN.pcx... DIR", "-i [OPTION]... IN.pcx...",
-          "-r [OPTION]... IN.pcx...", "A lone - is standard input"}) {
+          "-r [OPTION]... IN.pcx...", "--suffix=TEXT [OPTION]... IN.pcx...",
+          "A lone - is standard input"}) {
       EXPECT_NE(std::string::npos, r.out.find(form)) << form;
     }
     // Every option of the table, by both names.
@@ -306,9 +311,13 @@ TEST_F(Cli, HelpVersionAndBadCommandLines) {
       const OptionRow& row = kOptionRows[i];
       EXPECT_NE(std::string::npos, r.out.find(std::string("--") + row.name))
           << row.name;
+      // The letter as getopt takes it: an optional value only attached.
       if (row.letter != '\0') {
+        const std::string value = row.value == OptionValue::kOptional
+                                      ? std::string("[") + row.value_name + "]"
+                                      : std::string();
         EXPECT_NE(std::string::npos,
-                  r.out.find(std::string("  -") + row.letter + ", --"))
+                  r.out.find(std::string("  -") + row.letter + value + ", --"))
             << row.letter;
       }
     }

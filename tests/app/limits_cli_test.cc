@@ -420,7 +420,9 @@ TEST_F(Limits, AMemoryLimitSlowsABatchButFailsNoFile) {
         status[threads] = r.status;
         ASSERT_TRUE(r.status == 0 || r.status == 255) << r.status << r.out;
         if (r.status == 255) {
-          EXPECT_NE(std::string::npos, r.out.find("Out of memory.")) << r.out;
+          // Under -r on standard error, else on standard output.
+          EXPECT_NE(std::string::npos, (r.out + r.err).find("Out of memory."))
+              << r.out << r.err;
         }
       }
       // More threads may be slower, never less able.

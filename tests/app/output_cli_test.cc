@@ -256,7 +256,9 @@ TEST_F(Cli, AFailingStandardOutputFailsReportHelpAndVersion) {
   };
   const Case kCases[] = {
       {"-r in.pcx in.pcx >/dev/full", 255, "Cannot write output file.\n"},
-      {"-r bad.pcx in.pcx >/dev/full", 255, "Cannot write output file.\n"},
+      {"-r bad.pcx in.pcx >/dev/full", 255,
+       "bad.pcx: Invalid file format (monochrome PCX only).\n"
+       "Cannot write output file.\n"},
       {"-r in.pcx >&-", 255, "Cannot write output file.\n"},
       {"-h >/dev/full", 255, "Cannot write output file.\n"},
       {"--help >&-", 255, "Cannot write output file.\n"},

@@ -116,10 +116,12 @@ TEST_F(Review, NotWithAnImageOnStandardOutput) {
     const std::map<std::string, Bytes> before = files();
     const Result r = run(args);
     EXPECT_EQ(255, r.status);
+    // Not on standard output, which the line is about.
+    EXPECT_EQ("", r.out);
     EXPECT_EQ(
         "Options --review=- and the output - cannot both write to standard "
         "output. Try \"edgecut --help\".\n",
-        r.out);
+        r.err);
     EXPECT_EQ(before, files());
   }
   // Either alone is fine.
@@ -144,11 +146,11 @@ TEST_F(Review, NotIntoTheFileStandardOutputCarries) {
     const std::map<std::string, Bytes> before = files();
     const Result r = run(args);
     EXPECT_EQ(255, r.status);
+    EXPECT_EQ("", r.out);
     EXPECT_EQ(
         "Options --review=- and the output - cannot both write to standard "
         "output. Try \"edgecut --help\".\n",
-        r.out);
-    EXPECT_EQ("", r.err);
+        r.err);
     EXPECT_EQ(before, files());
   }
   // With nothing else there, standard output takes the page by any name,
@@ -171,10 +173,9 @@ TEST_F(Review, OneThatCannotBeWrittenChangesNothingElse) {
        "Cannot write review file.\n"},
       {"a full disk", "a.pcx a-out.pcx --review=/dev/full", 255,
        "Cannot write review file.\n"},
-      {"a directory", "-r a.pcx --review=out", 255,
-       "8x1+8+1 a.pcx\nCannot write review file.\n"},
+      {"a directory", "-r a.pcx --review=out", 255, "8x1+8+1 a.pcx\n"},
       {"the input", "-r a.pcx b.pcx --review=b.pcx", 255,
-       "8x1+8+1 a.pcx\n8x1+16+3 b.pcx\nCannot write review file.\n"},
+       "8x1+8+1 a.pcx\n8x1+16+3 b.pcx\n"},
       {"an input replaced in place", "-i a.pcx --review=a.pcx", 255,
        "Cannot write review file.\n"},
       {"the output", "a.pcx a-out.pcx --review=a-out.pcx", 255,
@@ -185,7 +186,7 @@ TEST_F(Review, OneThatCannotBeWrittenChangesNothingElse) {
       {"standard input's file", "- a-out.pcx < a.pcx --review=a.pcx", 255,
        "Cannot write review file.\n"},
       {"standard input's file, reported", "-r - < a.pcx --review=a.pcx", 255,
-       "8x1+8+1 -\nCannot write review file.\n"},
+       "8x1+8+1 -\n"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -198,9 +199,22 @@ TEST_F(Review, OneThatCannotBeWrittenChangesNothingElse) {
     const Result r = run(args);
     EXPECT_EQ(c.status, r.status);
     EXPECT_EQ(c.out, r.out);
+    // Under -r the message goes to standard error, beside the boxes.
+    const bool report = args.rfind("-r ", 0) == 0;
+    EXPECT_EQ(report ? "Cannot write review file.\n" : "", r.err);
     EXPECT_EQ(want, files());
     EXPECT_FALSE(leftovers(dir));
   }
+  // -v says why, naming the page.
+  const Result told = run("-v a.pcx a-out.pcx --review=no/r.html");
+  EXPECT_EQ("Cannot write review file.\n", told.out);
+  EXPECT_EQ("edgecut: no/r.html: No such file or directory\n", told.err);
+  const Result over = run("-v -r a.pcx b.pcx --review=b.pcx");
+  EXPECT_EQ(
+      "Cannot write review file.\n"
+      "edgecut: b.pcx: the review would be written over an input or an output "
+      "of the run\n",
+      over.err);
 }
 
 // Names that are not text show their bytes escaped, so that two names that

@@ -93,48 +93,63 @@ TEST_F(Uniform, ReportsOneBoxClippedToEachPage) {
     const char* args;
     int status;
     const char* out;
+    const char* err;
   };
   const Case kCases[] = {
       // The union in pixels is x 3..19, y 1..4; a is 16 x 4, b 24 x 5.
       {"pixels", "-p -u -r a.pcx b.pcx blank.pcx row.pcx", 0,
        "13x3+3+1 a.pcx\n17x4+3+1 b.pcx\n13x3+3+1 blank.pcx\n"
-       "0x0+0+0 row.pcx\n"},
+       "0x0+0+0 row.pcx\n",
+       ""},
       {"bytes: whole byte columns, x 0..23", "-u -r a.pcx b.pcx blank.pcx", 0,
-       "16x3+0+1 a.pcx\n24x4+0+1 b.pcx\n16x3+0+1 blank.pcx\n"},
+       "16x3+0+1 a.pcx\n24x4+0+1 b.pcx\n16x3+0+1 blank.pcx\n", ""},
       {"margin and sides after the union", "-p -u -m 1 -s ltb -r a.pcx b.pcx",
-       0, "14x4+2+0 a.pcx\n22x5+2+0 b.pcx\n"},
+       0, "14x4+2+0 a.pcx\n22x5+2+0 b.pcx\n", ""},
       {"a bare --uniform is all", "-p --uniform -r a.pcx b.pcx", 0,
-       "13x3+3+1 a.pcx\n17x4+3+1 b.pcx\n"},
+       "13x3+3+1 a.pcx\n17x4+3+1 b.pcx\n", ""},
       {"--uniform=all", "-p --uniform=all -r a.pcx b.pcx", 0,
-       "13x3+3+1 a.pcx\n17x4+3+1 b.pcx\n"},
+       "13x3+3+1 a.pcx\n17x4+3+1 b.pcx\n", ""},
       {"odd-even: a and blank, b and row",
        "-p --uniform=odd-even -r a.pcx b.pcx blank.pcx row.pcx", 0,
        "1x1+3+1 a.pcx\n10x3+10+2 b.pcx\n1x1+3+1 blank.pcx\n"
-       "0x0+0+0 row.pcx\n"},
+       "0x0+0+0 row.pcx\n",
+       ""},
+      {"the letter takes its value attached",
+       "-p -uodd-even -r a.pcx b.pcx blank.pcx row.pcx", 0,
+       "1x1+3+1 a.pcx\n10x3+10+2 b.pcx\n1x1+3+1 blank.pcx\n"
+       "0x0+0+0 row.pcx\n",
+       ""},
       {"odd-even: a group without content",
        "-p --uniform=odd-even -r "
        "blank.pcx a.pcx",
-       0, "0x0+0+0 blank.pcx\n1x1+3+1 a.pcx\n"},
+       0, "0x0+0+0 blank.pcx\n1x1+3+1 a.pcx\n", ""},
       {"no content anywhere", "-p -u -r blank.pcx row.pcx", 0,
-       "0x0+0+0 blank.pcx\n0x0+0+0 row.pcx\n"},
+       "0x0+0+0 blank.pcx\n0x0+0+0 row.pcx\n", ""},
       {"refused pages take no part",
        "-p -u -r short.pcx a.pcx bad.pcx "
        "missing.pcx b.pcx",
-       255,
-       "short.pcx: Input file is truncated.\n13x3+3+1 a.pcx\n"
+       255, "13x3+3+1 a.pcx\n17x4+3+1 b.pcx\n",
+       "short.pcx: Input file is truncated.\n"
        "bad.pcx: Invalid file format (monochrome PCX only).\n"
-       "missing.pcx: Cannot open input file.\n17x4+3+1 b.pcx\n"},
+       "missing.pcx: Cannot open input file.\n"},
       {"standard input cannot be read twice", "-p -u -r a.pcx - <b.pcx", 255,
-       "1x1+3+1 a.pcx\n-: Cannot open input file.\n"},
-      {"one page: its own box", "-p -u -r b.pcx", 0, "10x3+10+2 b.pcx\n"},
+       "1x1+3+1 a.pcx\n", "-: Cannot open input file.\n"},
+      {"one page: its own box", "-p -u -r b.pcx", 0, "10x3+10+2 b.pcx\n", ""},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     const Result r = run(c.args);
     EXPECT_EQ(c.status, r.status);
     EXPECT_EQ(c.out, r.out);
-    EXPECT_EQ("", r.err);
+    EXPECT_EQ(c.err, r.err);
   }
+  // Under -v each says why, standard input too.
+  const Result told = run("-v -p -u -r a.pcx - <b.pcx");
+  EXPECT_EQ(
+      "-: Cannot open input file.\n"
+      "edgecut: -: standard input cannot be read twice, as one box for every "
+      "page needs\n",
+      told.err);
 }
 
 TEST_F(Uniform, WritesEveryPageToTheSharedBoxInEveryForm) {
@@ -260,8 +275,11 @@ TEST_F(Uniform, AFileChangedBetweenThePhasesIsRefused) {
     const Result r = run(c.args, c.prefix);
     EXPECT_EQ(255, r.status);
     const std::string refusal = "b.pcx: Input file changed during the run.\n";
-    ASSERT_GE(r.out.size(), refusal.size());
-    EXPECT_EQ(refusal, r.out.substr(r.out.size() - refusal.size()));
+    // Under -r on standard error, beside the boxes on standard output.
+    const std::string& said =
+        std::string(c.args).find("-r") == std::string::npos ? r.out : r.err;
+    ASSERT_GE(said.size(), refusal.size());
+    EXPECT_EQ(refusal, said.substr(said.size() - refusal.size()));
     EXPECT_FALSE(fs::exists(dir / "out/b.pcx"));
     if (std::string(c.args).find("-r") == std::string::npos) {
       EXPECT_EQ(cut(kA, 3, 1, 13, 3),

@@ -219,14 +219,19 @@ TEST_F(Verbose, EachRefusedFileOfABatchHasItsReason) {
   fs::create_directory(dir / "out");
   fs::create_symlink("../a.pcx", dir / "out" / "c.pcx");
   write_bytes(dir / "c.pcx", page());
+  // Under -r the messages go to standard error too, each reason after its
+  // message.
+  const Result report = run("-v -r a.pcx missing.pcx b.pcx");
+  EXPECT_EQ(255, report.status);
+  EXPECT_EQ("8x1+24+2 a.pcx\n", report.out);
+  EXPECT_EQ(
+      "missing.pcx: Cannot open input file.\n"
+      "edgecut: missing.pcx: No such file or directory\n"
+      "b.pcx: Invalid file format (monochrome PCX only).\n"
+      "edgecut: b.pcx: the file ends after 10 bytes, inside the 128-byte "
+      "header\n",
+      report.err);
   const std::vector<Case> kCases = {
-      {"-r a.pcx missing.pcx b.pcx", "", 255,
-       "8x1+24+2 a.pcx\n"
-       "missing.pcx: Cannot open input file.\n"
-       "b.pcx: Invalid file format (monochrome PCX only).\n",
-       "edgecut: missing.pcx: No such file or directory\n"
-       "edgecut: b.pcx: the file ends after 10 bytes, inside the 128-byte "
-       "header\n"},
       {"-j 2 a.pcx - c.pcx b.pcx out", "", 255,
        "-: Cannot open input file.\n"
        "c.pcx: Input and output are the same file.\n"
