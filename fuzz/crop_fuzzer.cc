@@ -21,7 +21,7 @@
 // Then it crops again under rules taken from the header's filler bytes (unit,
 // background, margin, sides, specks, edges) and checks that run: the reference
 // passes write the same bytes, the output decodes strictly, cropping it again
-// under the same rules changes nothing (unless the edges' groups are left out),
+// under the same rules changes nothing,
 // and in pixels the box is the content's box (or that of the groups that count,
 // by a flood fill) widened by the rules, its pixels are the input's and its
 // fill bits are background.
@@ -165,7 +165,9 @@ PixelBox widened(std::uint32_t x0, std::uint32_t x1, std::uint32_t y0,
                  std::uint32_t y1, const PcxHeader& in_header,
                  const CropRules& rules) {
   const CropSides& s = rules.sides;
-  const std::uint32_t m = rules.margin;
+  // Without the edges' groups at least a pixel of background stays.
+  const std::uint32_t m =
+      rules.ignore_edges && rules.margin == 0 ? 1u : rules.margin;
   const std::uint32_t window = pixel_window(in_header);
   const std::uint32_t ymin = in_header.Ymin();
   const std::uint32_t ymax = in_header.Ymax();
@@ -363,10 +365,9 @@ void check_deep(const Bytes& file, CropRules rules) {
       }
     }
   }
-  // Without the edges' groups, the text may touch the new edges.
   // The top-left pixel of the crop may be of another colour.
   if (rules.margin == 0 && all_sides(rules) &&
-      rules.background != Background::kAuto && !rules.ignore_edges &&
+      rules.background != Background::kAuto &&
       pixel_window(out_header) == width) {
     const MemoryRun again = run_on_memory(run.output, rules);
     require(again.outcome == StatusCode::kOk && again.output == run.output,
@@ -395,18 +396,17 @@ void check_rules(const Bytes& file) {
   } else {
     strict_rows(run.output);
   }
-  // Without the edges' groups, the text may touch the new edges. A
-  // background found on the page is cropped to again in the colour found:
-  // the crop's own top-left pixel may be another.
-  if (!rules.ignore_edges) {
-    CropRules same = rules;
-    if (rules.background == Background::kAuto) {
-      same.background = background_named(run.plan.background);
-    }
-    const MemoryRun again = run_on_memory(run.output, same);
-    require(again.outcome == StatusCode::kOk && again.output == run.output,
-            "cropping again under the rules changed the output");
+  // Cropping the crop again under the same rules gives it back, -e's too
+  // (the pixel of background it keeps lets no kept group touch the new
+  // edges). A background found on the page is cropped to again in the
+  // colour found: the crop's own top-left pixel may be another.
+  CropRules same = rules;
+  if (rules.background == Background::kAuto) {
+    same.background = background_named(run.plan.background);
   }
+  const MemoryRun again = run_on_memory(run.output, same);
+  require(again.outcome == StatusCode::kOk && again.output == run.output,
+          "cropping again under the rules changed the output");
 }
 
 }  // namespace

@@ -23,10 +23,11 @@ void widen(std::uint32_t* lo, std::uint32_t* hi, std::uint32_t margin,
 
 // The rows of a box, widened by the margin and the top and bottom sides.
 void widen_rows(std::uint16_t* first_row, std::uint16_t* last_row,
-                const PcxHeader& input_header, const CropRules& rules) {
+                const PcxHeader& input_header, std::uint32_t margin,
+                const CropRules& rules) {
   std::uint32_t first = *first_row;
   std::uint32_t last = *last_row;
-  widen(&first, &last, rules.margin, input_header.Ymin(), input_header.Ymax(),
+  widen(&first, &last, margin, input_header.Ymin(), input_header.Ymax(),
         rules.sides.top, rules.sides.bottom);
   *first_row = static_cast<std::uint16_t>(first);
   *last_row = static_cast<std::uint16_t>(last);
@@ -65,6 +66,7 @@ CropPlan given_box_plan(CropPlan plan, const PcxHeader& input_header,
   plan.from = data_start(input_header);
   const PixelBox b = clip_given(input_header, rules);
   plan.empty = b.empty();
+  plan.found = b;
   plan.box = kept_box(b, input_header, rules);
   return plan;
 }
@@ -96,6 +98,7 @@ CropPlan deep_plan(ByteReader& in, const PcxHeader& input_header,
   plan.truncated = scan.truncated;
   if (rules.box_given) return given_box_plan(plan, input_header, rules);
   plan.empty = scan.box.empty();
+  plan.found = scan.box;
   plan.box = kept_box(scan.box, input_header, rules);
   plan.from = copy_start(input_header, plan.box.first_row, scan.box.first_row,
                          scan.first_row_start);
@@ -142,21 +145,31 @@ bool top_left_background(ByteReader& in, const PcxHeader& input_header,
   return in.seek(start);
 }
 
+std::uint16_t kept_margin(const CropRules& rules) {
+  // A group left out for touching the edge must not have a kept group
+  // touching the crop's edge in its place, or cropping the crop again
+  // would take that one too: one background pixel stays beyond the kept
+  // content, as -m 1 keeps it.
+  const bool edges = rules.ignore_edges && !rules.box_given;
+  return edges && rules.margin == 0 ? 1 : rules.margin;
+}
+
 PixelBox kept_box(const PixelBox& found, const PcxHeader& input_header,
                   const CropRules& rules) {
   if (found.empty()) return PixelBox();
   const CropSides& s = rules.sides;
+  const std::uint32_t margin = kept_margin(rules);
   PixelBox b = found;
   if (rules.unit == CropUnit::kPixels) {
-    widen(&b.first_x, &b.last_x, rules.margin, 0,
-          pixel_window(input_header) - 1u, s.left, s.right);
+    widen(&b.first_x, &b.last_x, margin, 0, pixel_window(input_header) - 1u,
+          s.left, s.right);
   } else {
     // Whole bytes, and the margin in whole bytes: they stay whole.
     b = whole_bytes(b);
-    widen(&b.first_x, &b.last_x, 8u * ((rules.margin + 7u) / 8u), 0,
+    widen(&b.first_x, &b.last_x, 8u * ((margin + 7u) / 8u), 0,
           8u * input_header.BytesPerLine() - 1u, s.left, s.right);
   }
-  widen_rows(&b.first_row, &b.last_row, input_header, rules);
+  widen_rows(&b.first_row, &b.last_row, input_header, margin, rules);
   return b;
 }
 
@@ -210,6 +223,7 @@ CropPlan plan_crop(ByteReader& in, const PcxHeader& input_header,
     const ScanResult bytes = scan_borders(in, input_header, background);
     plan.truncated = bytes.truncated;
     plan.empty = bytes.box.empty();
+    plan.found = bytes.box;
     plan.box = kept_box(bytes.box, input_header, rules);
     found_first_row = bytes.box.first_row;
     found_start = bytes.first_row_start;
@@ -225,6 +239,7 @@ CropPlan plan_crop(ByteReader& in, const PcxHeader& input_header,
             : scan_pixels(in, input_header, background);
     plan.truncated = scan.truncated;
     plan.empty = scan.box.empty();
+    plan.found = pixels ? scan.box : whole_bytes(scan.box);
     plan.box = kept_box(scan.box, input_header, rules);
     found_first_row = scan.box.first_row;
     found_start = scan.first_row_start;

@@ -74,6 +74,9 @@ struct CropPlan {
   bool truncated = false;
   bool empty = true;  // no content: the image is written unchanged
   PixelBox box;
+  // The box of what counts, before the margin and the sides widen it (in
+  // bytes, its whole bytes); a given box as clipped.
+  PixelBox found;
   RowStart from;
   // The page's background, resolved: on a page of bits the byte of eight
   // background pixels; a page of 8 bits has it in `deep`, with its shape and
@@ -96,6 +99,11 @@ bool resolve_background(ByteReader& in, const PcxHeader& input_header,
 // whatever the rules leave out of the box; the plan is the same.
 CropPlan plan_crop(ByteReader& in, const PcxHeader& input_header,
                    const CropRules& rules, Thumbnail* thumbnail);
+
+// The margin the rules keep: -m's, and under -e at least one pixel, so that
+// no kept group touches the crop's edge and cropping the crop again under
+// the same rules gives it back.
+std::uint16_t kept_margin(const CropRules& rules);
 
 // The box to keep around the pixels found: widened by the margin and the
 // sides that are not cropped, and clipped to the image, in the unit's terms.

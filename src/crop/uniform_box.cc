@@ -18,10 +18,11 @@ PixelBox page_box(const PcxHeader& input_header, const CropPlan& found) {
   PixelBox b;
   if (found.empty) return b;
   const std::uint32_t ymin = input_header.Ymin();
-  b.first_x = found.box.first_x;
-  b.last_x = found.box.last_x;
-  b.first_row = static_cast<std::uint16_t>(found.box.first_row - ymin);
-  b.last_row = static_cast<std::uint16_t>(found.box.last_row - ymin);
+  // What counts, before -e's pixel of margin widens it.
+  b.first_x = found.found.first_x;
+  b.last_x = found.found.last_x;
+  b.first_row = static_cast<std::uint16_t>(found.found.first_row - ymin);
+  b.last_row = static_cast<std::uint16_t>(found.found.last_row - ymin);
   return b;
 }
 

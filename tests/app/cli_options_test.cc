@@ -90,11 +90,21 @@ TEST_F(Cli, EachOptionWritesItsCrop) {
        pixel_crop(pixels(11, 12, 2, 2), {{0x3F, 0xFF}})},
       {"-p --despeckle=2 white.pcx out.pcx", white_page()},
       {"-d 2 white.pcx out.pcx", white_page()},
+      // Without the edges' groups a pixel of background stays around what
+      // is kept, as -m 1 keeps it.
       {"-e -p white.pcx out.pcx",
-       pixel_crop(pixels(11, 12, 2, 2), {{0x3F, 0xFF}})},
-      {"--ignore-edges white.pcx out.pcx", byte_crop(white, box(1, 1, 2, 2))},
+       pixel_crop(pixels(10, 13, 1, 3),
+                  {{0xFF, 0xFF}, {0x9F, 0xFF}, {0xFF, 0xFF}})},
+      {"--ignore-edges white.pcx out.pcx", byte_crop(white, box(0, 2, 1, 3))},
       {"-p -b black -d 1 -e black.pcx out.pcx",
-       pixel_crop(pixels(11, 12, 2, 2), {{0xC0, 0x00}})},
+       pixel_crop(pixels(10, 13, 1, 3),
+                  {{0x00, 0x00}, {0x60, 0x00}, {0x00, 0x00}})},
+      {"-p -e -m 2 white.pcx out.pcx",
+       pixel_crop(pixels(9, 14, 0, 4), {{0xFF, 0xFF},
+                                        {0xFF, 0xFF},
+                                        {0xCF, 0xFF},
+                                        {0xFF, 0xFF},
+                                        {0xFF, 0xFF}})},
       {"-p --box=5x1+10+2 white.pcx out.pcx",
        pixel_crop(pixels(10, 14, 2, 2), {{0x9F, 0xFF}})},
       {"--box=1x1+15+2 white.pcx out.pcx", byte_crop(white, box(1, 1, 2, 2))},
@@ -145,8 +155,8 @@ TEST_F(Cli, ReportsTheBoxOfEveryFileAndTheLargestRefusal) {
        "colour.pcx: Invalid file format (monochrome PCX only).\n"},
       {"-r -p -d 2 white.pcx", 0, "0x0+0+0 white.pcx\n", ""},
       {"-r -p framed.pcx", 0, "24x3+0+0 framed.pcx\n", ""},
-      {"-r -p -e framed.pcx", 0, "2x1+11+2 framed.pcx\n", ""},
-      {"-r -e framed.pcx", 0, "8x1+8+2 framed.pcx\n", ""},
+      {"-r -p -e framed.pcx", 0, "4x3+10+1 framed.pcx\n", ""},
+      {"-r -e framed.pcx", 0, "24x3+0+1 framed.pcx\n", ""},
       {"-r -p -d 24 framed.pcx", 0, "0x0+0+0 framed.pcx\n", ""},
       {"-r -p --box=100x100+20+3 white.pcx", 0, "4x2+20+3 white.pcx\n", ""},
       {"-r --box=100x100+20+3 white.pcx", 0, "8x2+16+3 white.pcx\n", ""},
@@ -238,8 +248,8 @@ TEST_F(Cli, GroupsAndAGivenBoxOnPagesOfEightBits) {
   const Case kCases[] = {
       {"-p", "12x5+0+0", pixels(0, 11, 0, 4)},
       {"-p -d 1", "12x4+0+0", pixels(0, 11, 0, 3)},
-      {"-p -e", "7x3+4+2", pixels(4, 10, 2, 4)},
-      {"-p -e -d 1", "3x2+4+2", pixels(4, 6, 2, 3)},
+      {"-p -e", "9x5+3+1", pixels(3, 11, 1, 5)},
+      {"-p -e -d 1", "5x4+3+1", pixels(3, 7, 1, 4)},
       {"-p --box=20x2+8+4", "4x2+8+4", pixels(8, 11, 4, 5)},
   };
   for (const Case& c : kCases) {
@@ -322,6 +332,41 @@ TEST_F(Cli, HelpVersionAndBadCommandLines) {
       }
     }
     EXPECT_FALSE(fs::exists(dir / "out.pcx"));
+  }
+}
+
+// A scan in place twice is the scan once: the text the first crop keeps
+// never touches the new edges, where -e would leave it out the second time.
+TEST_F(Cli, ASecondCropInPlaceChangesNothing) {
+  // A frame on the page's edge, and lines of text inside it, one of them
+  // running into the frame, specks beside them.
+  std::vector<std::string> picture(40, std::string(72, '.'));
+  for (std::string& row : picture) row[0] = row[71] = '#';
+  picture[0] = picture[39] = std::string(72, '#');
+  // Glyphs of nine pixels, more than -d 8 leaves out.
+  for (std::size_t line = 0; line < 4; ++line) {
+    for (std::size_t x = 9; x < 60; x += 4) {
+      for (std::size_t y = 0; y < 3; ++y) {
+        picture[8 + 7 * line + y].replace(x, 3, "###");
+      }
+    }
+  }
+  picture[36].replace(30, 41, std::string(41, '#'));  // a rule into the frame
+  picture[20][66] = '#';                              // a speck
+  PcxHeader h = make_header(10, 0, 39);
+  h.set_Xmax(71);
+  write_bytes(dir / "scan.pcx",
+              make_file(h, encode_rows(draw_rows(picture, 10))));
+  for (const char* options :
+       {"-p -e", "-p -d 8 -e", "-e", "-p -e -m 3", "-p -e -s lt"}) {
+    SCOPED_TRACE(options);
+    fs::copy_file(dir / "scan.pcx", dir / "once.pcx",
+                  fs::copy_options::overwrite_existing);
+    ASSERT_EQ(0, run(std::string("-i ") + options + " once.pcx").status);
+    const Bytes once = read_bytes(dir / "once.pcx");
+    ASSERT_NE(read_bytes(dir / "scan.pcx"), once);
+    ASSERT_EQ(0, run(std::string("-i ") + options + " once.pcx").status);
+    EXPECT_EQ(once, read_bytes(dir / "once.pcx"));
   }
 }
 

@@ -38,8 +38,8 @@ Bytes drawn_page(const std::vector<std::string>& picture,
 PixelBox plan_box(const Bytes& file, const CropRules& rules) {
   const MemoryRun run = run_on_memory(file, rules);
   EXPECT_EQ(StatusCode::kOk, run.outcome);
-  if (rules.unit == CropUnit::kPixels) return run.plan.box;
-  const ByteBox b = byte_columns(run.plan.box);
+  if (rules.unit == CropUnit::kPixels) return run.plan.found;
+  const ByteBox b = byte_columns(run.plan.found);
   if (run.plan.empty) return PixelBox{};
   return pixel_box(b.first_column, b.last_column, b.first_row, b.last_row);
 }

@@ -91,8 +91,8 @@ Bytes specky_page(std::mt19937& rng, std::uint32_t width, std::uint32_t height,
 // The plan's box in pixels for pixels, in byte columns for bytes.
 PixelBox found_box(const CropPlan& plan, const CropRules& rules) {
   if (plan.empty) return PixelBox{};
-  if (rules.unit == CropUnit::kPixels) return plan.box;
-  const ByteBox b = byte_columns(plan.box);
+  if (rules.unit == CropUnit::kPixels) return plan.found;
+  const ByteBox b = byte_columns(plan.found);
   return pixel_box(b.first_column, b.last_column, b.first_row, b.last_row);
 }
 
