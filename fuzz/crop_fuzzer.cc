@@ -136,9 +136,11 @@ CropRules rules_of(const Bytes& file) {
   const std::uint8_t margin = file[kRulesAt + 1];
   rules.unit = (flags & 1) != 0 ? CropUnit::kPixels : CropUnit::kBytes;
   static constexpr Background kBackgrounds[] = {
-      Background::kWhite, Background::kBlack, Background::kAuto,
-      Background::kPalette};
-  rules.background = kBackgrounds[((flags >> 1) & 1) | ((flags >> 5) & 2)];
+      Background::kWhite,   Background::kBlack,   Background::kAuto,
+      Background::kPalette, Background::kTopLeft, Background::kAuto,
+      Background::kWhite,   Background::kTopLeft};
+  rules.background = kBackgrounds[((flags >> 1) & 1) | ((flags >> 5) & 2) |
+                                  ((flags >> 5) & 4)];
   rules.sides = {(flags & 4) == 0, (flags & 8) == 0, (flags & 16) == 0,
                  (flags & 32) == 0};
   rules.margin = static_cast<std::uint16_t>(
@@ -368,6 +370,7 @@ void check_deep(const Bytes& file, CropRules rules) {
   // The top-left pixel of the crop may be of another colour.
   if (rules.margin == 0 && all_sides(rules) &&
       rules.background != Background::kAuto &&
+      rules.background != Background::kTopLeft &&
       pixel_window(out_header) == width) {
     const MemoryRun again = run_on_memory(run.output, rules);
     require(again.outcome == StatusCode::kOk && again.output == run.output,
@@ -401,7 +404,8 @@ void check_rules(const Bytes& file) {
   // edges). A background found on the page is cropped to again in the
   // colour found: the crop's own top-left pixel may be another.
   CropRules same = rules;
-  if (rules.background == Background::kAuto) {
+  if (rules.background == Background::kAuto ||
+      rules.background == Background::kTopLeft) {
     same.background = background_named(run.plan.background);
   }
   const MemoryRun again = run_on_memory(run.output, same);

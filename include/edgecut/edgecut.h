@@ -78,12 +78,19 @@ EDGECUT_API int edgecut_status_exit_code(int status);
 
 /* The background the crop looks past (-b). */
 typedef enum edgecut_background {
+  /* The command's when -b is not given: white for a byte crop, AUTO with
+   * pixels. */
+  EDGECUT_BACKGROUND_DEFAULT = -1,
   EDGECUT_BACKGROUND_WHITE = 0, /* set bits, the byte 0xFF */
   EDGECUT_BACKGROUND_BLACK = 1, /* clear bits, 0x00 */
-  EDGECUT_BACKGROUND_AUTO = 2,  /* the colour of the top-left pixel */
+  /* The colour most of the page's pixels have: on a page of bits the bit
+   * most pixels have; on a page of 8 bits the most common cell of colours
+   * (the colours whose channels agree in their upper five bits). */
+  EDGECUT_BACKGROUND_AUTO = 2,
   /* The bit whose entry in the header's 16-colour palette is white, when
    * entries 0 and 1 are pure black and pure white; otherwise white. */
-  EDGECUT_BACKGROUND_PALETTE = 3
+  EDGECUT_BACKGROUND_PALETTE = 3,
+  EDGECUT_BACKGROUND_TOP_LEFT = 4 /* the colour of the top-left pixel */
 } edgecut_background;
 
 /* The sides of the box that move in (-s); a side left out keeps the image's
@@ -104,7 +111,8 @@ typedef struct edgecut_geometry {
 } edgecut_geometry;
 
 /* Every option of the command that shapes a crop; edgecut_options_init sets
- * the command's defaults (a byte crop of white, every side). */
+ * the command's defaults (a byte crop, the default background, every
+ * side). */
 typedef struct edgecut_options {
   int pixels;         /* -p: nonzero crops to the pixel */
   int background;     /* -b: an edgecut_background */

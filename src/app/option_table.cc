@@ -36,10 +36,12 @@ bool take_background(const char* value, Parsed* p) {
   static constexpr Name kNames[] = {{"white", Background::kWhite},
                                     {"black", Background::kBlack},
                                     {"auto", Background::kAuto},
-                                    {"palette", Background::kPalette}};
+                                    {"palette", Background::kPalette},
+                                    {"top-left", Background::kTopLeft}};
   for (const Name& n : kNames) {
     if (std::strcmp(value, n.name) == 0) {
       p->settings.rules.background = n.background;
+      p->settings.background_given = true;
       return true;
     }
   }
@@ -200,9 +202,10 @@ const OptionRow kOptionRows[] = {
     {"pixels", 'p', OptionValue::kNone, "", "", take_pixels,
      "crop to the pixel, not to whole bytes"},
     {"background", 'b', OptionValue::kRequired, "COLOUR",
-     "white, black, auto or palette", take_background,
-     "white (the default), black, auto: the colour\nof the top-left pixel, "
-     "or palette: the one\nthe header's palette shows as white"},
+     "white, black, auto, palette or top-left", take_background,
+     "white, black, auto: the colour most pixels\nhave, palette: the one the "
+     "header's palette\nshows as white, or top-left: the top-left\npixel's; "
+     "white by default, auto with -p"},
     {"margin", 'm', OptionValue::kRequired, "N", "a number from 0 to 65535",
      take_margin,
      "keep up to N background pixels on each cropped\nside (0 to 65535)"},

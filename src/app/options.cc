@@ -101,6 +101,10 @@ Parsed parse_options(int argc, char* const* argv) {
   }
   for (int i = optind; i < argc; ++i) s.operands.emplace_back(argv[i]);
   if (parsed.request != Request::kRun) return parsed;
+  // Writers disagree on which bit is white: in pixels the page says.
+  if (s.rules.unit == CropUnit::kPixels && !s.background_given) {
+    s.rules.background = Background::kAuto;
+  }
   if (s.json && s.in_place) {
     parsed.request = Request::kBadOption;
     parsed.error = conflicting_options_line("--in-place", "--json");

@@ -15,6 +15,8 @@ enum class Uniform { kOff, kAll, kOddEven };
 // Everything the command line says; nothing after parsing reads argv.
 struct Settings {
   CropRules rules;
+  // -b was given; without it a crop in pixels takes the page's own (auto).
+  bool background_given = false;
   bool report = false;      // print the box, write nothing
   bool in_place = false;    // replace every input by its crop
   bool no_clobber = false;  // leave an output that exists as it is

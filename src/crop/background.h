@@ -8,9 +8,16 @@ namespace edgecut {
 enum class Background {
   kWhite,
   kBlack,
+  // The colour most of the page's pixels have: on a page of bits the bit
+  // most of the counted pixels have (white on a tie); on a page of 8 bits
+  // the most common cell of colours, a cell being the colours whose
+  // channels agree in their upper five bits (the white cell on a tie, then
+  // the lower cell), a pixel background when each channel lies in the
+  // cell.
+  kAuto,
   // The top-left pixel's colour: on a page of bits its bit, on a page of 8
   // bits its index (1 plane) or its value in each plane (3 planes).
-  kAuto,
+  kTopLeft,
   // A page of bits: the bit whose entry in the header's 16-colour palette
   // is white, when entries 0 and 1 are pure black and pure white in either
   // order; otherwise, and on pages of 8 bits, as white.

@@ -73,6 +73,8 @@ class BoxScan {
   bool run(ByteValue value, std::uint32_t count, std::uint64_t next_offset) {
     const std::uint32_t end = walk.column + count;  // one past the run
     if (value != background) {
+      // A block's own runs are counted with the block.
+      if (!in_block) content_bytes += count;
       const auto diff = static_cast<std::uint32_t>(value ^ background);
       if (end <= window.whole) {
         // Most content runs lie in whole window bytes of one row: every byte
@@ -127,6 +129,16 @@ class BoxScan {
 
   bool block(const CodeBlock& b, const std::uint8_t* code,
              std::uint64_t offset) {
+    content_bytes += b.content_data;
+    in_block = true;
+    const bool more = block_units(b, code, offset);
+    in_block = false;
+    return more;
+  }
+
+ private:
+  bool block_units(const CodeBlock& b, const std::uint8_t* code,
+                   std::uint64_t offset) {
     const std::uint32_t end = walk.column + b.data;
     // Inside the whole window bytes of one row (to its very end when it
     // holds content, as the row start then matters no more): only the first
@@ -168,6 +180,7 @@ class BoxScan {
     return units(b, code, offset);
   }
 
+ public:
   // Before the buffer moves on, a row start still to be found is found.
   void leave_buffer() { find_row_start(); }
   void end() { truncated = true; }
@@ -175,6 +188,7 @@ class BoxScan {
   ScanResult result() const {
     ScanResult r;
     r.truncated = truncated;
+    r.content_bytes = content_bytes;
     r.first_row_start = first_row_start;
     if (found) {
       r.box.first_x = first_x;
@@ -389,6 +403,8 @@ class BoxScan {
 
   bool found = false;
   bool truncated = false;
+  bool in_block = false;  // run() is called for a block's own units
+  std::uint64_t content_bytes = 0;
   std::uint32_t first_x = 0xFFFFFFFF, last_x = 0;
   std::uint32_t first_row = 0xFFFF, last_row = 0;
   RowStart first_row_start;

@@ -54,6 +54,10 @@ struct ScanResult {
   PixelBox box;
   // The data ended (or failed to read) before the rows the header names.
   bool truncated = false;
+  // The box-only pass: data bytes other than the background's, counted at
+  // least (a run past the last row all of it), for a cheap bound on how many
+  // pixels are not background.
+  std::uint64_t content_bytes = 0;
   // Where the box's first row begins; the data's start for an empty box.
   RowStart first_row_start;
 };

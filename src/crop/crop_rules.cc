@@ -120,31 +120,6 @@ bool crop_accepts(const PcxHeader& input_header, const CropRules& rules) {
   return false;
 }
 
-std::uint8_t palette_background(const PcxHeader& input_header) {
-  // Entry 0 at byte 16, entry 1 at byte 19, three bytes each.
-  const auto& h = input_header.bytes();
-  auto is = [&h](std::size_t at, std::uint8_t v) {
-    return h[at] == v && h[at + 1] == v && h[at + 2] == v;
-  };
-  if (is(16, 0xFF) && is(19, 0x00)) return kBlackByte;  // clear bits white
-  return kWhiteByte;  // set bits white, or a palette that says neither
-}
-
-bool top_left_background(ByteReader& in, const PcxHeader& input_header,
-                         std::uint8_t* background) {
-  *background = kWhiteByte;
-  if (input_header.BytesPerLine() == 0 ||
-      input_header.Ymin() > input_header.Ymax()) {
-    return true;  // no pixel at all
-  }
-  const std::uint64_t start = in.tell();
-  const ByteValue first =
-      with_data_decoder(in, input_header, RleDecoder::State{},
-                        [](auto& decoder) { return decoder.next(); });
-  if (first >= 0 && (first & 0x80) == 0) *background = kBlackByte;
-  return in.seek(start);
-}
-
 std::uint16_t kept_margin(const CropRules& rules) {
   // A group left out for touching the edge must not have a kept group
   // touching the crop's edge in its place, or cropping the crop again
@@ -173,29 +148,47 @@ PixelBox kept_box(const PixelBox& found, const PcxHeader& input_header,
   return b;
 }
 
-bool resolve_background(ByteReader& in, const PcxHeader& input_header,
-                        const CropRules& rules, CropPlan* plan) {
-  if (page_kind(input_header) != PageKind::kBits) {
-    return read_deep_page(in, input_header, rules.background, &plan->deep);
+namespace {
+
+// -b auto on a page of bits, for the box alone. The pass that finds the box
+// for the colour the palette calls white counts the bytes of other values
+// on the way, which on most pages settles that colour as the majority; only
+// where it does not are the bits counted, and where the other colour is
+// more, the box found again for it. Instructions of -b white: letter page
+// -p 1.0x; ImageMagick's letter page (white clear bits) 1.0x.
+CropPlan plan_of_majority(ByteReader& in, const PcxHeader& input_header,
+                          const CropRules& rules) {
+  const std::uint64_t start = in.tell();
+  const bool guess_black = palette_background(input_header) == kBlackByte;
+  const std::uint64_t pixels = counted_pixels(input_header, rules.unit);
+  CropRules guessed = rules;
+  guessed.background = guess_black ? Background::kBlack : Background::kWhite;
+  CropPlan plan = plan_crop(in, input_header, guessed, nullptr);
+  if (in.failed()) return plan;
+  if (majority_settled(guess_black ? kBlackByte : kWhiteByte,
+                       plan.content_bytes, pixels)) {
+    return plan;
   }
-  switch (rules.background) {
-    case Background::kWhite:
-      plan->background = kWhiteByte;
-      return true;
-    case Background::kBlack:
-      plan->background = kBlackByte;
-      return true;
-    case Background::kPalette:
-      plan->background = palette_background(input_header);
-      return true;
-    case Background::kAuto:
-      break;
+  bool black = false;
+  if (!in.seek(start) || !majority_is_black(in, input_header, rules.unit,
+                                            &black)) {
+    return plan;  // the caller finds the stream failed
   }
-  return top_left_background(in, input_header, &plan->background);
+  if (black == guess_black) return plan;
+  CropRules other = rules;
+  other.background = black ? Background::kBlack : Background::kWhite;
+  return plan_crop(in, input_header, other, nullptr);
 }
+
+}  // namespace
 
 CropPlan plan_crop(ByteReader& in, const PcxHeader& input_header,
                    const CropRules& rules, Thumbnail* thumbnail) {
+  const bool bits = page_kind(input_header) == PageKind::kBits;
+  if (bits && rules.background == Background::kAuto && !rules.box_given &&
+      !grouping(rules) && thumbnail == nullptr) {
+    return plan_of_majority(in, input_header, rules);
+  }
   CropPlan resolved;
   // The caller finds the stream failed.
   if (!resolve_background(in, input_header, rules, &resolved)) return resolved;
@@ -224,6 +217,7 @@ CropPlan plan_crop(ByteReader& in, const PcxHeader& input_header,
     plan.truncated = bytes.truncated;
     plan.empty = bytes.box.empty();
     plan.found = bytes.box;
+    plan.content_bytes = bytes.content_bytes;
     plan.box = kept_box(bytes.box, input_header, rules);
     found_first_row = bytes.box.first_row;
     found_start = bytes.first_row_start;
@@ -240,6 +234,7 @@ CropPlan plan_crop(ByteReader& in, const PcxHeader& input_header,
     plan.truncated = scan.truncated;
     plan.empty = scan.box.empty();
     plan.found = pixels ? scan.box : whole_bytes(scan.box);
+    plan.content_bytes = scan.content_bytes;
     plan.box = kept_box(scan.box, input_header, rules);
     found_first_row = scan.box.first_row;
     found_start = scan.first_row_start;

@@ -55,6 +55,18 @@ struct CropRules {
 // (1 or 3 planes) only in pixels.
 bool crop_accepts(const PcxHeader& input_header, const CropRules& rules);
 
+// -b auto on a page of bits: the pixels the unit counts; whether the
+// colour of byte `guess` (white or black) is the majority for certain, by
+// count, when so many bytes are of other values (a byte holds eight
+// pixels); else whether most counted pixels are black, counted from the
+// stream's position (the first code byte), which is left where it was
+// (false, and failed(), when it cannot be).
+std::uint64_t counted_pixels(const PcxHeader& input_header, CropUnit unit);
+bool majority_settled(std::uint8_t guess, std::uint64_t bytes_other,
+                      std::uint64_t pixels);
+bool majority_is_black(ByteReader& in, const PcxHeader& input_header,
+                       CropUnit unit, bool* black);
+
 // The background byte the header's 16-colour palette gives a page of bits:
 // with entries 0 and 1 pure black and pure white, in either order, the bit
 // whose entry is white is background; with any other palette, white.
@@ -77,6 +89,9 @@ struct CropPlan {
   // The box of what counts, before the margin and the sides widen it (in
   // bytes, its whole bytes); a given box as clipped.
   PixelBox found;
+  // The box-only pass's count of data bytes not the background's (see
+  // ScanResult); 0 from the other passes.
+  std::uint64_t content_bytes = 0;
   RowStart from;
   // The page's background, resolved: on a page of bits the byte of eight
   // background pixels; a page of 8 bits has it in `deep`, with its shape and

@@ -33,6 +33,12 @@ struct DeepPage {
   // byte in each plane. Either way fill[p] is what fills plane p's rows.
   std::array<bool, 256> background_index{};
   std::array<std::uint8_t, 3> fill{};
+  // 3 planes, where the background is a range of colours (a cell of them,
+  // -b auto): a pixel is background when each plane's value lies in
+  // low[p]..high[p]; else it is fill's colour exactly.
+  bool ranged = false;
+  std::array<std::uint8_t, 3> low{};
+  std::array<std::uint8_t, 3> high{};
 };
 
 // Whether a file of `size` bytes has room for the 256-colour palette after
@@ -94,11 +100,26 @@ inline std::uint64_t load8(const std::uint8_t* p) {
   return v;
 }
 
+// Whether pixel x of a row of 3 planes lies in the background's range.
+inline bool in_range(const DeepPage& page, const std::uint8_t* row,
+                     std::uint32_t x) {
+  const std::uint32_t stride = page.bytes_per_line;
+  for (std::uint32_t p = 0; p < 3; ++p) {
+    const std::uint8_t v = row[p * stride + x];
+    if (v < page.low[p] || v > page.high[p]) return false;
+  }
+  return true;
+}
+
 // One past the last background pixel from x on (at most end).
 inline std::uint32_t skip_background(const DeepPage& page,
                                      const std::uint8_t* row, std::uint32_t x,
                                      std::uint32_t end) {
   const std::uint32_t stride = page.bytes_per_line;
+  if (page.planes == 3 && page.ranged) {
+    while (x < end && in_range(page, row, x)) ++x;
+    return x;
+  }
   if (page.planes == 3) {
     const std::uint64_t r = page.fill[0] * 0x0101010101010101u;
     const std::uint64_t g = page.fill[1] * 0x0101010101010101u;
@@ -125,6 +146,10 @@ inline std::uint32_t skip_background(const DeepPage& page,
 inline std::uint32_t skip_content(const DeepPage& page, const std::uint8_t* row,
                                   std::uint32_t x, std::uint32_t end) {
   const std::uint32_t stride = page.bytes_per_line;
+  if (page.planes == 3 && page.ranged) {
+    while (x < end && !in_range(page, row, x)) ++x;
+    return x;
+  }
   if (page.planes == 3) {
     while (x < end &&
            (row[x] != page.fill[0] || row[stride + x] != page.fill[1] ||

@@ -65,6 +65,87 @@ bool has_data(const PcxHeader& input_header, const DeepPage& page) {
   return page.bytes_per_line != 0 && input_header.Ymin() <= input_header.Ymax();
 }
 
+// A cell of colours: those whose channels agree in their upper five bits,
+// 32 levels a channel.
+constexpr std::uint32_t kCells = 32u * 32u * 32u;
+constexpr std::uint32_t kWhiteCell = kCells - 1u;
+std::uint32_t cell_of(std::uint32_t r, std::uint32_t g, std::uint32_t b) {
+  return (r >> 3) << 10 | (g >> 3) << 5 | (b >> 3);
+}
+
+// The cell most of the window's pixels lie in (the white cell on a tie,
+// then the lower cell), and on a page of 1 plane the index most of them
+// have in that cell, which fills (the lower index on a tie). Leaves the
+// stream past what it read.
+struct CommonCell {
+  std::uint32_t cell;
+  int index = -1;
+};
+CommonCell most_common_cell(ByteReader& in, const PcxHeader& input_header,
+                            const DeepPage& page) {
+  std::vector<std::uint64_t> cells(kCells, 0);
+  std::vector<std::uint64_t> indexes(page.planes == 1 ? 256 : 0, 0);
+  const std::uint32_t stride = page.bytes_per_line;
+  // Short data counts what it has; the scan refuses it anyway.
+  for_each_row(
+      in, input_header, page, [&](const RowStart&, const std::uint8_t* row) {
+        if (page.planes == 1) {
+          for (std::uint32_t x = 0; x < page.width; ++x) {
+            ++indexes[row[x]];
+          }
+          return;
+        }
+        for (std::uint32_t x = 0; x < page.width; ++x) {
+          ++cells[cell_of(row[x], row[stride + x], row[2 * stride + x])];
+        }
+      });
+  for (unsigned i = 0; i < indexes.size(); ++i) {
+    const Colour c = colour_of(page, i);
+    cells[cell_of(c.r, c.g, c.b)] += indexes[i];
+  }
+  CommonCell best{kWhiteCell};
+  for (std::uint32_t c = 0; c < kCells; ++c) {
+    if (cells[c] > cells[best.cell]) best.cell = c;
+  }
+  for (unsigned i = 0; i < indexes.size(); ++i) {
+    const Colour c = colour_of(page, i);
+    if (cell_of(c.r, c.g, c.b) != best.cell) continue;
+    if (best.index < 0 ||
+        indexes[i] > indexes[static_cast<unsigned>(best.index)]) {
+      best.index = static_cast<int>(i);
+    }
+  }
+  return best;
+}
+
+// The background as the cell of colours `cell`: every index whose colour
+// lies in it (`fill_index` fills, or the first of them), or the range of
+// each plane, filled by the level that stands for the cell (white's 255,
+// black's 0).
+void take_cell(std::uint32_t cell, int fill_index, DeepPage* page) {
+  const std::uint32_t level[3] = {cell >> 10, (cell >> 5) & 31u, cell & 31u};
+  page->background_index.fill(false);
+  for (std::uint32_t p = 0; p < 3; ++p) {
+    page->low[p] = static_cast<std::uint8_t>(8u * level[p]);
+    page->high[p] = static_cast<std::uint8_t>(8u * level[p] + 7u);
+    page->fill[p] = static_cast<std::uint8_t>(level[p] * 255u / 31u);
+  }
+  if (page->planes == 3) {
+    page->ranged = true;
+    return;
+  }
+  page->fill[0] = 0xFF;  // no index in the cell: every pixel is content
+  bool first = fill_index < 0;
+  if (!first) page->fill[0] = static_cast<std::uint8_t>(fill_index);
+  for (unsigned i = 0; i < 256; ++i) {
+    const Colour c = colour_of(*page, i);
+    if (cell_of(c.r, c.g, c.b) != cell) continue;
+    page->background_index[i] = true;
+    if (first) page->fill[0] = static_cast<std::uint8_t>(i);
+    first = false;
+  }
+}
+
 }  // namespace
 
 bool read_deep_page(ByteReader& in, const PcxHeader& input_header,
@@ -74,11 +155,20 @@ bool read_deep_page(ByteReader& in, const PcxHeader& input_header,
   page->bytes_per_line = input_header.BytesPerLine();
   page->width = pixel_window(input_header);
   page->has_palette = false;
+  page->ranged = false;
   if (page->planes == 1 && !read_palette(in, page)) return false;
+  if (background == Background::kAuto) {
+    if (!in.seek(start)) return false;
+    const CommonCell common = has_data(input_header, *page)
+                                  ? most_common_cell(in, input_header, *page)
+                                  : CommonCell{kWhiteCell};
+    take_cell(common.cell, common.index, page);
+    return in.seek(start);
+  }
 
   const std::uint8_t base = background == Background::kBlack ? 0x00 : 0xFF;
   std::array<std::uint8_t, 3> value = {base, base, base};
-  if (background == Background::kAuto && page->bytes_per_line != 0 &&
+  if (background == Background::kTopLeft && page->bytes_per_line != 0 &&
       input_header.Ymin() <= input_header.Ymax()) {
     if (!in.seek(start)) return false;
     std::vector<std::uint8_t> row(page->planes * page->bytes_per_line);
@@ -98,7 +188,7 @@ bool read_deep_page(ByteReader& in, const PcxHeader& input_header,
   page->background_index.fill(false);
   page->fill = value;
   if (page->planes == 1) {
-    if (background == Background::kAuto) {
+    if (background == Background::kTopLeft) {
       page->background_index[value[0]] = true;
     } else {
       // Every index of the colour; the first of them fills.

@@ -63,6 +63,10 @@ bool rules_of(const edgecut_options* options, CropRules* rules) {
     return false;
   }
   switch (o.background) {
+    case EDGECUT_BACKGROUND_DEFAULT:
+      rules->background =
+          o.pixels != 0 ? Background::kAuto : Background::kWhite;
+      break;
     case EDGECUT_BACKGROUND_WHITE:
       rules->background = Background::kWhite;
       break;
@@ -74,6 +78,9 @@ bool rules_of(const edgecut_options* options, CropRules* rules) {
       break;
     case EDGECUT_BACKGROUND_PALETTE:
       rules->background = Background::kPalette;
+      break;
+    case EDGECUT_BACKGROUND_TOP_LEFT:
+      rules->background = Background::kTopLeft;
       break;
     default:
       return false;
@@ -316,7 +323,7 @@ int edgecut_status_exit_code(int status) {
 void edgecut_options_init(edgecut_options* options) {
   if (options == nullptr) return;
   *options = edgecut_options{};
-  options->background = EDGECUT_BACKGROUND_WHITE;
+  options->background = EDGECUT_BACKGROUND_DEFAULT;
   options->sides = EDGECUT_SIDES_ALL;
 }
 

@@ -100,6 +100,7 @@ inline void classify_uniform(std::uint8_t value, std::uint8_t background,
   b->uniform = true;
   const bool blank = use == CodeUse::kScan && value == background;
   b->content = use == CodeUse::kScan && !blank ? kEven : 0;
+  b->content_data = b->content != 0 ? b->data : 0;
   b->background = blank ? kEven : 0;
   b->verbatim = use == CodeUse::kCopy ? kEven & ~std::uint64_t{1} : 0;
 }

@@ -37,6 +37,8 @@ struct CodeBlock {
   std::uint64_t verbatim = 0;
   std::uint32_t start = 0;  // offset from the code handed to classify_code
   std::uint16_t data = 0;   // data bytes the block decodes to
+  // Of them, the content units' (only with CodeUse::kScan).
+  std::uint16_t content_data = 0;
   // Data bytes before the first content unit and after the last (only
   // with CodeUse::kScan, and only when the block has content and background
   // units).

@@ -28,6 +28,10 @@ __attribute__((always_inline)) EDGECUT_TARGET inline void classify_block(
     const Block& v, Broadcast background, unsigned n, CodeBlock* b) {
   classify_bits(byte_masks<kUse>(v, background), n, kUse, b);
   b->data = data_of(v, *b, ~std::uint64_t{0});
+  b->content_data = 0;
+  if (kUse == CodeUse::kScan && b->content != 0) {
+    b->content_data = b->background != 0 ? data_of(v, *b, b->content) : b->data;
+  }
   if (kUse == CodeUse::kScan && b->content != 0 && b->background != 0) {
     b->lead = data_of(v, *b, before_first(b->content));
     b->trail = data_of(v, *b, after_last(b->content));

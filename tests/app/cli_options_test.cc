@@ -288,8 +288,8 @@ TEST_F(Cli, HelpVersionAndBadCommandLines) {
        "Bad value \"x\" for option --margin (-m): a number from 0 to 65535. "
        "Try \"edgecut --help\".\n"},
       {"in.pcx out.pcx -b grey", 255,
-       "Bad value \"grey\" for option --background (-b): white, black, auto or "
-       "palette. Try \"edgecut --help\".\n"},
+       "Bad value \"grey\" for option --background (-b): white, black, auto, "
+       "palette or top-left. Try \"edgecut --help\".\n"},
       {"--nope in.pcx out.pcx", 255,
        "Unknown option \"--nope\". Try \"edgecut --help\".\n"},
       {"-p", 255, kUsage},

@@ -121,8 +121,8 @@ TEST(ParseOptions, RefusesWhatItCannotRunWithOneLine) {
        "Bad value \" 1\" for option --margin (-m): a number from 0 to 65535. "
        "Try \"edgecut --help\"."},
       {{"-b", "grey"},
-       "Bad value \"grey\" for option --background (-b): white, black, auto or "
-       "palette. Try \"edgecut --help\"."},
+       "Bad value \"grey\" for option --background (-b): white, black, auto, "
+       "palette or top-left. Try \"edgecut --help\"."},
       {{"-s", "q"},
        "Bad value \"q\" for option --sides (-s): one or more of the letters "
        "l, r, t, b. Try \"edgecut --help\"."},

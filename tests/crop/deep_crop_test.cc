@@ -4,6 +4,8 @@
 // content pixels.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <algorithm>
 #include <array>
 #include <random>
@@ -97,17 +99,49 @@ Colour value_of(const Page& page, std::uint32_t x, std::uint32_t y) {
   return c;
 }
 
-// Whether a value is the background under the rules.
-bool is_background(const Page& page, const CropRules& rules, const Colour& v) {
-  Colour colour = v;
-  if (page.planes == 1) {
-    colour = {v[0], v[0], v[0]};
-    if (!page.palette.empty()) {
-      const auto i = 3 * static_cast<std::size_t>(v[0]);
-      colour = {page.palette[i], page.palette[i + 1], page.palette[i + 2]};
+// A value's colour: an index's in the palette, or grey.
+Colour colour_of(const Page& page, const Colour& v) {
+  if (page.planes == 3) return v;
+  if (page.palette.empty()) return {v[0], v[0], v[0]};
+  const auto i = 3 * static_cast<std::size_t>(v[0]);
+  return {page.palette[i], page.palette[i + 1], page.palette[i + 2]};
+}
+
+// The cell of colours a colour lies in: its channels' upper five bits.
+int cell_of(const Colour& c) {
+  return (c[0] >> 3) << 10 | (c[1] >> 3) << 5 | (c[2] >> 3);
+}
+
+// -b auto: the cell most window pixels lie in, the white cell on a tie, then
+// the lower; counted pixel by pixel.
+int common_cell(const Page& page) {
+  std::map<int, std::uint64_t> count;
+  for (std::uint32_t y = 0; y < page.height; ++y) {
+    for (std::uint32_t x = 0; x < page.width; ++x) {
+      ++count[cell_of(colour_of(page, value_of(page, x, y)))];
     }
   }
-  if (rules.background == Background::kAuto) return v == value_of(page, 0, 0);
+  // From the white cell up: a later cell wins only with more pixels.
+  int best = 32767;
+  std::uint64_t most = count.count(best) != 0 ? count.at(best) : 0;
+  for (const auto& [cell, n] : count) {
+    if (n > most) {
+      best = cell;
+      most = n;
+    }
+  }
+  return best;
+}
+
+// Whether a value is the background under the rules.
+bool is_background(const Page& page, const CropRules& rules, const Colour& v) {
+  const Colour colour = colour_of(page, v);
+  if (rules.background == Background::kTopLeft) {
+    return v == value_of(page, 0, 0);
+  }
+  if (rules.background == Background::kAuto) {
+    return cell_of(colour) == common_cell(page);
+  }
   const int shade = rules.background == Background::kBlack ? 0 : 255;
   return colour == Colour{shade, shade, shade};
 }
@@ -151,16 +185,48 @@ Bytes expected_crop(const Page& page, RowCoding coding,
     return value_of(page, x, y);
   };
   const int shade = rules.background == Background::kBlack ? 0 : 255;
-  const bool top_left_rule = rules.background == Background::kAuto;
+  const bool top_left_rule = rules.background == Background::kTopLeft;
   const Colour top_left = value(0, 0);
+  // Memoised: under auto each value's answer counts the page.
+  std::map<Colour, bool> seen;
   auto background = [&](const Colour& v) {
-    return is_background(page, rules, v);
+    const auto at = seen.find(v);
+    if (at != seen.end()) return at->second;
+    return seen[v] = is_background(page, rules, v);
   };
   // The fill: the top-left value, or the first index of the colour.
   Colour fill = top_left_rule ? top_left : Colour{shade, shade, shade};
   if (page.planes == 1 && !top_left_rule) {
     for (int i = 255; i >= 0; --i) {
       if (background({i, 0, 0})) fill[0] = i;
+    }
+  }
+  if (rules.background == Background::kAuto) {
+    // The cell's level, white's 255 and black's 0; on 1 plane the index of
+    // the cell most pixels have, the lower on a tie.
+    const int cell = common_cell(page);
+    fill = {(cell >> 10) * 255 / 31, ((cell >> 5) & 31) * 255 / 31,
+            (cell & 31) * 255 / 31};
+    if (page.planes == 1) {
+      std::map<int, std::uint64_t> count;
+      for (std::uint32_t y = 0; y < page.height; ++y) {
+        for (std::uint32_t x = 0; x < page.width; ++x) {
+          ++count[value(x, y)[0]];
+        }
+      }
+      int best = -1;
+      for (const auto& [i, n] : count) {
+        if (!background({i, 0, 0})) continue;
+        if (best < 0 || n > count[best]) best = i;
+      }
+      fill[0] = 0xFF;
+      if (best >= 0) {
+        fill[0] = best;
+      } else {
+        for (int i = 255; i >= 0; --i) {
+          if (background({i, 0, 0})) fill[0] = i;
+        }
+      }
     }
   }
   PixelBox found;
@@ -224,7 +290,7 @@ CropRules pixel_rules(std::uint8_t background = kWhiteByte,
                       CropSides sides = {}) {
   CropRules r;
   r.unit = CropUnit::kPixels;
-  r.background = top_left ? Background::kAuto : background_named(background);
+  r.background = top_left ? Background::kTopLeft : background_named(background);
   r.margin = margin;
   r.sides = sides;
   return r;

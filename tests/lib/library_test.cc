@@ -670,7 +670,9 @@ TEST_F(Library, OptionsOutOfRangeAndNullPointers) {
       {"no side", [](edgecut_options* o) { o->sides = 0; }},
       {"a side that is none", [](edgecut_options* o) { o->sides = 16; }},
       {"a background that is none",
-       [](edgecut_options* o) { o->background = 4; }},
+       [](edgecut_options* o) { o->background = 5; }},
+      {"a background below the default",
+       [](edgecut_options* o) { o->background = -2; }},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);

@@ -434,7 +434,9 @@ def check_palette_lookalike(edgecut, tmp, readers):
     dst = os.path.join(tmp, "lookalike-out.pcx")
     with open(src, "wb") as f:
         f.write(data)
-    run = subprocess.run([edgecut, "-p", src, dst], capture_output=True)
+    # Most of this page is the dark block: white is named, not found.
+    run = subprocess.run([edgecut, "-p", "-b", "white", src, dst],
+                         capture_output=True)
     if run.returncode != 0:
         return [f"edgecut exited {run.returncode}: {run.stdout!r}"]
     width, height, rgb = read_rgb("Pillow", src)

@@ -275,6 +275,7 @@ std::uint8_t plain_background(const Bytes& file, const CropRules& rules) {
                                     b[21] == 0;
       return white_then_black ? kBlackByte : kWhiteByte;
     }
+    case Background::kTopLeft:
     case Background::kAuto:
       break;
   }
@@ -284,8 +285,28 @@ std::uint8_t plain_background(const Bytes& file, const CropRules& rules) {
   }
   ByteReader in(file.data() + PcxHeader::kSize, file.size() - PcxHeader::kSize);
   DataBytes data(in, h);
-  const ByteValue first = data.next();
-  return first >= 0 && (first & 0x80) == 0 ? kBlackByte : kWhiteByte;
+  if (rules.background == Background::kTopLeft) {
+    const ByteValue first = data.next();
+    return first >= 0 && (first & 0x80) == 0 ? kBlackByte : kWhiteByte;
+  }
+  // The bit most of the counted pixels have, white on a tie, every bit
+  // looked at; missing bytes count as neither.
+  const std::uint32_t width = rules.unit == CropUnit::kPixels
+                                  ? pixel_window(h)
+                                  : 8u * h.BytesPerLine();
+  std::uint64_t set = 0;
+  std::uint64_t counted = 0;
+  for (std::uint32_t r = h.Ymin(); r <= h.Ymax(); ++r) {
+    for (std::uint32_t c = 0; c < h.BytesPerLine(); ++c) {
+      const ByteValue v = data.next();
+      for (std::uint32_t bit = 0; bit < 8; ++bit) {
+        if (8u * c + bit >= width) break;
+        ++counted;
+        if (v >= 0 && ((v >> (7u - bit)) & 1) != 0) ++set;
+      }
+    }
+  }
+  return 2u * set < counted ? kBlackByte : kWhiteByte;
 }
 
 bool read_rows(const Bytes& file, std::vector<Bytes>* rows) {

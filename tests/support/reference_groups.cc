@@ -75,12 +75,32 @@ bool deep_content(const Bytes& file, const CropRules& rules,
   mask->width = pixel_window(h);
   mask->height = static_cast<std::uint32_t>(rows.size());
   mask->first_row = h.Ymin();
+  // -b auto: the cell of colours (upper five bits a channel) most pixels
+  // lie in, the white cell on a tie, then the lower.
+  auto cell_of = [](const Colour& c) {
+    return (c[0] >> 3) << 10 | (c[1] >> 3) << 5 | (c[2] >> 3);
+  };
+  std::vector<std::uint64_t> cells(32768, 0);
+  for (const Bytes& row : rows) {
+    for (std::uint32_t x = 0; x < mask->width; ++x) {
+      ++cells[static_cast<std::size_t>(cell_of(colour(value(row, x))))];
+    }
+  }
+  int common = 32767;
+  for (int c = 0; c < 32768; ++c) {
+    if (cells[static_cast<std::size_t>(c)] >
+        cells[static_cast<std::size_t>(common)]) {
+      common = c;
+    }
+  }
   for (const Bytes& row : rows) {
     for (std::uint32_t x = 0; x < mask->width; ++x) {
       const Colour v = value(row, x);
-      const bool background = rules.background == Background::kAuto
-                                  ? v == top_left
-                                  : colour(v) == want;
+      bool background = colour(v) == want;
+      if (rules.background == Background::kTopLeft) background = v == top_left;
+      if (rules.background == Background::kAuto) {
+        background = cell_of(colour(v)) == common;
+      }
       mask->content.push_back(!background);
     }
   }
