@@ -121,12 +121,12 @@ void check_written(const Bytes& file, const MemoryRun& run) {
 // right, top and bottom sides, bit 6 the top-left pixel's value as the
 // background of a page of 8 bits. Byte 75: the margin, small below 0xF0.
 // Byte 76: bit 7 leaves out the groups on the edge, bits 0 to 6 are the
-// largest speck, large above 0x60.
+// largest speck, large above 0x60. Byte 77: the fuzz, small below 0xC0.
 constexpr std::size_t kRulesAt = 74;
 
 CropRules rules_of(const Bytes& file) {
   CropRules rules;
-  if (file.size() < kRulesAt + 3) return rules;
+  if (file.size() < kRulesAt + 4) return rules;
   const std::uint8_t groups = file[kRulesAt + 2];
   const std::uint32_t speck = groups & 0x7Fu;
   rules.ignore_edges = (groups & 0x80) != 0;
@@ -145,6 +145,8 @@ CropRules rules_of(const Bytes& file) {
                  (flags & 32) == 0};
   rules.margin = static_cast<std::uint16_t>(
       margin < 0xF0 ? margin % 24 : (margin - 0xEF) * 4096 - 1);
+  const std::uint8_t fuzz = file[kRulesAt + 3];
+  rules.fuzz = static_cast<std::uint8_t>(fuzz < 0xC0 ? fuzz % 40 : fuzz);
   return rules;
 }
 

@@ -122,6 +122,7 @@ typedef struct edgecut_options {
   int ignore_edges;   /* -e: nonzero */
   int box_given;      /* --box: nonzero crops to `box` */
   edgecut_geometry box;
+  uint32_t fuzz; /* --fuzz: 0 to 255, on pages of 8 bits a channel's reach */
 } edgecut_options;
 
 EDGECUT_API void edgecut_options_init(edgecut_options* options);

@@ -55,6 +55,44 @@ bool take_margin(const char* value, Parsed* p) {
   return true;
 }
 
+// N from 0 to 255, or N% of 255 (N from 0 to 100, decimals allowed),
+// rounded half up.
+bool take_fuzz(const char* value, Parsed* p) {
+  const std::size_t length = std::strlen(value);
+  unsigned long n = 0;
+  if (length == 0 || value[length - 1] != '%') {
+    if (!parse_number(value, 255, &n)) return false;
+    p->settings.rules.fuzz = static_cast<std::uint8_t>(n);
+    return true;
+  }
+  // A percentage with up to six decimals, as a whole number of millionths
+  // of a percent, keeps the arithmetic exact.
+  const std::string number(value, length - 1);
+  const std::size_t point = number.find('.');
+  const std::string whole = number.substr(0, point);
+  std::string fraction =
+      point == std::string::npos ? std::string() : number.substr(point + 1);
+  if (whole.empty() || fraction.size() > 6 ||
+      (point != std::string::npos && fraction.empty())) {
+    return false;
+  }
+  unsigned long units = 0;
+  unsigned long millionths = 0;
+  fraction.resize(6, '0');
+  if (!parse_number(whole.c_str(), 100, &units) ||
+      !parse_number(fraction.c_str(), 999999, &millionths)) {
+    return false;
+  }
+  const unsigned long long percent = units * 1000000ull + millionths;
+  if (percent > 100000000ull) return false;
+  // 255 x percent / 100, rounded half up.
+  const unsigned long long denominator = 100000000ull;
+  const unsigned long long rounded =
+      (2 * 255ull * percent + denominator) / (2 * denominator);
+  p->settings.rules.fuzz = static_cast<std::uint8_t>(rounded);
+  return true;
+}
+
 bool take_sides(const char* value, Parsed* p) {
   if (*value == '\0' || std::strspn(value, "lrtb") != std::strlen(value)) {
     return false;
@@ -209,6 +247,10 @@ const OptionRow kOptionRows[] = {
     {"margin", 'm', OptionValue::kRequired, "N", "a number from 0 to 65535",
      take_margin,
      "keep up to N background pixels on each cropped\nside (0 to 65535)"},
+    {"fuzz", '\0', OptionValue::kRequired, "N",
+     "a number from 0 to 255, or a percentage of 255", take_fuzz,
+     "on pages of 8 bits, count a colour within N\nof the background's in "
+     "each channel as\nbackground (0 to 255, or N% of 255)"},
     {"sides", 's', OptionValue::kRequired, "SIDES",
      "one or more of the letters l, r, t, b", take_sides,
      "crop only these sides, any of l r t b (lrtb)"},

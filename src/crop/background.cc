@@ -204,7 +204,8 @@ bool top_left_background(ByteReader& in, const PcxHeader& input_header,
 bool resolve_background(ByteReader& in, const PcxHeader& input_header,
                         const CropRules& rules, CropPlan* plan) {
   if (page_kind(input_header) != PageKind::kBits) {
-    return read_deep_page(in, input_header, rules.background, &plan->deep);
+    return read_deep_page(in, input_header, rules.background, rules.fuzz,
+                          &plan->deep);
   }
   switch (rules.background) {
     case Background::kWhite:

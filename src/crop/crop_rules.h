@@ -38,6 +38,9 @@ struct CropRules {
   CropUnit unit = CropUnit::kBytes;
   Background background = Background::kWhite;
   std::uint16_t margin = 0;  // background pixels kept on each cropped side
+  // Pages of 8 bits: how far each channel may lie from the background's and
+  // still be background.
+  std::uint8_t fuzz = 0;
   CropSides sides;
   // Groups of content pixels that the box leaves out (see GroupFinder):
   // those of at most `despeckle` pixels, and those on the image's edge.

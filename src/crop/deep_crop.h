@@ -34,8 +34,8 @@ struct DeepPage {
   std::array<bool, 256> background_index{};
   std::array<std::uint8_t, 3> fill{};
   // 3 planes, where the background is a range of colours (a cell of them,
-  // -b auto): a pixel is background when each plane's value lies in
-  // low[p]..high[p]; else it is fill's colour exactly.
+  // -b auto, or a colour widened by --fuzz): a pixel is background when each
+  // plane's value lies in low[p]..high[p]; else it is fill's colour exactly.
   bool ranged = false;
   std::array<std::uint8_t, 3> low{};
   std::array<std::uint8_t, 3> high{};
@@ -47,12 +47,15 @@ inline bool palette_fits(std::uint64_t size) {
   return size >= PcxHeader::kSize + 1 + kPaletteSize;
 }
 
-// Reads the palette from the end of the input (when the page has 1 plane)
-// and the top-left pixel (for kAuto), and fills in the page; kPalette is as
-// kWhite. Leaves the stream where it was. False when the source cannot
-// seek; the caller asks failed().
+// Reads the palette from the end of the input (when the page has 1 plane),
+// the top-left pixel (kTopLeft) or the most common cell of colours (kAuto),
+// and fills in the page; kPalette is as kWhite. With `fuzz`, a colour whose
+// channels each lie within fuzz of the background's (of the cell's range,
+// for kAuto) is background too. Leaves the stream where it was. False when
+// the source cannot seek; the caller asks failed().
 bool read_deep_page(ByteReader& in, const PcxHeader& input_header,
-                    Background background, DeepPage* page);
+                    Background background, std::uint8_t fuzz,
+                    DeepPage* page);
 
 // The content runs of one decoded row: visit(first_x, end_x) for each
 // stretch of content pixels in the window, left to right, end_x one past

@@ -118,38 +118,71 @@ CommonCell most_common_cell(ByteReader& in, const PcxHeader& input_header,
   return best;
 }
 
-// The background as the cell of colours `cell`: every index whose colour
-// lies in it (`fill_index` fills, or the first of them), or the range of
-// each plane, filled by the level that stands for the cell (white's 255,
-// black's 0).
-void take_cell(std::uint32_t cell, int fill_index, DeepPage* page) {
-  const std::uint32_t level[3] = {cell >> 10, (cell >> 5) & 31u, cell & 31u};
-  page->background_index.fill(false);
-  for (std::uint32_t p = 0; p < 3; ++p) {
-    page->low[p] = static_cast<std::uint8_t>(8u * level[p]);
-    page->high[p] = static_cast<std::uint8_t>(8u * level[p] + 7u);
-    page->fill[p] = static_cast<std::uint8_t>(level[p] * 255u / 31u);
-  }
+// The background as a range of colours, low[p]..high[p] in each channel:
+// every index whose colour lies in it, on a page of 1 plane; the range
+// itself on a page of 3. The fill stays as it is.
+void take_range(DeepPage* page) {
   if (page->planes == 3) {
     page->ranged = true;
     return;
   }
-  page->fill[0] = 0xFF;  // no index in the cell: every pixel is content
-  bool first = fill_index < 0;
-  if (!first) page->fill[0] = static_cast<std::uint8_t>(fill_index);
   for (unsigned i = 0; i < 256; ++i) {
     const Colour c = colour_of(*page, i);
-    if (cell_of(c.r, c.g, c.b) != cell) continue;
-    page->background_index[i] = true;
-    if (first) page->fill[0] = static_cast<std::uint8_t>(i);
-    first = false;
+    const std::uint8_t v[3] = {c.r, c.g, c.b};
+    bool in = true;
+    for (std::uint32_t p = 0; p < 3; ++p) {
+      in = in && page->low[p] <= v[p] && v[p] <= page->high[p];
+    }
+    if (in) page->background_index[i] = true;
+  }
+}
+
+// Each channel's range: low..high widened by `fuzz` on each side, within
+// 0..255.
+void widen_range(const std::uint8_t low[3], const std::uint8_t high[3],
+                 std::uint8_t fuzz, DeepPage* page) {
+  for (std::uint32_t p = 0; p < 3; ++p) {
+    page->low[p] = static_cast<std::uint8_t>(low[p] > fuzz ? low[p] - fuzz : 0);
+    page->high[p] =
+        static_cast<std::uint8_t>(255 - high[p] > fuzz ? high[p] + fuzz : 255);
+  }
+}
+
+// The background as the cell of colours `cell`, widened by `fuzz`: the fill
+// is `fill_index` on a page of 1 plane (or the first index in the range),
+// the level that stands for the cell on a page of 3 (white's 255, black's
+// 0).
+void take_cell(std::uint32_t cell, int fill_index, std::uint8_t fuzz,
+               DeepPage* page) {
+  const std::uint32_t level[3] = {cell >> 10, (cell >> 5) & 31u, cell & 31u};
+  std::uint8_t low[3];
+  std::uint8_t high[3];
+  for (std::uint32_t p = 0; p < 3; ++p) {
+    low[p] = static_cast<std::uint8_t>(8u * level[p]);
+    high[p] = static_cast<std::uint8_t>(8u * level[p] + 7u);
+    page->fill[p] = static_cast<std::uint8_t>(level[p] * 255u / 31u);
+  }
+  widen_range(low, high, fuzz, page);
+  page->background_index.fill(false);
+  take_range(page);
+  if (page->planes == 3) return;
+  page->fill[0] = 0xFF;  // no index in the range: every pixel is content
+  if (fill_index >= 0) {
+    page->fill[0] = static_cast<std::uint8_t>(fill_index);
+    return;
+  }
+  for (unsigned i = 0; i < 256; ++i) {
+    if (!page->background_index[i]) continue;
+    page->fill[0] = static_cast<std::uint8_t>(i);
+    return;
   }
 }
 
 }  // namespace
 
 bool read_deep_page(ByteReader& in, const PcxHeader& input_header,
-                    Background background, DeepPage* page) {
+                    Background background, std::uint8_t fuzz,
+                    DeepPage* page) {
   const std::uint64_t start = in.tell();
   page->planes = input_header.NPlanes();
   page->bytes_per_line = input_header.BytesPerLine();
@@ -162,7 +195,7 @@ bool read_deep_page(ByteReader& in, const PcxHeader& input_header,
     const CommonCell common = has_data(input_header, *page)
                                   ? most_common_cell(in, input_header, *page)
                                   : CommonCell{kWhiteCell};
-    take_cell(common.cell, common.index, page);
+    take_cell(common.cell, common.index, fuzz, page);
     return in.seek(start);
   }
 
@@ -187,12 +220,15 @@ bool read_deep_page(ByteReader& in, const PcxHeader& input_header,
 
   page->background_index.fill(false);
   page->fill = value;
+  // The colour the background is, and the index that fills: the top-left
+  // pixel's, or the first index of exactly white or black.
+  Colour want = {base, base, base};
+  if (page->planes == 3) want = {value[0], value[1], value[2]};
   if (page->planes == 1) {
     if (background == Background::kTopLeft) {
       page->background_index[value[0]] = true;
+      want = colour_of(*page, value[0]);
     } else {
-      // Every index of the colour; the first of them fills.
-      const Colour want = {base, base, base};
       bool first = true;
       for (unsigned i = 0; i < 256; ++i) {
         if (!(colour_of(*page, i) == want)) continue;
@@ -201,6 +237,11 @@ bool read_deep_page(ByteReader& in, const PcxHeader& input_header,
         first = false;
       }
     }
+  }
+  if (fuzz != 0) {
+    const std::uint8_t c[3] = {want.r, want.g, want.b};
+    widen_range(c, c, fuzz, page);
+    take_range(page);
   }
   return in.seek(start);
 }

@@ -58,7 +58,8 @@ bool rules_of(const edgecut_options* options, CropRules* rules) {
   edgecut_options defaults;
   edgecut_options_init(&defaults);
   const edgecut_options& o = options != nullptr ? *options : defaults;
-  if (o.margin > 0xFFFF || o.despeckle > 0xFFFF || o.sides == 0 ||
+  if (o.margin > 0xFFFF || o.despeckle > 0xFFFF || o.fuzz > 0xFF ||
+      o.sides == 0 ||
       (o.sides & ~EDGECUT_SIDES_ALL) != 0) {
     return false;
   }
@@ -87,6 +88,7 @@ bool rules_of(const edgecut_options* options, CropRules* rules) {
   }
   rules->unit = o.pixels != 0 ? CropUnit::kPixels : CropUnit::kBytes;
   rules->margin = static_cast<std::uint16_t>(o.margin);
+  rules->fuzz = static_cast<std::uint8_t>(o.fuzz);
   rules->sides.left = (o.sides & EDGECUT_SIDE_LEFT) != 0;
   rules->sides.right = (o.sides & EDGECUT_SIDE_RIGHT) != 0;
   rules->sides.top = (o.sides & EDGECUT_SIDE_TOP) != 0;

@@ -198,21 +198,26 @@ PcxHeader colour_header() {
   return h;
 }
 
-// The crop of colour_rows() to b: each plane's stretch coded by itself, an
-// odd width filled with white to an even BytesPerLine.
-Bytes colour_crop(const PixelBox& b) {
+// The crop to b of a page of 3 planes, `rows` under `header`: each plane's
+// stretch coded by itself, an odd width filled with `fill`'s byte of that
+// plane to an even BytesPerLine.
+Bytes colour_crop(const std::vector<Bytes>& rows, const PcxHeader& header,
+                  const PixelBox& b, const Bytes& fill = Bytes(3, 0xFF)) {
   std::vector<Bytes> stretches;
-  const std::vector<Bytes> rows = colour_rows();
+  const std::uint32_t stride = header.BytesPerLine();
   for (std::uint32_t y = b.first_row; y <= b.last_row; ++y) {
     for (std::uint32_t p = 0; p < 3; ++p) {
-      Bytes s(rows[y].begin() + 12 * p + b.first_x,
-              rows[y].begin() + 12 * p + b.last_x + 1);
-      if (s.size() % 2 != 0) s.push_back(0xFF);
+      Bytes s(rows[y].begin() + stride * p + b.first_x,
+              rows[y].begin() + stride * p + b.last_x + 1);
+      if (s.size() % 2 != 0) s.push_back(fill[p]);
       stretches.push_back(s);
     }
   }
-  return make_file(deep_crop_header(colour_header(), b),
-                   encode_rows(stretches));
+  return make_file(deep_crop_header(header, b), encode_rows(stretches));
+}
+
+Bytes colour_crop(const PixelBox& b) {
+  return colour_crop(colour_rows(), colour_header(), b);
 }
 
 // One box for pages of 8 bits: the union of both pages' boxes, each page
@@ -268,6 +273,89 @@ TEST_F(Cli, GroupsAndAGivenBoxOnPagesOfEightBits) {
   EXPECT_EQ(3, r.status);
   EXPECT_EQ("Input file is truncated.\n", r.out);
   EXPECT_FALSE(fs::exists(dir / "out.pcx"));
+}
+
+// Grey paper: a page of 3 planes, 40 x 20, at 245 with noise of 4 either
+// way (241 in two corners, 249 below and above them), a block of ink at 30 over
+// columns 10 to 19 and rows 5 to 9, and a faint mark at 232 on (30, 15).
+std::vector<Bytes> grey_rows() {
+  std::vector<Bytes> rows(20, Bytes(120));
+  for (std::size_t y = 0; y < 20; ++y) {
+    for (std::size_t x = 0; x < 40; ++x) {
+      auto v = static_cast<std::uint8_t>(245 + (x * 7 + y * 3) % 9 - 4);
+      if ((x == 0 && y == 0) || (x == 39 && y == 19)) v = 241;
+      if ((x == 0 && y == 1) || (x == 39 && y == 18)) v = 249;
+      if (x >= 10 && x < 20 && y >= 5 && y < 10) v = 30;
+      if (x == 30 && y == 15) v = 232;
+      for (std::size_t p = 0; p < 3; ++p) rows[y][40 * p + x] = v;
+    }
+  }
+  return rows;
+}
+
+// --fuzz widens the background by N levels in every channel: the colour
+// named, the top-left pixel's, or the cell auto finds (240 to 247 here).
+TEST_F(Cli, FuzzCropsGreyPaperOfEightBits) {
+  PcxHeader h = make_header(40, 0, 19);
+  h.set_BitsPerPixel(8);
+  h.set_NPlanes(3);
+  const std::vector<Bytes> rows = grey_rows();
+  write_bytes(dir / "grey.pcx", make_file(h, encode_rows(rows)));
+  const PixelBox ink = pixels(10, 19, 5, 9);
+  const PixelBox ink_and_mark = pixels(10, 30, 5, 15);
+  struct Case {
+    const char* args;
+    const char* report;
+    PixelBox box;
+  };
+  const Case kCases[] = {
+      {"-p", "40x20+0+0", pixels(0, 39, 0, 19)},
+      {"-p --fuzz=2", "21x11+10+5", ink_and_mark},
+      {"-p --fuzz=7", "21x11+10+5", ink_and_mark},
+      {"-p --fuzz=8", "10x5+10+5", ink},
+      {"-p -b white", "40x20+0+0", pixels(0, 39, 0, 19)},
+      {"-p -b white --fuzz=13", "40x20+0+0", pixels(0, 39, 0, 19)},
+      {"-p -b white --fuzz=14", "21x11+10+5", ink_and_mark},
+      {"-p -b white --fuzz=10%", "10x5+10+5", ink},
+      {"-p -b top-left --fuzz=8", "21x11+10+5", ink_and_mark},
+      {"-p -b top-left --fuzz=9", "10x5+10+5", ink},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.args);
+    const Result r = run(std::string("-r ") + c.args + " grey.pcx");
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ(std::string(c.report) + " grey.pcx\n", r.out);
+    const Result w = run(std::string(c.args) + " grey.pcx out.pcx");
+    EXPECT_EQ(0, w.status) << w.err;
+    // Odd widths are filled with the background's own fill: the cell's
+    // level (246, 30 of 31, for 240 to 247) under auto, else the colour
+    // named.
+    const bool auto_cell = std::string(c.args).find("-b") == std::string::npos;
+    const std::uint8_t fill = auto_cell ? 246
+                              : std::string(c.args).find("top-left") !=
+                                      std::string::npos
+                                  ? 241
+                                  : 255;
+    EXPECT_EQ(colour_crop(rows, h, c.box, Bytes(3, fill)),
+              read_bytes(dir / "out.pcx"));
+    fs::remove(dir / "out.pcx");
+  }
+}
+
+// On a page of bits there is no level between the two colours: --fuzz
+// changes nothing, in bytes or in pixels.
+TEST_F(Cli, FuzzLeavesPagesOfBitsAsTheyAre) {
+  for (const Bytes& page : {white_page(), black_page(), marked_page(5)}) {
+    write_bytes(dir / "in.pcx", page);
+    for (const char* args : {"", "-p ", "-p -b black ", "-p -b top-left "}) {
+      SCOPED_TRACE(args);
+      ASSERT_EQ(0, run(std::string(args) + "in.pcx plain.pcx").status);
+      const Result r = run(std::string(args) + "--fuzz=255 in.pcx fuzzed.pcx");
+      EXPECT_EQ(0, r.status) << r.err;
+      EXPECT_EQ(read_bytes(dir / "plain.pcx"),
+                read_bytes(dir / "fuzzed.pcx"));
+    }
+  }
 }
 
 TEST_F(Cli, HelpVersionAndBadCommandLines) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace edgecut {
@@ -93,6 +94,31 @@ TEST(ParseOptions, FillsTheSettings) {
   EXPECT_EQ(
       Background::kBlack,
       parse({"-b", "palette", "-b", "black", "a"}).settings.rules.background);
+}
+
+// A number of levels, or a percentage of 255 rounded half up.
+TEST(ParseOptions, FuzzTakesLevelsOrAPercentage) {
+  const std::pair<const char*, int> kGood[] = {
+      {"0", 0},      {"12", 12},    {"255", 255},   {"0%", 0},
+      {"10%", 26},   {"100%", 255}, {"2.5%", 6},    {"0.2%", 1},
+      {"0.19%", 0},  {"50%", 128},  {"99.9%", 255}, {"100.000000%", 255},
+      {"4.000001%", 10}};
+  EXPECT_EQ(0, parse({"a", "b"}).settings.rules.fuzz);
+  for (const auto& [text, levels] : kGood) {
+    const Parsed p = parse({std::string("--fuzz=") + text, "a"});
+    ASSERT_EQ(Request::kRun, p.request) << text << ": " << p.error;
+    EXPECT_EQ(levels, p.settings.rules.fuzz) << text;
+  }
+  for (const char* bad :
+       {"", "256", "-1", "+3", " 3", "3 ", "101%", "100.1%", "%", "1.%",
+        ".5%", "10%%", "1.1234567%", "1,5%", "0x10", "1e2"}) {
+    const Parsed p = parse({std::string("--fuzz=") + bad, "a"});
+    EXPECT_EQ(Request::kBadOption, p.request) << bad;
+    EXPECT_EQ("Bad value \"" + std::string(bad) +
+                  "\" for option --fuzz: a number from 0 to 255, or a "
+                  "percentage of 255. Try \"edgecut --help\".",
+              p.error);
+  }
 }
 
 TEST(ParseOptions, HelpAndVersion) {

@@ -235,6 +235,22 @@ std::vector<Page> pages() {
     }
     all.push_back({"colours", deep_file(33, 34, 3, stretches, {})});
   }
+  // Grey paper, 245 give or take 6, with a mark at 200 and one at 20.
+  {
+    std::vector<Bytes> stretches;
+    for (std::uint32_t y = 0; y < 24; ++y) {
+      for (std::uint32_t p = 0; p < 3; ++p) {
+        Bytes s(30);
+        for (std::uint32_t x = 0; x < 30; ++x) {
+          s[x] = static_cast<std::uint8_t>(239 + (x * 5 + y * 3 + p) % 13);
+        }
+        if (y == 7) s[9] = 200;
+        if (y > 12 && y < 16) s[20] = s[21] = 20;
+        stretches.push_back(s);
+      }
+    }
+    all.push_back({"grey-paper", deep_file(30, 30, 3, stretches, {})});
+  }
 
   // Refused: cut short, and not a page at all.
   {
@@ -311,6 +327,13 @@ const OptionSet kRules[] = {
        o->despeckle = 1;
        o->ignore_edges = 1;
        o->margin = 9;
+     }},
+    {"--fuzz=30", [](edgecut_options* o) { o->fuzz = 30; }},
+    {"-b top-left --fuzz=9 -d 1",
+     [](edgecut_options* o) {
+       o->background = EDGECUT_BACKGROUND_TOP_LEFT;
+       o->fuzz = 9;
+       o->despeckle = 1;
      }},
     {"-b palette -e -s lrb",
      [](edgecut_options* o) {
@@ -666,6 +689,7 @@ TEST_F(Library, OptionsOutOfRangeAndNullPointers) {
   };
   const Case kCases[] = {
       {"margin past 65535", [](edgecut_options* o) { o->margin = 65536; }},
+      {"fuzz past 255", [](edgecut_options* o) { o->fuzz = 256; }},
       {"specks past 65535", [](edgecut_options* o) { o->despeckle = 70000; }},
       {"no side", [](edgecut_options* o) { o->sides = 0; }},
       {"a side that is none", [](edgecut_options* o) { o->sides = 16; }},

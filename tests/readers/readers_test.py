@@ -9,11 +9,14 @@ Then files written by other programs: netpbm's ppmtopcx and Pillow at widths
 the same with dust, where -p -d 8 must give the box of pbmclean -black
 -extended -minneighbors=8 | pnmcrop -white and the input's pixels in it; and
 ImageMagick's (white stored as clear bits, where it is installed), where
--p -b black and -p -b auto must give the box of its ink.
+-p -b black and -p -b auto must give the box of its ink. Then the pages of
+paper_cases: ImageMagick's 1-bit pages, framed too, a scan with a dark
+corner and grey paper, cropped with -p alone and with --fuzz against
+ImageMagick's -fuzz and -trim.
 
 Then pages of 8 bits, in 1 plane and in 3, by ImageMagick, Pillow and
-netpbm, and the same pages with Encoding 0: -p and -p -b auto must give
-pnmcrop's box, and pcxtoppm, Pillow and ImageMagick must read the output as
+netpbm, and the same pages with Encoding 0: -p and -p -b top-left must
+give pnmcrop's box, and pcxtoppm, Pillow and ImageMagick must read the output as
 the input's pixels there; and those pages with dust, where -p -d 8 must
 give netpbm's box for the same recipe. A page without a palette whose crop
 would end like one must still read as its greys.
@@ -28,6 +31,7 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from pcxgen import decode_rows, encode, fields, header, page  # noqa: E402
+import paper_cases  # noqa: E402
 
 from PIL import Image  # noqa: E402
 
@@ -402,7 +406,7 @@ def check_deep(edgecut, src, options, tmp, readers):
     # pnmcrop on what the first reader sees; the others must agree with it.
     width, height, rgb = read_rgb(readers[0], src)
     ppm = b"P6 %d %d 255\n" % (width, height) + rgb
-    crop = ["-white"] if not options else ["-bg-corner=topleft"]
+    crop = ["-bg-corner=topleft"] if "top-left" in options else ["-white"]
     cropped = subprocess.run(["pnmcrop", "-blank-image=pass"] + crop,
                              input=ppm, capture_output=True, check=True).stdout
     want = Image.open(io.BytesIO(cropped)).convert("RGB")
@@ -485,18 +489,21 @@ def main():
             tell(f"-p -b palette on {name}",
                  check_pixels(edgecut, path, tmp, ("-b", "palette")))
             if name.endswith("blank"):
-                said = subprocess.run([edgecut, "-r", "-p", "-b", "palette", path],
-                                      capture_output=True, text=True).stdout
-                tell(f"-r -p -b palette on {name}",
-                     [] if said.startswith("0x0+0+0 ") else [f"says {said!r}"])
+                for options in (["-b", "palette"], []):
+                    said = subprocess.run([edgecut, "-r", "-p", *options, path],
+                                          capture_output=True, text=True).stdout
+                    tell(f"-r {' '.join(['-p', *options])} on {name}",
+                         [] if said.startswith("0x0+0+0 ") else [f"says {said!r}"])
         for name, path in speckled_writers(tmp):
             tell(f"-p -d 8 on {name}", check_despeckle(edgecut, path, tmp))
         for name, problems in imagemagick_cases(edgecut, tmp):
             tell(name, problems)
+        for name, problems in paper_cases.cases(edgecut, tmp):
+            tell(name, problems)
         magick = os.path.exists("/usr/bin/convert-im6.q16")
         readers = ["pcxtoppm", "Pillow"] + (["ImageMagick"] if magick else [])
         for name, path in deep_writers(tmp):
-            for options in ([], ["-b", "auto"]):
+            for options in ([], ["-b", "top-left"]):
                 label = " ".join(["-p"] + options)
                 tell(f"{label} on {name}",
                      check_deep(edgecut, path, options, tmp, readers))

@@ -93,13 +93,29 @@ bool deep_content(const Bytes& file, const CropRules& rules,
       common = c;
     }
   }
+  // --fuzz: each channel within fuzz of the target's, or of the cell's
+  // eight values.
+  const int fuzz = rules.fuzz;
+  auto near = [fuzz](const Colour& c, const Colour& low, const Colour& high) {
+    for (std::size_t p = 0; p < 3; ++p) {
+      if (c[p] < low[p] - fuzz || c[p] > high[p] + fuzz) return false;
+    }
+    return true;
+  };
+  const Colour cell_low = {8 * (common >> 10), 8 * ((common >> 5) & 31),
+                           8 * (common & 31)};
+  const Colour cell_high = {cell_low[0] + 7, cell_low[1] + 7, cell_low[2] + 7};
   for (const Bytes& row : rows) {
     for (std::uint32_t x = 0; x < mask->width; ++x) {
       const Colour v = value(row, x);
-      bool background = colour(v) == want;
-      if (rules.background == Background::kTopLeft) background = v == top_left;
+      bool background = near(colour(v), want, want);
+      if (rules.background == Background::kTopLeft) {
+        background = v == top_left ||
+                     (fuzz > 0 && top_left[0] >= 0 &&
+                      near(colour(v), colour(top_left), colour(top_left)));
+      }
       if (rules.background == Background::kAuto) {
-        background = cell_of(colour(v)) == common;
+        background = near(colour(v), cell_low, cell_high);
       }
       mask->content.push_back(!background);
     }
