@@ -114,31 +114,58 @@ inline bool in_range(const DeepPage& page, const std::uint8_t* row,
   return true;
 }
 
+// One past the last pixel from x on (at most end) of the colour red, green,
+// blue, eight at a time and then one at a time.
+inline std::uint32_t skip_colour(const std::uint8_t* row, std::uint32_t stride,
+                                 std::uint32_t x, std::uint32_t end,
+                                 std::uint8_t red, std::uint8_t green,
+                                 std::uint8_t blue) {
+  const std::uint64_t r = red * 0x0101010101010101u;
+  const std::uint64_t g = green * 0x0101010101010101u;
+  const std::uint64_t b = blue * 0x0101010101010101u;
+  while (x + 8 <= end &&
+         ((load8(row + x) ^ r) | (load8(row + stride + x) ^ g) |
+          (load8(row + 2 * stride + x) ^ b)) == 0) {
+    x += 8;
+  }
+  while (x < end && row[x] == red && row[stride + x] == green &&
+         row[2 * stride + x] == blue) {
+    ++x;
+  }
+  return x;
+}
+
+// One past the pixels from x on of pixel x's colour (x < end): a look at
+// the next pixel first, so that on noise, where it differs, the look is
+// all it costs.
+inline std::uint32_t skip_same(const std::uint8_t* row, std::uint32_t stride,
+                               std::uint32_t x, std::uint32_t end) {
+  const std::uint8_t r = row[x];
+  const std::uint8_t g = row[stride + x];
+  const std::uint8_t b = row[2 * stride + x];
+  ++x;
+  if (x == end || row[x] != r || row[stride + x] != g ||
+      row[2 * stride + x] != b) {
+    return x;
+  }
+  return skip_colour(row, stride, x + 1, end, r, g, b);
+}
+
 // One past the last background pixel from x on (at most end).
 inline std::uint32_t skip_background(const DeepPage& page,
                                      const std::uint8_t* row, std::uint32_t x,
                                      std::uint32_t end) {
   const std::uint32_t stride = page.bytes_per_line;
   if (page.planes == 3 && page.ranged) {
-    while (x < end && in_range(page, row, x)) ++x;
+    // A pixel in the range, then as many of its very colour as follow: on
+    // clean paper, most of them (the letter page in 3 planes: 2.3x fewer
+    // instructions for -p; noise 1.01x more).
+    while (x < end && in_range(page, row, x)) x = skip_same(row, stride, x, end);
     return x;
   }
   if (page.planes == 3) {
-    const std::uint64_t r = page.fill[0] * 0x0101010101010101u;
-    const std::uint64_t g = page.fill[1] * 0x0101010101010101u;
-    const std::uint64_t b = page.fill[2] * 0x0101010101010101u;
-    // Eight pixels at a time while all three planes are background.
-    while (x + 8 <= end &&
-           ((load8(row + x) ^ r) | (load8(row + stride + x) ^ g) |
-            (load8(row + 2 * stride + x) ^ b)) == 0) {
-      x += 8;
-    }
-    while (x < end && row[x] == page.fill[0] &&
-           row[stride + x] == page.fill[1] &&
-           row[2 * stride + x] == page.fill[2]) {
-      ++x;
-    }
-    return x;
+    return skip_colour(row, stride, x, end, page.fill[0], page.fill[1],
+                       page.fill[2]);
   }
   const std::uint64_t f = page.fill[0] * 0x0101010101010101u;
   while (x + 8 <= end && load8(row + x) == f) x += 8;

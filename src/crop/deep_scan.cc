@@ -95,8 +95,14 @@ CommonCell most_common_cell(ByteReader& in, const PcxHeader& input_header,
           }
           return;
         }
-        for (std::uint32_t x = 0; x < page.width; ++x) {
-          ++cells[cell_of(row[x], row[stride + x], row[2 * stride + x])];
+        // A pixel and the pixels of its very colour that follow, counted
+        // at once: paper is mostly such runs.
+        for (std::uint32_t x = 0; x < page.width;) {
+          const std::uint32_t end =
+              deep_detail::skip_same(row, stride, x, page.width);
+          cells[cell_of(row[x], row[stride + x], row[2 * stride + x])] +=
+              end - x;
+          x = end;
         }
       });
   for (unsigned i = 0; i < indexes.size(); ++i) {
