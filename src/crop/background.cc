@@ -52,10 +52,9 @@ struct BitCounts {
   std::uint8_t of[256];
   constexpr BitCounts() : of() {
     for (int v = 0; v < 256; ++v) {
-      of[v] = static_cast<std::uint8_t>((v & 1) + ((v >> 1) & 1) +
-                                        ((v >> 2) & 1) + ((v >> 3) & 1) +
-                                        ((v >> 4) & 1) + ((v >> 5) & 1) +
-                                        ((v >> 6) & 1) + ((v >> 7) & 1));
+      int n = 0;
+      for (int bits = v; bits != 0; bits >>= 1) n += bits & 1;
+      of[v] = static_cast<std::uint8_t>(n);
     }
   }
 };

@@ -170,8 +170,8 @@ CropPlan plan_of_majority(ByteReader& in, const PcxHeader& input_header,
     return plan;
   }
   bool black = false;
-  if (!in.seek(start) || !majority_is_black(in, input_header, rules.unit,
-                                            &black)) {
+  if (!in.seek(start) ||
+      !majority_is_black(in, input_header, rules.unit, &black)) {
     return plan;  // the caller finds the stream failed
   }
   if (black == guess_black) return plan;

@@ -54,8 +54,7 @@ inline bool palette_fits(std::uint64_t size) {
 // for kAuto) is background too. Leaves the stream where it was. False when
 // the source cannot seek; the caller asks failed().
 bool read_deep_page(ByteReader& in, const PcxHeader& input_header,
-                    Background background, std::uint8_t fuzz,
-                    DeepPage* page);
+                    Background background, std::uint8_t fuzz, DeepPage* page);
 
 // The content runs of one decoded row: visit(first_x, end_x) for each
 // stretch of content pixels in the window, left to right, end_x one past
@@ -123,9 +122,8 @@ inline std::uint32_t skip_colour(const std::uint8_t* row, std::uint32_t stride,
   const std::uint64_t r = red * 0x0101010101010101u;
   const std::uint64_t g = green * 0x0101010101010101u;
   const std::uint64_t b = blue * 0x0101010101010101u;
-  while (x + 8 <= end &&
-         ((load8(row + x) ^ r) | (load8(row + stride + x) ^ g) |
-          (load8(row + 2 * stride + x) ^ b)) == 0) {
+  while (x + 8 <= end && ((load8(row + x) ^ r) | (load8(row + stride + x) ^ g) |
+                          (load8(row + 2 * stride + x) ^ b)) == 0) {
     x += 8;
   }
   while (x < end && row[x] == red && row[stride + x] == green &&
@@ -160,7 +158,8 @@ inline std::uint32_t skip_background(const DeepPage& page,
     // A pixel in the range, then as many of its very colour as follow: on
     // clean paper, most of them (the letter page in 3 planes: 2.3x fewer
     // instructions for -p; noise 1.01x more).
-    while (x < end && in_range(page, row, x)) x = skip_same(row, stride, x, end);
+    while (x < end && in_range(page, row, x))
+      x = skip_same(row, stride, x, end);
     return x;
   }
   if (page.planes == 3) {

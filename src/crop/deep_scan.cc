@@ -187,8 +187,7 @@ void take_cell(std::uint32_t cell, int fill_index, std::uint8_t fuzz,
 }  // namespace
 
 bool read_deep_page(ByteReader& in, const PcxHeader& input_header,
-                    Background background, std::uint8_t fuzz,
-                    DeepPage* page) {
+                    Background background, std::uint8_t fuzz, DeepPage* page) {
   const std::uint64_t start = in.tell();
   page->planes = input_header.NPlanes();
   page->bytes_per_line = input_header.BytesPerLine();

@@ -59,8 +59,7 @@ bool rules_of(const edgecut_options* options, CropRules* rules) {
   edgecut_options_init(&defaults);
   const edgecut_options& o = options != nullptr ? *options : defaults;
   if (o.margin > 0xFFFF || o.despeckle > 0xFFFF || o.fuzz > 0xFF ||
-      o.sides == 0 ||
-      (o.sides & ~EDGECUT_SIDES_ALL) != 0) {
+      o.sides == 0 || (o.sides & ~EDGECUT_SIDES_ALL) != 0) {
     return false;
   }
   switch (o.background) {

@@ -331,11 +331,10 @@ TEST_F(Cli, FuzzCropsGreyPaperOfEightBits) {
     // level (246, 30 of 31, for 240 to 247) under auto, else the colour
     // named.
     const bool auto_cell = std::string(c.args).find("-b") == std::string::npos;
-    const std::uint8_t fill = auto_cell ? 246
-                              : std::string(c.args).find("top-left") !=
-                                      std::string::npos
-                                  ? 241
-                                  : 255;
+    const std::uint8_t fill =
+        auto_cell                                                   ? 246
+        : std::string(c.args).find("top-left") != std::string::npos ? 241
+                                                                    : 255;
     EXPECT_EQ(colour_crop(rows, h, c.box, Bytes(3, fill)),
               read_bytes(dir / "out.pcx"));
     fs::remove(dir / "out.pcx");
@@ -352,8 +351,7 @@ TEST_F(Cli, FuzzLeavesPagesOfBitsAsTheyAre) {
       ASSERT_EQ(0, run(std::string(args) + "in.pcx plain.pcx").status);
       const Result r = run(std::string(args) + "--fuzz=255 in.pcx fuzzed.pcx");
       EXPECT_EQ(0, r.status) << r.err;
-      EXPECT_EQ(read_bytes(dir / "plain.pcx"),
-                read_bytes(dir / "fuzzed.pcx"));
+      EXPECT_EQ(read_bytes(dir / "plain.pcx"), read_bytes(dir / "fuzzed.pcx"));
     }
   }
 }

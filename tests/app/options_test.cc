@@ -99,9 +99,9 @@ TEST(ParseOptions, FillsTheSettings) {
 // A number of levels, or a percentage of 255 rounded half up.
 TEST(ParseOptions, FuzzTakesLevelsOrAPercentage) {
   const std::pair<const char*, int> kGood[] = {
-      {"0", 0},      {"12", 12},    {"255", 255},   {"0%", 0},
-      {"10%", 26},   {"100%", 255}, {"2.5%", 6},    {"0.2%", 1},
-      {"0.19%", 0},  {"50%", 128},  {"99.9%", 255}, {"100.000000%", 255},
+      {"0", 0},         {"12", 12},    {"255", 255},   {"0%", 0},
+      {"10%", 26},      {"100%", 255}, {"2.5%", 6},    {"0.2%", 1},
+      {"0.19%", 0},     {"50%", 128},  {"99.9%", 255}, {"100.000000%", 255},
       {"4.000001%", 10}};
   EXPECT_EQ(0, parse({"a", "b"}).settings.rules.fuzz);
   for (const auto& [text, levels] : kGood) {
@@ -110,8 +110,8 @@ TEST(ParseOptions, FuzzTakesLevelsOrAPercentage) {
     EXPECT_EQ(levels, p.settings.rules.fuzz) << text;
   }
   for (const char* bad :
-       {"", "256", "-1", "+3", " 3", "3 ", "101%", "100.1%", "%", "1.%",
-        ".5%", "10%%", "1.1234567%", "1,5%", "0x10", "1e2"}) {
+       {"", "256", "-1", "+3", " 3", "3 ", "101%", "100.1%", "%", "1.%", ".5%",
+        "10%%", "1.1234567%", "1,5%", "0x10", "1e2"}) {
     const Parsed p = parse({std::string("--fuzz=") + bad, "a"});
     EXPECT_EQ(Request::kBadOption, p.request) << bad;
     EXPECT_EQ("Bad value \"" + std::string(bad) +

@@ -291,9 +291,8 @@ std::uint8_t plain_background(const Bytes& file, const CropRules& rules) {
   }
   // The bit most of the counted pixels have, white on a tie, every bit
   // looked at; missing bytes count as neither.
-  const std::uint32_t width = rules.unit == CropUnit::kPixels
-                                  ? pixel_window(h)
-                                  : 8u * h.BytesPerLine();
+  const std::uint32_t width =
+      rules.unit == CropUnit::kPixels ? pixel_window(h) : 8u * h.BytesPerLine();
   std::uint64_t set = 0;
   std::uint64_t counted = 0;
   for (std::uint32_t r = h.Ymin(); r <= h.Ymax(); ++r) {
