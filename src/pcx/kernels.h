@@ -46,6 +46,12 @@ struct Kernels {
   void (*count_row_bits)(std::uint8_t* row, const std::uint8_t* split,
                          std::uint8_t* total, std::uint8_t* next,
                          std::uint32_t from, std::uint32_t to);
+  // For each code byte of a classified block (code[0..b.size)) that starts
+  // a unit: counts[i] its count (a run's header's, 1 for a literal, 0 for an
+  // empty run) and values[i] its value (the byte after a header, a literal
+  // itself). Other bytes get what they get.
+  void (*unit_fields)(const CodeBlock& b, const std::uint8_t* code,
+                      std::uint8_t* counts, std::uint8_t* values);
 };
 
 // The table of the path the run takes.

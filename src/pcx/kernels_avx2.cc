@@ -180,7 +180,8 @@ EDGECUT_TARGET void count_row_bits(std::uint8_t* row, const std::uint8_t* split,
   }
 }
 
-const Kernels kKernels = {CodePath::kAvx2, classify_code, count_row_bits};
+const Kernels kKernels = {CodePath::kAvx2, classify_code, count_row_bits,
+                          sse2::unit_fields};
 
 }  // namespace avx2
 }  // namespace edgecut

@@ -84,7 +84,18 @@ void count_row_bits(std::uint8_t* row, const std::uint8_t* split,
   }
 }
 
-const Kernels kKernels = {CodePath::kPlain, classify_code, count_row_bits};
+void unit_fields(const CodeBlock& b, const std::uint8_t* code,
+                 std::uint8_t* counts, std::uint8_t* values) {
+  for (std::uint64_t units = b.headers | b.literals; units != 0;
+       units &= units - 1) {
+    const auto i = static_cast<unsigned>(__builtin_ctzll(units));
+    counts[i] = static_cast<std::uint8_t>(unit_count(code, b.headers, i));
+    values[i] = unit_value(code, b.headers, i);
+  }
+}
+
+const Kernels kKernels = {CodePath::kPlain, classify_code, count_row_bits,
+                          unit_fields};
 
 }  // namespace plain
 }  // namespace edgecut

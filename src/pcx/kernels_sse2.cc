@@ -185,7 +185,43 @@ void count_row_bits(std::uint8_t* row, const std::uint8_t* split,
   }
 }
 
-const Kernels kKernels = {CodePath::kSse2, classify_code, count_row_bits};
+// A block's unit fields all at once, so that no unit looks at its kind.
+// The AVX2 table takes these too.
+void unit_fields(const CodeBlock& b, const std::uint8_t* code,
+                 std::uint8_t* counts, std::uint8_t* values) {
+  // A block shorter than 64 bytes may end the buffer: read a copy.
+  alignas(16) std::uint8_t copy[64 + 16];
+  const std::uint8_t* in = code;
+  if (b.size < 64) {
+    std::memset(copy, 0, sizeof copy);
+    std::memcpy(copy, code, b.size);
+    in = copy;
+  }
+  const __m128i high2 = _mm_set1_epi8(static_cast<char>(0xC0));
+  const __m128i low6 = _mm_set1_epi8(0x3F);
+  const __m128i one = _mm_set1_epi8(1);
+  __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+  for (unsigned q = 0; q < 4; ++q) {
+    // A header's value at 63 would lie past the block: none is there.
+    const __m128i after =
+        q < 3 ? _mm_loadu_si128(
+                    reinterpret_cast<const __m128i*>(in + 16 * (q + 1)))
+              : _mm_setzero_si128();
+    const __m128i next =
+        _mm_or_si128(_mm_srli_si128(v, 1), _mm_slli_si128(after, 15));
+    const __m128i header = _mm_cmpeq_epi8(_mm_and_si128(v, high2), high2);
+    _mm_store_si128(reinterpret_cast<__m128i*>(counts + 16 * q),
+                    _mm_or_si128(_mm_and_si128(header, _mm_and_si128(v, low6)),
+                                 _mm_andnot_si128(header, one)));
+    _mm_store_si128(
+        reinterpret_cast<__m128i*>(values + 16 * q),
+        _mm_or_si128(_mm_and_si128(header, next), _mm_andnot_si128(header, v)));
+    v = after;
+  }
+}
+
+const Kernels kKernels = {CodePath::kSse2, classify_code, count_row_bits,
+                          unit_fields};
 
 }  // namespace sse2
 }  // namespace edgecut
