@@ -41,17 +41,6 @@ inline Splat diff_of(const Splat& value, const Splat& background) {
   return d;
 }
 
-// Each byte value's splat.
-struct Splats {
-  Splat of[256];
-  Splats() {
-    for (std::uint32_t v = 0; v < 256; ++v) of[v] = splat_of(v);
-  }
-};
-
-// Made once, at start.
-inline const Splats kSplats;
-
 // Each unit's count and value, at its first code byte, made for the whole
 // block at once, so that no unit looks at its kind.
 class UnitFields {

@@ -120,6 +120,9 @@ namespace plain {
 std::size_t classify_code(const std::uint8_t* code, std::size_t size,
                           std::uint8_t background, CodeUse use,
                           CodeBlock* blocks, std::size_t max_blocks);
+void add_bit_sums(const std::uint64_t* words, const std::uint64_t* split,
+                  std::uint64_t* total, std::uint64_t* next, std::uint32_t from,
+                  std::uint32_t to, unsigned lane);
 }  // namespace plain
 
 #if defined(__x86_64__)

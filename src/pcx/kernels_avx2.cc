@@ -140,10 +140,16 @@ EDGECUT_TARGET std::size_t classify_code(const std::uint8_t* code,
   return classify_for(code, size, background, use, blocks, max_blocks);
 }
 
-// The thumbnail's row counter.
+// The thumbnail's bit sums in lanes of 8 (every page of 1,600 pixels or
+// more), four words at a time, each byte's bits counted by two lookups of
+// a nibble's. Against the plain path's sums this earns only 8% of the
+// review of a book of 60 letter pages (-r -p --review -j 1; 7% of its
+// -p -d 8), short of the 10% a second way must earn. It stays because that
+// review would otherwise take some 1.17 times as long as at the release the
+// review is held to within 1.10 times of.
 namespace {
 
-EDGECUT_TARGET __m256i row_bits_of(__m256i v) {
+EDGECUT_TARGET __m256i byte_bits_of(__m256i v) {
   const __m256i table =
       _mm256_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4, 0, 1, 1,
                        2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4);
@@ -154,34 +160,39 @@ EDGECUT_TARGET __m256i row_bits_of(__m256i v) {
                          _mm256_shuffle_epi8(table, high));
 }
 
-EDGECUT_TARGET __m256i load_row(const std::uint8_t* p) {
+EDGECUT_TARGET __m256i load_words(const std::uint64_t* p) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
 
-EDGECUT_TARGET void store_row(std::uint8_t* p, __m256i v) {
+EDGECUT_TARGET void store_words(std::uint64_t* p, __m256i v) {
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
 }
 
 }  // namespace
 
-EDGECUT_TARGET void count_row_bits(std::uint8_t* row, const std::uint8_t* split,
-                                   std::uint8_t* total, std::uint8_t* next,
-                                   std::uint32_t from, std::uint32_t to) {
-  const __m256i zero = _mm256_setzero_si256();
-  for (std::uint32_t i = from; i < to; i += 32) {
-    const __m256i v = load_row(row + i);
-    if (_mm256_testz_si256(v, v) != 0) continue;
-    store_row(total + i, _mm256_add_epi8(load_row(total + i), row_bits_of(v)));
-    store_row(
-        next + i,
-        _mm256_add_epi8(load_row(next + i),
-                        row_bits_of(_mm256_and_si256(v, load_row(split + i)))));
-    store_row(row + i, zero);
+EDGECUT_TARGET void add_bit_sums(const std::uint64_t* words,
+                                 const std::uint64_t* split,
+                                 std::uint64_t* total, std::uint64_t* next,
+                                 std::uint32_t from, std::uint32_t to,
+                                 unsigned lane) {
+  std::uint32_t i = from;
+  // Byte k of a word is its lane k on this little-endian processor.
+  if (lane == 8) {
+    for (; i + 3u <= to; i += 4u) {
+      const __m256i v = load_words(words + i);
+      if (_mm256_testz_si256(v, v) != 0) continue;
+      store_words(total + i,
+                  _mm256_add_epi8(load_words(total + i), byte_bits_of(v)));
+      store_words(next + i, _mm256_add_epi8(load_words(next + i),
+                                            byte_bits_of(_mm256_and_si256(
+                                                v, load_words(split + i)))));
+    }
   }
+  if (i <= to) plain::add_bit_sums(words, split, total, next, i, to, lane);
 }
 
-const Kernels kKernels = {CodePath::kAvx2, classify_code, count_row_bits,
-                          sse2::unit_fields};
+const Kernels kKernels = {CodePath::kAvx2, classify_code, sse2::unit_fields,
+                          add_bit_sums};
 
 }  // namespace avx2
 }  // namespace edgecut

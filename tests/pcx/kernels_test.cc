@@ -1,5 +1,7 @@
 // The kernels beside the classifier, on every code path: a classified
-// block's unit fields against its units read one at a time.
+// block's unit fields against its units read one at a time, and the
+// thumbnail's bit sums against a count bit by bit, in lanes of each width,
+// for words of every density and ranges of any length and start.
 #include "pcx/kernels.h"
 
 #include <gtest/gtest.h>
@@ -54,6 +56,61 @@ TEST(UnitFields, EveryPathReadsEachUnitsCountAndValue) {
           ASSERT_EQ(unit_value(at, b.headers, i), values[i]) << "unit " << i;
         }
       }
+    }
+  }
+}
+
+TEST(BitSums, EveryPathCountsEachLanesBits) {
+  std::mt19937 rng(8);
+  for (int round = 0; round < 400; ++round) {
+    const unsigned lane = 1u << pick(rng, 0, 3);
+    const auto size = static_cast<std::uint32_t>(pick(rng, 1, 40));
+    const auto from = static_cast<std::uint32_t>(pick(rng, 0, int(size) - 1));
+    const auto to =
+        static_cast<std::uint32_t>(pick(rng, int(from), int(size) - 1));
+    const int density = pick(rng, 0, 100);
+    std::vector<std::uint64_t> words(size);
+    std::vector<std::uint64_t> split(size);
+    for (std::uint32_t i = 0; i < size; ++i) {
+      for (unsigned bit = 0; bit < 64; ++bit) {
+        if (pick(rng, 0, 99) < density) words[i] |= std::uint64_t{1} << bit;
+        if (pick(rng, 0, 1)) split[i] |= std::uint64_t{1} << bit;
+      }
+      if (pick(rng, 0, 3) == 0) words[i] = 0;  // whole words of background
+    }
+    // Sums of earlier rows, small enough for one more row in every lane.
+    std::vector<std::uint64_t> total(size);
+    std::vector<std::uint64_t> next(size);
+    const unsigned room = (1u << lane) - 1u - lane;
+    for (std::uint32_t i = 0; i < size; ++i) {
+      for (unsigned k = 0; k < 64; k += lane) {
+        const auto n = static_cast<std::uint64_t>(pick(rng, 0, int(room)));
+        total[i] |= n << k;
+        next[i] |= static_cast<std::uint64_t>(pick(rng, 0, int(n))) << k;
+      }
+    }
+    // Bit by bit.
+    std::vector<std::uint64_t> want_total = total;
+    std::vector<std::uint64_t> want_next = next;
+    for (std::uint32_t i = from; i <= to; ++i) {
+      for (unsigned bit = 0; bit < 64; ++bit) {
+        if ((words[i] >> bit & 1u) == 0) continue;
+        const std::uint64_t one = std::uint64_t{1} << (bit / lane * lane);
+        want_total[i] += one;
+        if ((split[i] >> bit & 1u) != 0) want_next[i] += one;
+      }
+    }
+    for (const CodePath path : available_code_paths()) {
+      SCOPED_TRACE(::testing::Message()
+                   << code_path_name(path) << ", round " << round << ", lane "
+                   << lane << ", words " << from << " to " << to);
+      const ScopedCodePath use(path);
+      std::vector<std::uint64_t> got_total = total;
+      std::vector<std::uint64_t> got_next = next;
+      kernels().add_bit_sums(words.data(), split.data(), got_total.data(),
+                             got_next.data(), from, to, lane);
+      ASSERT_EQ(want_total, got_total);
+      ASSERT_EQ(want_next, got_next);
     }
   }
 }
