@@ -285,9 +285,9 @@ void check_deep(const Bytes& file, CropRules rules) {
     const ScopedCodePath use(path);
     for (std::size_t chunk : {1 + file.size() % 5, ByteReader::kBufferSize}) {
       const MemoryRun r = run_on_memory(file, rules, chunk);
-      require(r.outcome == Outcome::kNotMonochrome ||
-                  r.outcome == Outcome::kTruncated ||
-                  r.outcome == Outcome::kDone,
+      require(r.outcome == StatusCode::kNotMonochrome ||
+                  r.outcome == StatusCode::kTruncated ||
+                  r.outcome == StatusCode::kOk,
               "8 bits: outcome");
       require(first || (r.outcome == run.outcome && r.output == run.output),
               "8 bits: paths or chunks differ");
@@ -298,11 +298,11 @@ void check_deep(const Bytes& file, CropRules rules) {
   // The box is the flood fill's over the page's content pixels (with neither
   // -d nor -e, every content pixel's), widened by the rules.
   const ReferenceGroups groups = reference_groups(file, rules);
-  if (run.outcome != Outcome::kNotMonochrome) {
-    require(groups.truncated == (run.outcome == Outcome::kTruncated),
+  if (run.outcome != StatusCode::kNotMonochrome) {
+    require(groups.truncated == (run.outcome == StatusCode::kTruncated),
             "8 bits: the reference's truncation differs");
   }
-  if (run.outcome != Outcome::kDone) return;
+  if (run.outcome != StatusCode::kOk) return;
   const PcxHeader in_header = header_of(file);
   const PixelBox& g = groups.box;
   require(run.plan.empty == g.empty(), "8 bits: the reference's content");
@@ -369,7 +369,7 @@ void check_deep(const Bytes& file, CropRules rules) {
       rules.background != Background::kAuto && !rules.ignore_edges &&
       pixel_window(out_header) == width) {
     const MemoryRun again = run_on_memory(run.output, rules);
-    require(again.outcome == Outcome::kDone && again.output == run.output,
+    require(again.outcome == StatusCode::kOk && again.output == run.output,
             "8 bits: cropping again changed the output");
   }
 }
@@ -389,16 +389,22 @@ void check_rules(const Bytes& file) {
               "under rules, the reference wrote other bytes");
     }
   }
-  if (run.outcome != Outcome::kDone) return;
+  if (run.outcome != StatusCode::kOk) return;
   if (rules.unit == CropUnit::kPixels) {
     check_pixels(file, rules, run);
   } else {
     strict_rows(run.output);
   }
-  // Without the edges' groups, the text may touch the new edges.
+  // Without the edges' groups, the text may touch the new edges. A
+  // background found on the page is cropped to again in the colour found:
+  // the crop's own top-left pixel may be another.
   if (!rules.ignore_edges) {
-    const MemoryRun again = run_on_memory(run.output, rules);
-    require(again.outcome == Outcome::kDone && again.output == run.output,
+    CropRules same = rules;
+    if (rules.background == Background::kAuto) {
+      same.background = background_named(run.plan.background);
+    }
+    const MemoryRun again = run_on_memory(run.output, same);
+    require(again.outcome == StatusCode::kOk && again.output == run.output,
             "cropping again under the rules changed the output");
   }
 }
@@ -424,9 +430,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     const ScopedCodePath use(path);
     for (std::size_t chunk : {1 + size % 7, ByteReader::kBufferSize}) {
       run = run_on_memory(file, chunk);
-      require(run.outcome == Outcome::kNotMonochrome ||
-                  run.outcome == Outcome::kTruncated ||
-                  run.outcome == Outcome::kDone,
+      require(run.outcome == StatusCode::kNotMonochrome ||
+                  run.outcome == StatusCode::kTruncated ||
+                  run.outcome == StatusCode::kOk,
               "outcome");
       require(reference.outcome == run.outcome,
               "the reference's outcome differs");
@@ -434,10 +440,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
               "the reference wrote other bytes");
     }
   }
-  if (run.outcome != Outcome::kDone) return 0;
+  if (run.outcome != StatusCode::kOk) return 0;
   check_written(file, run);
   const MemoryRun again = run_on_memory(run.output);
-  require(again.outcome == Outcome::kDone && again.output == run.output,
+  require(again.outcome == StatusCode::kOk && again.output == run.output,
           "cropping again changed the output");
   return 0;
 }

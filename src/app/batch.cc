@@ -19,7 +19,6 @@
 #include <shared_mutex>
 #include <utility>
 
-#include "app/cause.h"
 #include "app/json_report.h"
 #include "app/limits.h"
 #include "app/messages.h"
@@ -30,29 +29,15 @@
 namespace edgecut {
 namespace {
 
-// Why list_jobs refused a job before anything was opened.
-Cause listing_cause(const Job& job) {
-  if (job.refused == Outcome::kSameFile) {
-    return found_cause("the output " + job.output + " is an input of this run");
-  }
-  if (job.refused == Outcome::kSharedOutput) {
-    return found_cause("another input's output is this same file", job.output);
-  }
-  if (job.input == "-") {
-    return found_cause("standard input has no name to write its crop under");
-  }
-  return Cause();
-}
-
 FileRun run_job(const Job& job, const Settings& settings) {
-  if (job.refused != Outcome::kDone) {
+  if (!job.refused.ok()) {
     FileRun run;
-    run.outcome = job.refused;
-    run.cause = listing_cause(job);
+    run.status = job.refused;
     return run;
   }
-  return run_one(job.input, job.output.empty() ? nullptr : &job.output,
-                 settings);
+  // --report writes nothing; every other form has an output, even one
+  // named "", which cannot be created.
+  return run_one(job.input, settings.report ? nullptr : &job.output, settings);
 }
 
 // The runs finished so far: workers fill slots in any order, the printer
@@ -162,45 +147,45 @@ unsigned thread_count(unsigned asked, std::size_t files) {
 
 // Out of memory, or a call that failed for want of it.
 bool short_of_memory(const FileRun& run) {
-  return run.outcome == Outcome::kOutOfMemory ||
-         (run.outcome != Outcome::kDone && run.cause.error == ENOMEM);
+  return run.status.code() == StatusCode::kOutOfMemory ||
+         run.status.error_number() == ENOMEM;
 }
 
 }  // namespace
 
 int run_batch(const std::vector<Job>& jobs, const Settings& settings,
-              Review* review) {
+              const Telling& telling) {
   return run_batch(
       jobs, settings, [&](std::size_t i) { return run_job(jobs[i], settings); },
-      review);
+      telling);
 }
 
 int run_batch(const std::vector<Job>& jobs, const Settings& settings,
-              const JobRunner& run_job, Review* review) {
+              const JobRunner& run_job, const Telling& telling) {
   Progress progress(jobs.size(), stderr);
-  // The review page on standard output takes the lines' place there.
-  std::FILE* const lines =
-      review != nullptr && review->on_standard_output() ? stderr : stdout;
+  std::FILE* const lines = telling.lines;
+  Review* const review = telling.review;
   int status = 0;
   // What job i came to: its line, if it has one, and its page in the review.
   auto tell = [&](std::size_t i, const FileRun& run) {
     if (settings.json) {
       progress.erase();
       say(json_record(jobs[i].input, run), lines);
-      status = std::max(status, exit_status(run.outcome));
-    } else if (settings.report && run.outcome == Outcome::kDone) {
+      status = std::max(status, run.status.exit_status());
+    } else if (settings.report && run.status.ok()) {
       progress.erase();
       report_geometry(jobs[i].input, run.geometry, lines);
-    } else if (run.outcome != Outcome::kDone) {
+    } else if (!telling.named) {
+      status = std::max(status, report(run.status, lines));
+      if (settings.verbose) tell_reason(jobs[i].input, run.status, stderr);
+    } else if (!run.status.ok()) {
       progress.erase();
       // That line is about the output, which two inputs share.
-      const std::string& named = run.outcome == Outcome::kSharedOutput
+      const std::string& named = run.status.code() == StatusCode::kSharedOutput
                                      ? jobs[i].output
                                      : jobs[i].input;
-      status = std::max(status, report_file(named, run.outcome, lines));
-      if (settings.verbose) {
-        tell_cause(jobs[i].input, run.outcome, run.cause, stderr);
-      }
+      status = std::max(status, report_file(named, run.status, lines));
+      if (settings.verbose) tell_reason(jobs[i].input, run.status, stderr);
     }
     if (review != nullptr) review->add(jobs[i].input, run);
   };
@@ -222,13 +207,12 @@ int run_batch(const std::vector<Job>& jobs, const Settings& settings,
   Results results;
   OneAtATime one_at_a_time;
   FileRun out_of_memory;
-  out_of_memory.outcome = Outcome::kOutOfMemory;
-  out_of_memory.cause = system_cause(ENOMEM);
+  out_of_memory.status = Status::system(StatusCode::kOutOfMemory, ENOMEM);
   results.runs.resize(jobs.size());
   results.done.assign(jobs.size(), false);
   std::atomic<std::size_t> next{0};
 
-  // Threads only take the next index and store the outcome.
+  // Threads only take the next index and store the run.
   auto work = [&]() {
     for (;;) {
       const std::size_t i = next.fetch_add(1);

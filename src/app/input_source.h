@@ -5,40 +5,35 @@
 
 #include <cstdio>
 
-#include "app/cause.h"
+#include "crop/status.h"
 
 namespace edgecut {
 
-enum class InputResult {
-  kOpened,
-  kCannotOpen,            // missing, no permission, a directory
-  kCannotRead,            // a read error while copying it aside
-  kCannotWriteTemporary,  // the copy could not be made or filled
-  kNotMonochrome,         // a source copied aside has no header we take
-  kWouldWait,             // a FIFO or a terminal, not read: see open_input
-};
-
 // An input ready for two passes: file is at the first byte of the image and
 // can seek back to it.
+// Unless opened, status says why not: kCannotOpenInput (missing, no
+// permission, a directory), kCannotReadInput (a read error while copying it
+// aside), kCannotWriteTemporary (the copy could not be made or filled) or
+// kNotMonochrome (a source copied aside has no header we take).
 struct InputSource {
-  InputResult result = InputResult::kCannotOpen;
+  Status status = Status(StatusCode::kCannotOpenInput);
   std::FILE* file = nullptr;  // the caller's to fclose; null unless opened
   struct stat identity {};    // of the named file itself, even when copied
   bool copied = false;        // read through an unnamed temporary copy
-  Cause cause;                // unless opened: why not
+  bool unread = false;        // a FIFO or a terminal, not read: see open_input
 };
 
 // Opens name for reading; "-" is standard input. A regular file or block
 // device that seeks is read as it is. Anything else (a pipe, a socket, a
 // terminal, a FIFO, a character device, or standard input left part-way
 // through a file) is first copied, before any output exists, to an unnamed
-// file under $TMPDIR (or /tmp): its header is checked first (kNotMonochrome
-// before anything is written), then the code of the rows the header names is
-// copied and nothing after it, so an endless source is read no further.
-// A named input is opened without waiting for a FIFO's writer. With
-// files_only a FIFO or a terminal is not read at all (kWouldWait, with its
-// identity): such a run needs a file it can read again, and reading one
-// first could wait forever.
+// file under $TMPDIR (or /tmp), as copy_aside copies: its header is checked
+// first (kNotMonochrome before anything is written), then the code of the
+// rows the header names is copied and nothing after it, so an endless source
+// is read no further. A named input is opened without waiting for a FIFO's
+// writer. With files_only a FIFO or a terminal is not read at all (unread,
+// with its identity): such a run needs a file it can read again, and reading
+// one first could wait forever.
 InputSource open_input(const char* name, bool files_only = false);
 
 // An unnamed file in dir, open to read and write: O_TMPFILE where the file

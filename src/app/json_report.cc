@@ -3,7 +3,6 @@
 #include <nlohmann/json.hpp>
 
 #include "app/base64.h"
-#include "app/messages.h"
 
 namespace edgecut {
 namespace {
@@ -30,9 +29,9 @@ std::string json_record(const std::string& name, const FileRun& run) {
   } else {
     j["file_base64"] = base64(name);
   }
-  if (run.outcome != Outcome::kDone) {
-    j["status"] = exit_status(run.outcome);
-    j["error"] = file_message(run.outcome);
+  if (!run.status.ok()) {
+    j["status"] = run.status.exit_status();
+    j["error"] = run.status.file_message();
     return j.dump();
   }
   const Geometry& g = run.geometry;

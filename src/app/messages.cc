@@ -7,48 +7,8 @@
 namespace edgecut {
 namespace {
 
-struct Entry {
-  Outcome outcome;
-  int status;
-  const char* text;
-};
-
-#define EDGECUT_SHARED_OUTPUT \
-  "Two inputs would be written to this file; nothing was written."
-#define EDGECUT_TITLE "EDGECUT 0.1, by the edgecut developers"
-#define EDGECUT_USAGE                            \
-  "\n" EDGECUT_TITLE                             \
-  "\n"                                           \
-  "Crop white borders of PCX.NVT output files\n" \
-  "\n"                                           \
-  "Syntax:\tEDGECUT <orig_pcx_file> <new_pcx_file>"
-
-// Batch scripts match these texts and statuses: change none of them.
-constexpr Entry kEntries[] = {
-    {Outcome::kDone, 0, ""},
-    {Outcome::kUsage, 255, EDGECUT_USAGE},
-    {Outcome::kCannotOpenInput, 255, "Cannot open input file."},
-    {Outcome::kNotMonochrome, 2, "Invalid file format (monochrome PCX only)."},
-    {Outcome::kCannotReadInput, 255, "Cannot read input file."},
-    {Outcome::kSameFile, 255, "Input and output are the same file."},
-    {Outcome::kTruncated, 3, "Input file is truncated."},
-    {Outcome::kCannotCreateOutput, 255, "Cannot create output file."},
-    {Outcome::kCannotWriteOutput, 255, "Cannot write output file."},
-    // Closing a file we only read: nothing is said, the status tells.
-    {Outcome::kCannotCloseInput, 255, ""},
-    {Outcome::kCannotWriteTemporary, 255, "Cannot write temporary file."},
-    {Outcome::kInputChanged, 255, "Input file changed during the run."},
-    {Outcome::kTerminalOutput, 255, "Will not write an image to a terminal."},
-    {Outcome::kOutOfMemory, 255, "Out of memory."},
-    {Outcome::kCannotWriteReview, 255, "Cannot write review file."},
-    {Outcome::kSharedOutput, 255, EDGECUT_SHARED_OUTPUT},
-};
-
-// Where a line must name the file, a silent outcome still needs words.
-constexpr char kCannotCloseInput[] = "Cannot close input file.";
-
 // The forms before the options: a lone `-` is a standard stream.
-constexpr char kHelpForms[] = EDGECUT_TITLE
+constexpr char kHelpForms[] =
     "\n"
     "Crop white borders of PCX.NVT output files\n"
     "\n"
@@ -64,16 +24,7 @@ constexpr char kHelpForms[] = EDGECUT_TITLE
 
 constexpr char kTryHelp[] = " Try \"edgecut --help\".";
 
-const Entry& entry(Outcome outcome) {
-  for (const Entry& e : kEntries) {
-    if (e.outcome == outcome) return e;
-  }
-  return kEntries[0];  // unreachable: every outcome has a row
-}
-
 }  // namespace
-
-const char* message(Outcome outcome) { return entry(outcome).text; }
 
 void say(const std::string& line, std::FILE* to) {
   const std::string whole = line + "\n";
@@ -81,17 +32,10 @@ void say(const std::string& line, std::FILE* to) {
   std::fflush(to);
 }
 
-int exit_status(Outcome outcome) { return entry(outcome).status; }
-
-int report(Outcome outcome, std::FILE* to) {
-  const Entry& e = entry(outcome);
-  if (*e.text != '\0') say(e.text, to);
-  return e.status;
-}
-
-const char* file_message(Outcome outcome) {
-  const Entry& e = entry(outcome);
-  return *e.text != '\0' ? e.text : kCannotCloseInput;
+int report(const Status& status, std::FILE* to) {
+  const char* text = status.message();
+  if (*text != '\0') say(text, to);
+  return status.exit_status();
 }
 
 std::string shown_name(const std::string& name) {
@@ -136,11 +80,19 @@ std::string shown_name(const std::string& name) {
   return out;
 }
 
-int report_file(const std::string& name, Outcome outcome, std::FILE* to) {
-  const Entry& e = entry(outcome);
-  if (outcome == Outcome::kDone) return e.status;
-  say(shown_name(name) + ": " + file_message(outcome), to);
-  return e.status;
+int report_file(const std::string& name, const Status& status, std::FILE* to) {
+  if (status.ok()) return status.exit_status();
+  say(shown_name(name) + ": " + status.file_message(), to);
+  return status.exit_status();
+}
+
+void tell_reason(const std::string& input, const Status& status,
+                 std::FILE* to) {
+  if (status.ok()) return;
+  // The reason may quote a name too.
+  say("edgecut: " + shown_name(status.file().empty() ? input : status.file()) +
+          ": " + shown_name(status.reason()),
+      to);
 }
 
 void report_geometry(const std::string& name, const Geometry& g,
@@ -151,9 +103,11 @@ void report_geometry(const std::string& name, const Geometry& g,
       to);
 }
 
-std::string help_text() { return kHelpForms + options_help(); }
+std::string help_text() { return title_line() + (kHelpForms + options_help()); }
 
-const char* collision_text() { return EDGECUT_SHARED_OUTPUT; }
+const char* collision_text() {
+  return status_message(StatusCode::kSharedOutput);
+}
 
 const char* input_collision_text() {
   return "This input would be written over by a crop; nothing was written.";
@@ -163,7 +117,7 @@ const char* not_directory_text() {
   return "Not a directory; nothing was written.";
 }
 
-const char* version_line() { return EDGECUT_TITLE; }
+const char* version_line() { return title_line(); }
 
 std::string unknown_option_line(const std::string& given) {
   return "Unknown option \"" + given + "\"." + kTryHelp;

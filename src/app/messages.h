@@ -5,44 +5,17 @@
 #include <string>
 
 #include "crop/crop_rules.h"
+#include "crop/status.h"
 
 namespace edgecut {
 
-// How the run of one file ended; messages.cc gives each its text and exit
-// status.
-enum class Outcome {
-  kDone,
-  kUsage,
-  kCannotOpenInput,
-  kNotMonochrome,
-  kCannotReadInput,
-  kSameFile,
-  kTruncated,
-  kCannotCreateOutput,
-  kCannotWriteOutput,
-  kCannotCloseInput,
-  kCannotWriteTemporary,
-  kInputChanged,    // --uniform: between the scan and the write
-  kTerminalOutput,  // the image would go to a terminal
-  kOutOfMemory,
-  kCannotWriteReview,
-  // Two jobs' outputs are one file (a link): "OUTPUT: " its text.
-  kSharedOutput,
-};
+// The command's words for each status: its fixed text and exit status come
+// from the one table in crop/status.cc; the lines below put them on a
+// stream, with the file's name where several files are run.
 
-// The text written for an outcome, without its final line end; empty when
-// nothing is written.
-const char* message(Outcome outcome);
-
-// Writes the outcome's text, if any, as one line to `to` and returns its exit
-// status.
-int report(Outcome outcome, std::FILE* to);
-
-// The exit status of an outcome, for a report that carries it as a value.
-int exit_status(Outcome outcome);
-
-// The MESSAGE of "NAME: MESSAGE" for a refused file: never empty.
-const char* file_message(Outcome outcome);
+// Writes the status's text, if any, as one line to `to` and returns its
+// exit status.
+int report(const Status& status, std::FILE* to);
 
 // A file name as a line shows it: its control characters escaped as C
 // writes them (\n, \t, \x1b), so that a name never breaks or forges a line.
@@ -51,7 +24,12 @@ std::string shown_name(const std::string& name);
 
 // With several files: "NAME: MESSAGE" for a refused file, nothing for one
 // that was written. Returns the exit status.
-int report_file(const std::string& name, Outcome outcome, std::FILE* to);
+int report_file(const std::string& name, const Status& status, std::FILE* to);
+
+// -v: "edgecut: NAME: REASON" for a refused file, NAME the input's name as
+// given unless the status names another file. Nothing for a file written.
+// Call from one thread at a time (strerror).
+void tell_reason(const std::string& input, const Status& status, std::FILE* to);
 
 // --report: "WIDTHxHEIGHT+LEFT+TOP NAME".
 void report_geometry(const std::string& name, const Geometry& g, std::FILE* to);

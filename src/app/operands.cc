@@ -75,7 +75,7 @@ void look_up(const std::vector<Job>& jobs, bool in_place, unsigned threads,
   outputs->assign(jobs.size(), Looked());
   auto one = [&](std::size_t i) {
     const Job& job = jobs[i];
-    if (job.refused != Outcome::kDone) return;
+    if (!job.refused.ok()) return;
     Looked& in = (*inputs)[i];
     in.exists = identity_of(job.input, &in.id);
     Looked& out = (*outputs)[i];
@@ -91,6 +91,18 @@ void look_up(const std::vector<Job>& jobs, bool in_place, unsigned threads,
     return;
   }
   for_each_index(jobs.size(), threads, one, kLookupThreads);
+}
+
+Status shared_output(const Job& job) {
+  return Status::found(StatusCode::kSharedOutput,
+                       "another input's output is this same file")
+      .about(job.output);
+}
+
+// Standard input has no name to write under or to replace.
+Status nameless_input() {
+  return Status::found(StatusCode::kCannotOpenInput,
+                       "standard input has no name to write its crop under");
 }
 
 // Refuses every job whose output is an input of the run: writing it would
@@ -116,15 +128,18 @@ void refuse_clashing_outputs(std::vector<Job>* jobs, bool in_place,
   }
   for (std::size_t i = 0; i < jobs->size(); ++i) {
     const Looked& o = out[i];
+    Job& job = (*jobs)[i];
     if (o.reached && new_outputs[{o.dir, o.name}] > 1) {
-      (*jobs)[i].refused = Outcome::kSharedOutput;
+      job.refused = shared_output(job);
     }
     if (!o.exists) continue;
     const auto found = inputs.find(o.id);
     if (found != inputs.end() && found->second > (in_place ? 1 : 0)) {
-      (*jobs)[i].refused = Outcome::kSameFile;
+      job.refused =
+          Status::found(StatusCode::kSameFile, "the output " + job.output +
+                                                   " is an input of this run");
     } else if (!in_place && outputs[o.id] > 1) {
-      (*jobs)[i].refused = Outcome::kSharedOutput;
+      job.refused = shared_output(job);
     }
   }
 }
@@ -157,9 +172,9 @@ JobList suffix_jobs(const Settings& settings) {
     return list;
   };
   for (const std::string& name : ops) {
-    Job job{name, with_suffix(name, settings.suffix)};
+    Job job{name, with_suffix(name, settings.suffix), Status()};
     if (name == "-") {
-      job.refused = Outcome::kCannotOpenInput;
+      job.refused = nameless_input();
       job.output.clear();
     } else {
       const bool is_input = inputs.count(job.output) != 0;
@@ -207,9 +222,9 @@ JobList list_jobs(const Settings& settings) {
     if (ops.empty()) return list;
     list.form = JobList::Form::kBatch;
     for (const std::string& name : ops) {
-      Job job{name, settings.in_place ? name : std::string()};
+      Job job{name, settings.in_place ? name : std::string(), Status()};
       if (settings.in_place && name == "-") {
-        job.refused = Outcome::kCannotOpenInput;
+        job.refused = nameless_input();
       }
       list.jobs.push_back(std::move(job));
     }
@@ -225,15 +240,15 @@ JobList list_jobs(const Settings& settings) {
       return list;
     }
     list.form = JobList::Form::kSingle;
-    list.jobs.push_back({ops[0], ops[1]});
+    list.jobs.push_back({ops[0], ops[1], Status()});
     return list;
   }
   list.form = JobList::Form::kBatch;
   std::set<std::string> outputs;
   for (std::size_t i = 0; i + 1 < ops.size(); ++i) {
-    Job job{ops[i], in_directory(ops.back(), base_name(ops[i]))};
+    Job job{ops[i], in_directory(ops.back(), base_name(ops[i])), Status()};
     if (ops[i] == "-") {
-      job.refused = Outcome::kCannotOpenInput;
+      job.refused = nameless_input();
     } else if (!outputs.insert(job.output).second) {
       list.form = JobList::Form::kCollision;
       list.named = job.output;

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "app/messages.h"
 #include "app/options.h"
+#include "crop/status.h"
 
 namespace edgecut {
 
@@ -14,8 +14,8 @@ namespace edgecut {
 struct Job {
   std::string input;
   std::string output;
-  // Not kDone: the file is refused so, before anything is opened.
-  Outcome refused = Outcome::kDone;
+  // Not ok: the file is refused so, before anything is opened.
+  Status refused;
 };
 
 // What the operands mean under the settings.

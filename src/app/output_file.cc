@@ -123,9 +123,8 @@ bool names_standard_output(const std::string& name) {
 
 OutputFile::~OutputFile() { abandon(); }
 
-OutputFile::OpenResult OutputFile::open(const char* name,
-                                        const struct stat& input,
-                                        Options options) {
+Status OutputFile::open(const char* name, const struct stat& input,
+                        Options options) {
   assert(mode == Mode::kClosed);
   settings = options;
   input_dev = input.st_dev;
@@ -148,7 +147,7 @@ OutputFile::OpenResult OutputFile::open(const char* name,
   // look again at what stands there now.
   for (int look = 1;; ++look) {
     bool moved = false;
-    const OpenResult result = open_regular(name, exists, named, input, &moved);
+    Status result = open_regular(name, exists, named, input, &moved);
     if (!moved || look == kLooks) return result;
     exists = stat(name, &named) == 0;
     if (!exists && errno != ENOENT) return refuse(errno);
@@ -158,8 +157,7 @@ OutputFile::OpenResult OutputFile::open(const char* name,
   }
 }
 
-OutputFile::OpenResult OutputFile::open_unreplaceable(const char* name,
-                                                      bool standard_output) {
+Status OutputFile::open_unreplaceable(const char* name, bool standard_output) {
   // Standard output, by name or by identity, keeps the shell's offset and
   // its choice of truncating or appending.
   if (settings.replacing_input) {
@@ -171,10 +169,9 @@ OutputFile::OpenResult OutputFile::open_unreplaceable(const char* name,
   return open_direct(fd, Mode::kDirect);
 }
 
-OutputFile::OpenResult OutputFile::open_regular(const char* name, bool exists,
-                                                const struct stat& named,
-                                                const struct stat& input,
-                                                bool* moved) {
+Status OutputFile::open_regular(const char* name, bool exists,
+                                const struct stat& named,
+                                const struct stat& input, bool* moved) {
   // A rename would replace a file we may not write; refuse it, as opening it
   // for writing is refused.
   if (exists && faccessat(AT_FDCWD, name, W_OK, AT_EACCESS) != 0) {
@@ -194,17 +191,18 @@ OutputFile::OpenResult OutputFile::open_regular(const char* name, bool exists,
     // file: only the name itself leads there.
     target = name;
     return open_in_place(
-        found_cause("reached through a link that names no path, so not "
-                    "replaced by its crop"));
+        Status::found(StatusCode::kCannotCreateOutput,
+                      "reached through a link that names no path, so not "
+                      "replaced by its crop"));
   }
   return open_temporary(&named, input);
 }
 
-OutputFile::OpenResult OutputFile::open_temporary(const struct stat* old,
-                                                  const struct stat& input) {
+Status OutputFile::open_temporary(const struct stat* old,
+                                  const struct stat& input) {
   if (old != nullptr) {
     if (!settings.replacing_input && same_file(*old, input)) {
-      return OpenResult::kSameFile;
+      return Status(StatusCode::kSameFile);
     }
     replaced = *old;
     replacing = true;
@@ -220,11 +218,11 @@ OutputFile::OpenResult OutputFile::open_temporary(const struct stat* old,
   // directory that takes no new file.
   if (old != nullptr && sticky_refuses_rename(dir, *old)) {
     replacing = false;
-    return open_in_place(system_cause(EPERM));
+    return open_in_place(refuse(EPERM));
   }
   // Nothing to remove if we are stopped, and one directory operation, not
   // two; where the file system refuses, the named file says what is wrong.
-  if (old == nullptr && open_unnamed(dir, new_bits)) return OpenResult::kOpened;
+  if (old == nullptr && open_unnamed(dir, new_bits)) return Status();
   TemporaryFile t = create_temporary(dir + ".edgecut-", new_bits);
   if (t.fd < 0) {
     const int error = errno;
@@ -232,7 +230,7 @@ OutputFile::OpenResult OutputFile::open_temporary(const struct stat* old,
     if (old != nullptr &&
         (error == EACCES || error == EPERM || error == EROFS)) {
       replacing = false;
-      return open_in_place(system_cause(error));
+      return open_in_place(refuse(error));
     }
     return refuse(error);
   }
@@ -248,7 +246,7 @@ OutputFile::OpenResult OutputFile::open_temporary(const struct stat* old,
   }
   descriptor = t.fd;
   mode = Mode::kTemporary;
-  return OpenResult::kOpened;
+  return Status();
 }
 
 bool OutputFile::open_unnamed(const std::string& dir, mode_t bits) {
@@ -275,18 +273,17 @@ bool OutputFile::open_unnamed(const std::string& dir, mode_t bits) {
 #endif
 }
 
-OutputFile::OpenResult OutputFile::open_in_place(Cause no_temporary) {
+Status OutputFile::open_in_place(Status no_temporary) {
   // Truncating the input would lose it; without a temporary file, refuse.
   if (settings.replacing_input) {
-    why = std::move(no_temporary);
-    return OpenResult::kCannotCreate;
+    return no_temporary;
   }
   const int fd = open_for_writing(target.c_str());
   if (fd < 0) return refuse(errno);
   return open_direct(fd, Mode::kInPlace);
 }
 
-OutputFile::OpenResult OutputFile::open_direct(int fd, Mode how) {
+Status OutputFile::open_direct(int fd, Mode how) {
   struct stat st {};
   if (fstat(fd, &st) != 0) {
     const int error = errno;
@@ -296,7 +293,7 @@ OutputFile::OpenResult OutputFile::open_direct(int fd, Mode how) {
   // Opened without truncating, so that refusing here changes nothing.
   if (!settings.replacing_input && same_storage(st, input_dev, input_ino)) {
     close(fd);
-    return OpenResult::kSameFile;
+    return Status(StatusCode::kSameFile);
   }
   if (how == Mode::kInPlace) {
     // Recorded by a descriptor of its own, which stays open after the stream
@@ -305,14 +302,14 @@ OutputFile::OpenResult OutputFile::open_direct(int fd, Mode how) {
     guard = fcntl(fd, F_DUPFD_CLOEXEC, 0);
     slot = guard < 0 ? -1 : record_direct_output(guard);
     if (slot < 0 || ftruncate(fd, 0) != 0) {
-      why = system_cause(errno);
+      Status refused = refuse(errno);
       // Nothing was changed: the old file stays as it was.
       forget_temporary(slot);
       slot = -1;
       if (guard >= 0) close(guard);
       guard = -1;
       close(fd);
-      return OpenResult::kCannotCreate;
+      return refused;
     }
   }
   file =
@@ -325,10 +322,10 @@ OutputFile::OpenResult OutputFile::open_direct(int fd, Mode how) {
   }
   descriptor = fd;
   mode = how;
-  return OpenResult::kOpened;
+  return Status();
 }
 
-OutputFile::CommitResult OutputFile::commit() {
+Status OutputFile::commit() {
   assert(mode != Mode::kClosed);
   const Mode how = mode;
   mode = Mode::kClosed;
@@ -346,7 +343,8 @@ OutputFile::CommitResult OutputFile::commit() {
   }
   if (ok && sync && syncable(fd)) ok = fsync(fd) == 0;
   // The first failure is the cause; an earlier write's errno is gone.
-  if (!ok) why = system_cause(errno != 0 ? errno : EIO);
+  Status failed;
+  if (!ok) failed = cannot_write(errno);
   // An unnamed file is only reachable through its descriptor, kept past the
   // close so that a close that fails leaves it unnamed.
   const int unnamed =
@@ -354,27 +352,25 @@ OutputFile::CommitResult OutputFile::commit() {
   errno = 0;
   if (std::fclose(f) != 0 && ok) {
     ok = false;
-    why = system_cause(errno != 0 ? errno : EIO);
+    failed = cannot_write(errno);
   }
 
   if (how == Mode::kUnnamed) {
     if (!ok || unnamed < 0) {
-      if (ok) why = system_cause(errno != 0 ? errno : EIO);
+      if (ok) failed = cannot_write(errno);
       if (unnamed >= 0) close(unnamed);
-      return CommitResult::kCannotWrite;
+      return failed;
     }
     return link_under_target(unnamed, sync);
   }
-  if (how == Mode::kDirect) {
-    return ok ? CommitResult::kDone : CommitResult::kCannotWrite;
-  }
+  if (how == Mode::kDirect) return failed;
   if (how == Mode::kInPlace) {
     release_guard(ok);
-    return ok ? CommitResult::kDone : CommitResult::kCannotWrite;
+    return failed;
   }
   if (!ok) {
     discard_temporary();
-    return CommitResult::kCannotWrite;
+    return failed;
   }
   return rename_over_target(sync);
 }
@@ -382,48 +378,45 @@ OutputFile::CommitResult OutputFile::commit() {
 // A link never replaces, so it needs no look at what stands under the name:
 // where something came there since open, it is replaced as a rename replaces,
 // whole and after that look.
-OutputFile::CommitResult OutputFile::link_under_target(int fd, bool sync) {
+Status OutputFile::link_under_target(int fd, bool sync) {
   if (link_unnamed(fd, target.c_str())) {
     close(fd);
     if (sync) sync_directory(dir_of(target));
-    return CommitResult::kDone;
+    return Status();
   }
   if (errno != EEXIST) {
-    why = system_cause(errno != 0 ? errno : EIO);
+    Status failed = cannot_write(errno);
     close(fd);
-    return CommitResult::kCannotWrite;
+    return failed;
   }
   TemporaryFile t = link_temporary(fd, dir_of(target) + ".edgecut-");
   const int error = errno;
   close(fd);
-  if (t.fd < 0) {
-    why = system_cause(error != 0 ? error : EIO);
-    return CommitResult::kCannotWrite;
-  }
+  if (t.fd < 0) return cannot_write(error);
   temporary = std::move(t.name);
   slot = t.slot;
   return rename_over_target(sync);
 }
 
-OutputFile::CommitResult OutputFile::rename_over_target(bool sync) {
+Status OutputFile::rename_over_target(bool sync) {
   // The point of no return: whatever stands under the name now is what the
   // rename would drop.
   struct stat now {};
   if (!settings.replacing_input && stat(target.c_str(), &now) == 0 &&
       now.st_dev == input_dev && now.st_ino == input_ino) {
     discard_temporary();
-    return CommitResult::kSameFile;
+    return Status(StatusCode::kSameFile);
   }
   if (std::rename(temporary.c_str(), target.c_str()) != 0) {
-    why = system_cause(errno);
+    Status failed = cannot_write(errno);
     discard_temporary();
-    return CommitResult::kCannotWrite;
+    return failed;
   }
   forget_temporary(slot);
   slot = -1;
   temporary.clear();
   if (sync) sync_directory(dir_of(target));
-  return CommitResult::kDone;
+  return Status();
 }
 
 void OutputFile::abandon() {

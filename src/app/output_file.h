@@ -3,10 +3,11 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
-#include "app/cause.h"
+#include "crop/status.h"
 
 namespace edgecut {
 
@@ -30,18 +31,6 @@ class OutputFile {
     bool sync = false;
   };
 
-  enum class OpenResult {
-    kOpened,
-    kCannotCreate,  // a directory, a missing parent, no permission
-    kSameFile,      // the name is the input; nothing was created or changed
-  };
-
-  enum class CommitResult {
-    kDone,
-    kCannotWrite,  // a write, flush, sync, close or rename failed
-    kSameFile,     // the name became the input meanwhile; nothing changed
-  };
-
   OutputFile() = default;
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
@@ -52,8 +41,11 @@ class OutputFile {
   // a new file takes its permission bits (when a regular file) less the
   // umask, as cp does. A directly written output is compared before its
   // first byte; a replaced one here and again just before the rename.
-  OpenResult open(const char* name, const struct stat& input, Options options);
-  OpenResult open(const char* name, const struct stat& input) {
+  // kCannotCreateOutput for a directory, a missing parent, no permission;
+  // kSameFile when the name is the input, and nothing was created or
+  // changed. A status's cause leaves the name to the caller.
+  Status open(const char* name, const struct stat& input, Options options);
+  Status open(const char* name, const struct stat& input) {
     return open(name, input, Options());
   }
 
@@ -67,11 +59,9 @@ class OutputFile {
   // root, the owner) of the one it replaces, closes, checks identity and
   // renames. On any failure the temporary file is removed and the old file
   // is untouched; a file written in place is removed, as before.
-  CommitResult commit();
-
-  // After kCannotCreate or kCannotWrite: the errno of the call that failed,
-  // or what was found; its name is left to the caller.
-  const Cause& cause() const { return why; }
+  // kCannotWriteOutput when a write, flush, sync, close or rename failed;
+  // kSameFile when the name became the input meanwhile, and nothing changed.
+  Status commit();
 
  private:
   enum class Mode {
@@ -85,36 +75,36 @@ class OutputFile {
   // How often a name replaced while we look at it is looked at again.
   static constexpr int kLooks = 8;
 
-  OpenResult open_unreplaceable(const char* name, bool standard_output);
+  Status open_unreplaceable(const char* name, bool standard_output);
   // Sets *moved, and opens nothing, when the name changed between looks.
-  OpenResult open_regular(const char* name, bool exists,
-                          const struct stat& named, const struct stat& input,
-                          bool* moved);
-  OpenResult open_temporary(const struct stat* old, const struct stat& input);
+  Status open_regular(const char* name, bool exists, const struct stat& named,
+                      const struct stat& input, bool* moved);
+  Status open_temporary(const struct stat* old, const struct stat& input);
   bool open_unnamed(const std::string& dir, mode_t bits);
   // no_temporary: why, when the input must not be truncated, this refuses.
-  OpenResult open_in_place(Cause no_temporary);
-  OpenResult open_direct(int fd, Mode how);
-  CommitResult link_under_target(int fd, bool sync);
-  CommitResult rename_over_target(bool sync);
+  Status open_in_place(Status no_temporary);
+  Status open_direct(int fd, Mode how);
+  Status link_under_target(int fd, bool sync);
+  Status rename_over_target(bool sync);
   void abandon();
   void discard_temporary();
   void release_guard(bool whole);
-  OpenResult refuse(int error) {
-    why = system_cause(error);
-    return OpenResult::kCannotCreate;
+  static Status refuse(int error) {
+    return Status::system(StatusCode::kCannotCreateOutput, error);
   }
-  OpenResult refuse(const char* found) {
-    why = found_cause(found);
-    return OpenResult::kCannotCreate;
+  static Status refuse(const char* found) {
+    return Status::found(StatusCode::kCannotCreateOutput, found);
+  }
+  static Status cannot_write(int error) {
+    return Status::system(StatusCode::kCannotWriteOutput,
+                          error != 0 ? error : EIO);
   }
 
   Mode mode = Mode::kClosed;
   Options settings;
   std::FILE* file = nullptr;
   int descriptor = -1;  // the stream's
-  Cause why;
-  std::string target;  // the name renamed over, links followed
+  std::string target;   // the name renamed over, links followed
   std::string temporary;
   int slot = -1;
   int guard = -1;  // kInPlace: a second descriptor, to empty the file by

@@ -63,7 +63,7 @@ std::string geometry_text(const Geometry& g) {
 }
 
 bool has_content(const FileRun& run) {
-  return run.outcome == Outcome::kDone && run.geometry.width != 0;
+  return run.status.ok() && run.geometry.width != 0;
 }
 
 std::string card_id(std::size_t number) { return "p" + std::to_string(number); }
@@ -178,7 +178,7 @@ std::string review_card(std::size_t number, const std::string& input,
                         const FileRun& run) {
   const PageView& view = run.view;
   std::string card = "<section class=\"card\" id=\"" + card_id(number) + "\">";
-  if (run.outcome == Outcome::kDone && !view.png_base64.empty()) {
+  if (run.status.ok() && !view.png_base64.empty()) {
     card += "<div class=\"thumb\" style=\"width:" + px(view.thumb_width) +
             ";height:" + px(view.thumb_height) + "\"><img alt=\"\" width=\"" +
             std::to_string(view.thumb_width) + "\" height=\"" +
@@ -197,9 +197,9 @@ std::string review_card(std::size_t number, const std::string& input,
     card += "</div>";
   }
   card += "<h2 class=\"name\">" + html_text(input) + "</h2>";
-  if (run.outcome != Outcome::kDone) {
+  if (!run.status.ok()) {
     card +=
-        "<p class=\"message\">" + html_text(file_message(run.outcome)) + "</p>";
+        "<p class=\"message\">" + html_text(run.status.file_message()) + "</p>";
   } else {
     card += "<p class=\"size\">" + std::to_string(view.width) + " x " +
             std::to_string(view.height) + " pixels</p>";
@@ -235,7 +235,7 @@ void Review::start(const std::string& name, bool on_standard_output) {
 void Review::add(const std::string& input, const FileRun& run) {
   ++pages;
   PageCut cut;
-  if (run.outcome != Outcome::kDone) {
+  if (!run.status.ok()) {
     ++refused;
   } else if (has_content(run)) {
     ++cropped;
@@ -252,10 +252,11 @@ void Review::add(const std::string& input, const FileRun& run) {
   }
 }
 
-bool Review::finish(const std::vector<Job>& jobs) {
+Status Review::finish(const std::vector<Job>& jobs) {
+  Status failed(StatusCode::kCannotWriteReview);
   if (spool == nullptr || spool_failed || std::fflush(spool) != 0 ||
       names_a_job_file(target, jobs)) {
-    return false;
+    return failed;
   }
   const std::vector<bool> check = pages_to_check(cuts);
   std::string check_ids;
@@ -311,10 +312,7 @@ bool Review::finish(const std::vector<Job>& jobs) {
   OutputFile output;
   struct stat new_file {};
   new_file.st_mode = S_IFREG | 0666;  // a new page, as any new file
-  if (output.open(target.c_str(), new_file) !=
-      OutputFile::OpenResult::kOpened) {
-    return false;
-  }
+  if (!output.open(target.c_str(), new_file).ok()) return failed;
   std::FILE* out = output.stream();
   bool ok = put(out, head) && std::fseek(spool, 0, SEEK_SET) == 0;
   char block[64 * 1024];
@@ -328,7 +326,7 @@ bool Review::finish(const std::vector<Job>& jobs) {
   }
   ok = ok && put(out, "</main>\n</body>\n</html>\n");
   // Leaving without commit() drops the partial file.
-  return ok && output.commit() == OutputFile::CommitResult::kDone;
+  return (ok && output.commit().ok()) ? Status() : failed;
 }
 
 }  // namespace edgecut

@@ -8,6 +8,7 @@
 #include "app/operands.h"
 #include "app/review_check.h"
 #include "app/run_one.h"
+#include "crop/status.h"
 
 namespace edgecut {
 
@@ -37,11 +38,11 @@ class Review {
   // The next page in operand order, as its run left it.
   void add(const std::string& input, const FileRun& run);
 
-  // Writes the file under its name ("-": standard output). False when it
-  // cannot be written, or when the name is one of the jobs' inputs or
-  // outputs (standard input too, when read as `-`), which the review must
-  // not replace.
-  bool finish(const std::vector<Job>& jobs);
+  // Writes the file under its name ("-": standard output).
+  // kCannotWriteReview when it cannot be written, or when the name is one of
+  // the jobs' inputs or outputs (standard input too, when read as `-`),
+  // which the review must not replace.
+  Status finish(const std::vector<Job>& jobs);
 
  private:
   std::string target;

@@ -3,17 +3,16 @@
 #include <algorithm>
 #include <cstdio>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "app/batch.h"
-#include "app/cause.h"
 #include "app/code_path.h"
 #include "app/messages.h"
 #include "app/operands.h"
 #include "app/options.h"
 #include "app/output_file.h"
 #include "app/review.h"
-#include "app/run_one.h"
 #include "app/signals.h"
 #include "app/standard_streams.h"
 #include "app/threads.h"
@@ -25,48 +24,55 @@ namespace {
 // For the forms whose output is the text on standard output: a failure to
 // write it all is the run's failure.
 int with_standard_output_closed(int status) {
-  if (close_standard_output()) return status;
-  return std::max(status, report(Outcome::kCannotWriteOutput, stderr));
+  const Status closed = close_standard_output();
+  if (closed.ok()) return status;
+  return std::max(status, report(closed, stderr));
 }
 
-// Any form with --review: the same runs, each page also given to the
-// review, which is written after the last. A review that fails changes no
-// crop, only the status.
-int run_with_review(const JobList& list, const Settings& settings) {
-  // By identity too: a review named like the file standard output goes to
-  // would be written after, and into, what the run put there.
-  const bool review_on_stdout = names_standard_output(settings.review);
-  if (review_on_stdout) {
-    // "-" moves the report's lines to standard error; any other name of
-    // standard output would write the page after them.
-    bool clash = settings.report && settings.review != "-";
-    for (const Job& job : list.jobs) {
-      clash =
-          clash || (!job.output.empty() && names_standard_output(job.output));
-    }
-    if (clash) {
+// A review on standard output ("-", or the same file by another name) where
+// something else goes there too: the report's lines (which "-" alone moves
+// to standard error) or an image.
+bool review_clashes(const JobList& list, const Settings& settings) {
+  if (settings.report && settings.review != "-") return true;
+  for (const Job& job : list.jobs) {
+    if (!job.output.empty() && names_standard_output(job.output)) return true;
+  }
+  return false;
+}
+
+// Every form runs its jobs here: one file (IN OUT) or many, in one phase or
+// in two (--uniform), each told as it is due and, with --review, given to
+// the review, which is written after the last. A review that fails changes
+// no crop, only the status.
+int run_jobs(const JobList& list, const Settings& settings) {
+  Telling telling;
+  telling.named = list.form == JobList::Form::kBatch;
+  std::optional<Review> review;
+  if (!settings.review.empty()) {
+    // By identity too: a review named like the file standard output goes to
+    // would be written after, and into, what the run put there.
+    const bool review_on_stdout = names_standard_output(settings.review);
+    if (review_on_stdout && review_clashes(list, settings)) {
       say(review_on_stdout_line(), stdout);
       return kBadOptionStatus;
     }
+    review.emplace();
+    review->start(settings.review, review_on_stdout);
+    telling.review = &*review;
+    if (review_on_stdout) telling.lines = stderr;
   }
-  Review review;
-  review.start(settings.review, review_on_stdout);
-  int status = 0;
-  std::FILE* messages = review_on_stdout ? stderr : stdout;
-  if (list.form == JobList::Form::kBatch) {
-    status = settings.uniform != Uniform::kOff
-                 ? run_uniform(list.jobs, settings, &review)
-                 : run_batch(list.jobs, settings, &review);
-  } else {
-    const Job& job = list.jobs.front();
-    if (names_standard_output(job.output)) messages = stderr;
-    const FileRun run = run_one(job.input, &job.output, settings);
-    status = report(run.outcome, messages);
-    if (settings.verbose) tell_cause(job.input, run.outcome, run.cause, stderr);
-    review.add(job.input, run);
+  // An image on standard output must not have messages mixed into it.
+  if (list.form == JobList::Form::kSingle &&
+      names_standard_output(list.jobs.front().output)) {
+    telling.lines = stderr;
   }
-  if (!review.finish(list.jobs)) {
-    status = std::max(status, report(Outcome::kCannotWriteReview, messages));
+  const bool uniform =
+      list.form == JobList::Form::kBatch && settings.uniform != Uniform::kOff;
+  int status = uniform ? run_uniform(list.jobs, settings, telling)
+                       : run_batch(list.jobs, settings, telling);
+  if (review) {
+    const Status written = review->finish(list.jobs);
+    status = std::max(status, report(written, telling.lines));
   }
   const bool text_out = list.form == JobList::Form::kBatch && settings.report;
   return text_out ? with_standard_output_closed(status) : status;
@@ -95,7 +101,7 @@ int run_all(int argc, char** argv) {
   const JobList list = list_jobs(settings);
   switch (list.form) {
     case JobList::Form::kUsage:
-      return report(Outcome::kUsage, stdout);
+      return report(Status(StatusCode::kUsage), stdout);
     case JobList::Form::kCollision:
       say(shown_name(list.named) + ": " +
               (list.names_an_input ? input_collision_text() : collision_text()),
@@ -104,24 +110,11 @@ int run_all(int argc, char** argv) {
     case JobList::Form::kNotDirectory:
       say(shown_name(list.named) + ": " + not_directory_text(), stdout);
       return kNotDirectoryStatus;
-    case JobList::Form::kBatch: {
-      if (!settings.review.empty()) return run_with_review(list, settings);
-      const int status = settings.uniform != Uniform::kOff
-                             ? run_uniform(list.jobs, settings)
-                             : run_batch(list.jobs, settings);
-      return settings.report ? with_standard_output_closed(status) : status;
-    }
+    case JobList::Form::kBatch:
     case JobList::Form::kSingle:
       break;
   }
-  if (!settings.review.empty()) return run_with_review(list, settings);
-  // An image on standard output must not have messages mixed into it.
-  const Job& job = list.jobs.front();
-  std::FILE* messages = names_standard_output(job.output) ? stderr : stdout;
-  const FileRun run = run_one(job.input, &job.output, settings);
-  const int status = report(run.outcome, messages);
-  if (settings.verbose) tell_cause(job.input, run.outcome, run.cause, stderr);
-  return status;
+  return run_jobs(list, settings);
 }
 
 }  // namespace
@@ -132,7 +125,7 @@ int run_tool(int argc, char** argv) {
   try {
     return run_all(argc, argv);
   } catch (const std::bad_alloc&) {
-    return report(Outcome::kOutOfMemory, stderr);
+    return report(Status(StatusCode::kOutOfMemory), stderr);
   }
 }
 

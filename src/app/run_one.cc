@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <optional>
 #include <utility>
 
 #include "app/base64.h"
@@ -15,6 +16,7 @@
 #include "app/review_png.h"
 #include "app/standard_streams.h"
 #include "crop/crop_rules.h"
+#include "crop/page.h"
 #include "crop/thumbnail.h"
 #include "pcx/byte_stream.h"
 #include "pcx/pcx_header.h"
@@ -27,19 +29,6 @@ struct CloseFile {
 };
 using File = std::unique_ptr<std::FILE, CloseFile>;
 
-Outcome opening_outcome(InputResult result) {
-  switch (result) {
-    case InputResult::kCannotRead:
-      return Outcome::kCannotReadInput;
-    case InputResult::kCannotWriteTemporary:
-      return Outcome::kCannotWriteTemporary;
-    case InputResult::kNotMonochrome:
-      return Outcome::kNotMonochrome;
-    default:
-      return Outcome::kCannotOpenInput;
-  }
-}
-
 // By identity, so that ./x, a symbolic link or a hard link to the input
 // counts too; a missing output is not the input, nor is any output of an
 // input that was copied aside.
@@ -50,91 +39,152 @@ bool names_the_input(const InputSource& input, const std::string& output) {
          st.st_ino == input.identity.st_ino;
 }
 
-// Writes the crop beside the output's name and renames it there when it is
-// whole; on any failure whatever stood under the name stays as it was.
-Outcome write_output(ByteReader& in, const InputSource& input,
-                     const PcxHeader& input_header, const CropRules& rules,
-                     const CropPlan& plan, const std::string& name,
-                     bool in_place, bool verbose, Cause* cause) {
-  // Its placeholder would take the image and report success.
-  if (standard_output_closed() && names_standard_output(name)) {
-    *cause = found_cause("standard output is closed", name);
-    return Outcome::kCannotWriteOutput;
-  }
-  OutputFile output;
-  OutputFile::Options options;
-  options.replacing_input = in_place;
-  options.sync = in_place;
-  const auto output_failed = [&](Outcome outcome) {
-    *cause = output.cause();
-    cause->name = name;
-    return outcome;
-  };
-  const auto same_file = [&]() {
-    *cause = found_cause("the output " + name + " is this file");
-    return Outcome::kSameFile;
-  };
-  switch (output.open(name.c_str(), input.identity, options)) {
-    case OutputFile::OpenResult::kCannotCreate:
-      return output_failed(Outcome::kCannotCreateOutput);
-    case OutputFile::OpenResult::kSameFile:
-      return same_file();
-    case OutputFile::OpenResult::kOpened:
-      break;
-  }
-  // Nothing is written yet, and a terminal is written directly, so leaving
-  // changes nothing.
-  if (::isatty(output.descriptor_of_stream()) != 0) {
-    *cause = found_cause("a terminal", name);
-    return Outcome::kTerminalOutput;
-  }
-  ByteWriter out(output.stream());
-  const bool complete = write_crop(in, input_header, rules, plan, out);
-  const bool written = out.flush();
-  // Leaving without commit() drops the partial file.
-  if (in.failed()) {
-    *cause = system_cause(in.error_number());
-    return Outcome::kCannotReadInput;
-  }
-  if (!complete) {
-    // The input shrank between the passes.
-    if (verbose) *cause = found_cause(truncation(in, input_header));
-    return Outcome::kTruncated;
-  }
-  if (!written) {
-    *cause = system_cause(out.error_number(), name);
-    return Outcome::kCannotWriteOutput;
-  }
-  switch (output.commit()) {
-    case OutputFile::CommitResult::kCannotWrite:
-      return output_failed(Outcome::kCannotWriteOutput);
-    case OutputFile::CommitResult::kSameFile:
-      return same_file();
-    case OutputFile::CommitResult::kDone:
-      break;
-  }
-  return Outcome::kDone;
+Status same_file(const std::string& output) {
+  return Status::found(StatusCode::kSameFile,
+                       "the output " + output + " is this file");
 }
 
-FileRun refused(Outcome outcome, Cause cause) {
+// The command's part in the crop of a page: the output compared with the
+// input, a thumbnail for a review, the plan of a run in two phases, and an
+// output that commits: written beside its name and renamed there when it is
+// whole, so that on any failure whatever stood under the name stays as it
+// was.
+class FileSteps : public PageSteps {
+ public:
+  FileSteps(const InputSource& opened, const std::string* output_name,
+            const Settings& run_settings, PagePlanner* page_planner)
+      : input(opened),
+        output(output_name),
+        settings(run_settings),
+        planner(page_planner) {}
+
+  Status accepted(const PcxHeader& /*input_header*/) override {
+    // Refused before the scan, so that no time goes into a file that cannot
+    // be written; the output is checked once more just before it replaces
+    // anything.
+    if (output != nullptr && !settings.in_place &&
+        names_the_input(input, *output)) {
+      return same_file(*output);
+    }
+    return Status();
+  }
+
+  // A review's thumbnail comes from the first pass's content runs, whatever
+  // the pass; without one the pass never looks at single pixels.
+  Thumbnail* thumbnail(std::uint32_t width, std::uint32_t height) override {
+    if (settings.review.empty()) return nullptr;
+    picture = std::make_unique<Thumbnail>(width, height);
+    return picture.get();
+  }
+
+  CropPlan plan(ByteReader& in, const PcxHeader& input_header,
+                const CropRules& rules, Thumbnail* drawn) override {
+    return planner != nullptr ? planner->plan(in, input_header, rules, drawn)
+                              : plan_crop(in, input_header, rules, drawn);
+  }
+
+  Status open_output(ByteWriter** out) override {
+    *out = nullptr;
+    if (output == nullptr) return Status();
+    const std::string& name = *output;
+    // Its placeholder would take the image and report success.
+    if (standard_output_closed() && names_standard_output(name)) {
+      return Status::found(StatusCode::kCannotWriteOutput,
+                           "standard output is closed")
+          .about(name);
+    }
+    OutputFile::Options options;
+    options.replacing_input = settings.in_place;
+    options.sync = settings.in_place;
+    Status opened = file.open(name.c_str(), input.identity, options);
+    if (opened.code() == StatusCode::kSameFile) return same_file(name);
+    if (!opened.ok()) return std::move(opened).about(name);
+    // Nothing is written yet, and a terminal is written directly, so leaving
+    // changes nothing.
+    if (::isatty(file.descriptor_of_stream()) != 0) {
+      return Status::found(StatusCode::kTerminalOutput, "a terminal")
+          .about(name);
+    }
+    writer.emplace(file.stream());
+    *out = &*writer;
+    return Status();
+  }
+
+  // Once every byte is written: the output under its name. Leaving without
+  // it drops the partial file.
+  Status commit() {
+    Status committed = file.commit();
+    if (committed.code() == StatusCode::kSameFile) return same_file(*output);
+    return committed.ok() ? committed : std::move(committed).about(*output);
+  }
+
+  // The page as a review shows it, once the first pass has drawn it.
+  PageView view(std::uint32_t window) const {
+    PageView v;
+    if (!picture) return v;
+    v.width = window;
+    v.height = picture->page_height();
+    v.counted_width = picture->page_width();
+    v.thumb_width = picture->width();
+    v.thumb_height = picture->height();
+    if (picture->complete()) {
+      v.png_base64 = base64(
+          encode_grey_png(picture->grey(), v.thumb_width, v.thumb_height));
+    }
+    return v;
+  }
+
+ private:
+  const InputSource& input;
+  const std::string* output;
+  const Settings& settings;
+  PagePlanner* planner;
+  std::unique_ptr<Thumbnail> picture;
+  OutputFile file;
+  std::optional<ByteWriter> writer;
+};
+
+// The crop's status in the command's words: what a refused header holds,
+// where a truncated page's data ends (which reads it again: only when it is
+// told), and the output's name for a write that failed.
+Status told(Status s, const PageCrop& page, ByteReader& in,
+            const std::string* output, bool verbose) {
+  switch (s.code()) {
+    case StatusCode::kNotMonochrome:
+      return Status::found(s.code(),
+                           refused_header(page.header, page.header_size,
+                                          ", which only --pixels crops"));
+    case StatusCode::kTruncated:
+      if (verbose) return Status::found(s.code(), truncation(in, page.header));
+      return s;
+    case StatusCode::kCannotWriteOutput:
+      if (s.file().empty() && output != nullptr) {
+        return std::move(s).about(*output);
+      }
+      return s;
+    default:
+      return s;
+  }
+}
+
+FileRun refused(Status status) {
   FileRun run;
-  run.outcome = outcome;
-  run.cause = std::move(cause);
+  run.status = std::move(status);
   return run;
 }
 
 FileRun run_file(const std::string& input_name, const std::string* output,
                  const Settings& settings, PagePlanner* planner) {
-  FileRun run;
   // Refused before reading a terminal's input to its end.
   if (output != nullptr && *output == "-" && ::isatty(STDOUT_FILENO) != 0) {
-    return refused(Outcome::kTerminalOutput,
-                   found_cause("standard output is a terminal", *output));
+    return refused(Status::found(StatusCode::kTerminalOutput,
+                                 "standard output is a terminal")
+                       .about(*output));
   }
   // Its placeholder would read as an empty file.
   if (input_name == "-" && standard_input_closed()) {
-    return refused(Outcome::kCannotOpenInput,
-                   found_cause("standard input is closed"));
+    return refused(Status::found(StatusCode::kCannotOpenInput,
+                                 "standard input is closed"));
   }
   // In place and in two phases the input is read again: a FIFO or a
   // terminal is refused unread, as such an input always was, rather than
@@ -142,109 +192,42 @@ FileRun run_file(const std::string& input_name, const std::string* output,
   InputSource input =
       open_input(input_name.c_str(), settings.in_place || planner != nullptr);
   File file(input.file);
-  if (input.result == InputResult::kWouldWait) {
+  if (input.unread) {
     if (planner != nullptr) {
-      run.outcome = planner->check(input.identity, true);
-      run.cause = std::move(input.cause);
-      if (run.outcome == Outcome::kDone)
-        run.outcome = Outcome::kCannotOpenInput;
-      return run;
+      const Status checked = planner->check(input.identity, true);
+      return refused(checked.ok()
+                         ? std::move(input.status)
+                         : Status::found(checked.code(), input.status.found()));
     }
     return refused(
-        Outcome::kCannotCreateOutput,
-        found_cause("not a regular file, so not replaced by its crop"));
+        Status::found(StatusCode::kCannotCreateOutput,
+                      "not a regular file, so not replaced by its crop"));
   }
-  if (input.result != InputResult::kOpened) {
-    return refused(opening_outcome(input.result), std::move(input.cause));
-  }
+  if (!input.status.ok()) return refused(std::move(input.status));
   if (planner != nullptr) {
-    run.outcome = planner->check(input.identity, input.copied);
-    if (run.outcome != Outcome::kDone) return run;
+    Status checked = planner->check(input.identity, input.copied);
+    if (!checked.ok()) return refused(std::move(checked));
   }
+
   ByteReader in(file.get());
-
-  // A short file leaves the rest of the header zero, and so is refused.
-  PcxHeader input_header;
-  const std::size_t got =
-      in.read(input_header.bytes().data(), PcxHeader::kSize);
-  if (in.failed()) {
-    return refused(Outcome::kCannotReadInput, system_cause(in.error_number()));
-  }
-  if (!crop_accepts(input_header, settings.rules)) {
-    return refused(Outcome::kNotMonochrome,
-                   found_cause(refused_header(input_header, got,
-                                              ", which only --pixels crops")));
-  }
-  run.image_width = settings.rules.unit == CropUnit::kBytes
-                        ? 8u * input_header.BytesPerLine()
-                        : pixel_window(input_header);
-  run.image_height = input_header.Ymax() >= input_header.Ymin()
-                         ? input_header.Ymax() - input_header.Ymin() + 1u
-                         : 0u;
-
-  // Refused before the scan, so that no time goes into a file that cannot
-  // be written; the output is checked once more just before it replaces
-  // anything.
-  if (output != nullptr && !settings.in_place &&
-      names_the_input(input, *output)) {
-    return refused(Outcome::kSameFile,
-                   found_cause("the output " + *output + " is this file"));
-  }
-
-  const CropRules& rules = settings.rules;
-  const bool bits = check_header(input_header);
-  // A review's thumbnail comes from the first pass's content runs, whatever
-  // the pass; without one the pass never looks at single pixels.
-  std::unique_ptr<Thumbnail> thumbnail;
-  if (!settings.review.empty()) {
-    const std::uint32_t rows =
-        input_header.Ymin() <= input_header.Ymax()
-            ? input_header.Ymax() - input_header.Ymin() + 1u
-            : 0u;
-    thumbnail = std::make_unique<Thumbnail>(
-        bits ? counted_width(input_header, rules.unit)
-             : pixel_window(input_header),
-        rows);
-  }
-  const CropPlan plan =
-      planner != nullptr
-          ? planner->plan(in, input_header, rules, thumbnail.get())
-          : plan_crop(in, input_header, rules, thumbnail.get());
-  if (in.failed()) {
-    return refused(Outcome::kCannotReadInput, system_cause(in.error_number()));
-  }
-  if (plan.truncated) {
-    // Finding the row reads the file again: only when it is told.
-    return refused(
-        Outcome::kTruncated,
-        settings.verbose ? found_cause(truncation(in, input_header)) : Cause());
-  }
-  run.geometry = crop_geometry(input_header, plan);
-  run.content = !plan.empty;
-  if (thumbnail) {
-    PageView& view = run.view;
-    view.width = pixel_window(input_header);
-    view.height = thumbnail->page_height();
-    view.counted_width = thumbnail->page_width();
-    view.thumb_width = thumbnail->width();
-    view.thumb_height = thumbnail->height();
-    if (thumbnail->complete()) {
-      view.png_base64 = base64(encode_grey_png(
-          thumbnail->grey(), view.thumb_width, view.thumb_height));
-    }
-    thumbnail.reset();
-  }
-
+  FileSteps steps(input, output, settings, planner);
+  PageCrop page = crop_page(in, settings.rules, steps);
+  FileRun run;
+  run.status = told(std::move(page.status), page, in, output, settings.verbose);
+  run.image_width = page.image_width;
+  run.image_height = page.image_height;
+  run.geometry = page.box;
+  run.content = page.content;
+  if (!run.status.ok()) return run;
+  run.view = steps.view(pixel_window(page.header));
   if (output != nullptr) {
-    run.outcome = write_output(in, input, input_header, rules, plan, *output,
-                               settings.in_place, settings.verbose, &run.cause);
-    if (run.outcome != Outcome::kDone) return run;
+    run.status = steps.commit();
+    if (!run.status.ok()) return run;
   }
 
   // The output is closed first; closing the input gives the exit status.
   if (std::fclose(file.release()) != 0) {
-    run.outcome = Outcome::kCannotCloseInput;
-    run.cause = system_cause(errno);
+    run.status = Status::system(StatusCode::kCannotCloseInput, errno);
   }
   return run;
 }
@@ -258,7 +241,7 @@ FileRun run_one(const std::string& input, const std::string* output,
   try {
     return run_file(input, output, settings, planner);
   } catch (const std::bad_alloc&) {
-    return refused(Outcome::kOutOfMemory, system_cause(ENOMEM));
+    return refused(Status::system(StatusCode::kOutOfMemory, ENOMEM));
   }
 }
 

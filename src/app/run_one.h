@@ -6,10 +6,9 @@
 #include <cstdint>
 #include <string>
 
-#include "app/cause.h"
-#include "app/messages.h"
 #include "app/options.h"
 #include "crop/crop_rules.h"
+#include "crop/status.h"
 
 namespace edgecut {
 
@@ -27,7 +26,7 @@ struct PageView {
 };
 
 struct FileRun {
-  Outcome outcome = Outcome::kDone;
+  Status status;      // with its cause, for -v
   Geometry geometry;  // the box that was, or would be, written
   // The page the box is cut from: 8 x BytesPerLine in byte mode, the window
   // in pixel mode; the rows.
@@ -35,7 +34,6 @@ struct FileRun {
   std::uint32_t image_height = 0;
   bool content = false;  // the page has content of its own
   PageView view;         // for a review
-  Cause cause;           // unless kDone: why, for -v
 };
 
 // What a run in two phases (--uniform) does in place of the plain scan.
@@ -43,8 +41,8 @@ class PagePlanner {
  public:
   virtual ~PagePlanner() = default;
   // The opened input's identity; copied when it could not be read as it
-  // is. Anything but kDone refuses the page before its header is read.
-  virtual Outcome check(const struct stat& identity, bool copied) = 0;
+  // is. Anything but ok refuses the page before its header is read.
+  virtual Status check(const struct stat& identity, bool copied) = 0;
   // The page's plan, from its first code byte, in place of plan_crop,
   // drawing the page on the thumbnail when given (as plan_crop does).
   virtual CropPlan plan(ByteReader& in, const PcxHeader& input_header,

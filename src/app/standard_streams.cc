@@ -39,11 +39,14 @@ bool standard_input_closed() { return closed_at_start[STDIN_FILENO]; }
 
 bool standard_output_closed() { return closed_at_start[STDOUT_FILENO]; }
 
-bool close_standard_output() {
+Status close_standard_output() {
   // A failed write earlier leaves the error flag and nothing to flush.
   const bool written = std::ferror(stdout) == 0;
+  errno = 0;
   const bool closed = std::fclose(stdout) == 0;
-  return written && closed && !standard_output_closed();
+  if (written && closed && !standard_output_closed()) return Status();
+  return closed ? Status(StatusCode::kCannotWriteOutput)
+                : Status::system(StatusCode::kCannotWriteOutput, errno);
 }
 
 }  // namespace edgecut

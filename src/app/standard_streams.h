@@ -1,6 +1,8 @@
 #ifndef EDGECUT_APP_STANDARD_STREAMS_H_
 #define EDGECUT_APP_STANDARD_STREAMS_H_
 
+#include "crop/status.h"
+
 namespace edgecut {
 
 // Puts a placeholder on each of descriptors 0, 1 and 2 that is closed, so
@@ -15,9 +17,9 @@ bool standard_input_closed();
 bool standard_output_closed();
 
 // Flushes and closes stdout, for the forms whose output is the text they
-// print. False when a write to it, the flush or the close failed, or when it
-// was closed from the start.
-bool close_standard_output();
+// print. kCannotWriteOutput when a write to it, the flush or the close
+// failed, or when it was closed from the start.
+Status close_standard_output();
 
 }  // namespace edgecut
 

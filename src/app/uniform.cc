@@ -41,8 +41,9 @@ struct Identity {
 // What the first phase keeps of a page for the second: a few dozen bytes,
 // so that a book of any length fits. A page of 8 bits reads its palette and
 // background again.
+// A page refused in the first phase keeps its code alone.
 struct Page {
-  Outcome outcome = Outcome::kDone;
+  StatusCode refused = StatusCode::kOk;
   bool found_empty = true;
   Identity identity;
   PixelBox box;   // the found box, in page pixels
@@ -137,11 +138,11 @@ class ScanPlanner : public PagePlanner {
  public:
   explicit ScanPlanner(Page* p) : page(p) {}
 
-  Outcome check(const struct stat& identity, bool copied) override {
+  Status check(const struct stat& identity, bool copied) override {
     // A pipe or a terminal cannot be read again in the second phase.
-    if (copied) return Outcome::kCannotOpenInput;
+    if (copied) return Status(StatusCode::kCannotOpenInput);
     page->identity = Identity::of(identity);
-    return Outcome::kDone;
+    return Status();
   }
 
   CropPlan plan(ByteReader& in, const PcxHeader& input_header,
@@ -162,9 +163,10 @@ class WritePlanner : public PagePlanner {
  public:
   WritePlanner(const Page& p, const PixelBox& box) : page(p), shared(box) {}
 
-  Outcome check(const struct stat& identity, bool /*copied*/) override {
-    return Identity::of(identity) == page.identity ? Outcome::kDone
-                                                   : Outcome::kInputChanged;
+  Status check(const struct stat& identity, bool /*copied*/) override {
+    return Identity::of(identity) == page.identity
+               ? Status()
+               : Status(StatusCode::kInputChanged);
   }
 
   CropPlan plan(ByteReader& in, const PcxHeader& input_header,
@@ -187,7 +189,8 @@ class WritePlanner : public PagePlanner {
 }  // namespace
 
 int run_uniform(const std::vector<Job>& jobs, const Settings& settings,
-                Review* review) {
+                const Telling& telling) {
+  Review* const review = telling.review;
   std::vector<Page> pages(jobs.size());
   std::unique_ptr<PictureSpool> pictures;
   if (review != nullptr) {
@@ -196,27 +199,27 @@ int run_uniform(const std::vector<Job>& jobs, const Settings& settings,
   OneAtATime alone;
   for_each_index(jobs.size(), settings.jobs, [&](std::size_t i) {
     Page& page = pages[i];
-    if (jobs[i].refused != Outcome::kDone) {
-      page.outcome = jobs[i].refused;
+    if (!jobs[i].refused.ok()) {
+      page.refused = jobs[i].refused.code();
       return;
     }
     // Standard input cannot be read again in the second phase,
     // even when it is a file.
     if (jobs[i].input == "-") {
-      page.outcome = Outcome::kCannotOpenInput;
+      page.refused = StatusCode::kCannotOpenInput;
       return;
     }
     ScanPlanner planner(&page);
     FileRun run = alone.run(
         [&] { return run_one(jobs[i].input, nullptr, settings, &planner); });
-    page.outcome = run.outcome;
+    page.refused = run.status.code();
     if (pictures) pictures->put(i, std::move(run.view));
   });
 
   const bool two_groups = settings.uniform == Uniform::kOddEven;
   PixelBox shared[2];
   for (std::size_t i = 0; i < pages.size(); ++i) {
-    if (pages[i].outcome != Outcome::kDone) continue;
+    if (pages[i].refused != StatusCode::kOk) continue;
     PixelBox& u = shared[two_groups ? i % 2 : 0];
     u = united(u, pages[i].box);
   }
@@ -225,9 +228,9 @@ int run_uniform(const std::vector<Job>& jobs, const Settings& settings,
       jobs, settings,
       [&](std::size_t i) {
         const Page& page = pages[i];
-        if (page.outcome != Outcome::kDone) {
+        if (page.refused != StatusCode::kOk) {
           FileRun refused;
-          refused.outcome = page.outcome;
+          refused.status = Status(page.refused);
           if (pictures) refused.view = pictures->take(i);
           return refused;
         }
@@ -240,7 +243,7 @@ int run_uniform(const std::vector<Job>& jobs, const Settings& settings,
         if (pictures) run.view = pictures->take(i);
         return run;
       },
-      review);
+      telling);
   // A page without its picture would pass for a complete review.
   if (pictures && pictures->lost_any()) review->fail();
   return status;

@@ -3,9 +3,9 @@
 
 #include <vector>
 
+#include "app/batch.h"
 #include "app/operands.h"
 #include "app/options.h"
-#include "app/review.h"
 
 namespace edgecut {
 
@@ -17,7 +17,7 @@ namespace edgecut {
 // meanwhile is refused, and one that was refused in the first phase takes
 // no part in the box. Returns the largest exit status of any file.
 int run_uniform(const std::vector<Job>& jobs, const Settings& settings,
-                Review* review = nullptr);
+                const Telling& telling);
 
 }  // namespace edgecut
 

@@ -96,10 +96,6 @@ bool resolve_background(ByteReader& in, const PcxHeader& input_header,
 // whatever the rules leave out of the box; the plan is the same.
 CropPlan plan_crop(ByteReader& in, const PcxHeader& input_header,
                    const CropRules& rules, Thumbnail* thumbnail);
-inline CropPlan plan_crop(ByteReader& in, const PcxHeader& input_header,
-                          const CropRules& rules) {
-  return plan_crop(in, input_header, rules, nullptr);
-}
 
 // The box to keep around the pixels found: widened by the margin and the
 // sides that are not cropped, and clipped to the image, in the unit's terms.

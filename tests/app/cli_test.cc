@@ -86,6 +86,8 @@ TEST_F(Cli, OutputThatCannotBeCreatedOrWritten) {
   };
   const Case kCases[] = {
       {"in.pcx no/such/dir/out.pcx", "Cannot create output file.\n"},
+      // An empty name is a name no file can have, not the lack of one.
+      {"in.pcx ''", "Cannot create output file.\n"},
       {"in.pcx folder", "in.pcx: Cannot create output file.\n"},
       {"in.pcx /dev/full", "Cannot write output file.\n"},
   };

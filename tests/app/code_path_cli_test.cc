@@ -35,7 +35,7 @@ TEST_F(Cli, EachCodePathWritesTheReferenceBytes) {
                     "in.pcx out.pcx",
                 std::string("EDGECUT_CODE_PATH=") + code_path_name(path));
         ASSERT_EQ("", r.err);
-        if (want.outcome == Outcome::kDone) {
+        if (want.outcome == StatusCode::kOk) {
           EXPECT_EQ(0, r.status);
           EXPECT_EQ(want.output, read_bytes(dir / "out.pcx"));
         } else {

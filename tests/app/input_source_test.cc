@@ -160,7 +160,7 @@ TEST_F(InputSourceTest, APipeIsCopiedAsideAndReadsTheSameTwice) {
       const std::string name = "/dev/fd/" + std::to_string(p.read_end());
       in = open_input(name.c_str());
     }
-    ASSERT_EQ(InputResult::kOpened, in.result);
+    ASSERT_EQ(StatusCode::kOk, in.status.code());
     EXPECT_TRUE(in.copied);
     EXPECT_TRUE(S_ISFIFO(in.identity.st_mode));
     EXPECT_EQ(pipe_stat.st_ino, in.identity.st_ino);
@@ -185,7 +185,7 @@ TEST_F(InputSourceTest, ASourceWithoutAHeaderWeTakeIsRefusedBeforeAnyCopy) {
       const StdinFrom redirect(p.read_end());
       in = open_input("-");
     }
-    EXPECT_EQ(InputResult::kNotMonochrome, in.result);
+    EXPECT_EQ(StatusCode::kNotMonochrome, in.status.code());
     EXPECT_EQ(nullptr, in.file);
     EXPECT_TRUE(entries(spool).empty());
   }
@@ -202,7 +202,7 @@ TEST_F(InputSourceTest, AFileIsReadAsItIs) {
     std::optional<StdinFrom> redirect;
     if (by_dash) redirect.emplace(fd);
     const InputSource in = open_input(by_dash ? "-" : (dir / "in.pcx").c_str());
-    ASSERT_EQ(InputResult::kOpened, in.result);
+    ASSERT_EQ(StatusCode::kOk, in.status.code());
     EXPECT_FALSE(in.copied);
     EXPECT_EQ(file.st_ino, in.identity.st_ino);
     struct stat opened {};
@@ -230,7 +230,7 @@ TEST_F(InputSourceTest, StandardInputPartWayThroughAFileIsCopiedFromThere) {
     in = open_input("-");
   }
   close(fd);
-  ASSERT_EQ(InputResult::kOpened, in.result);
+  ASSERT_EQ(StatusCode::kOk, in.status.code());
   EXPECT_TRUE(in.copied);
   expect_twice(in.file, bytes);
   std::fclose(in.file);
@@ -244,12 +244,12 @@ TEST_F(InputSourceTest, WhatCannotBeOpened) {
         (dir / "file.pcx" / "x").string(), std::string()}) {
     SCOPED_TRACE(name);
     const InputSource in = open_input(name.c_str());
-    EXPECT_EQ(InputResult::kCannotOpen, in.result);
+    EXPECT_EQ(StatusCode::kCannotOpenInput, in.status.code());
     EXPECT_EQ(nullptr, in.file);
   }
   const int folder = ::open((dir / "folder").c_str(), O_RDONLY);
   const StdinFrom redirect(folder);
-  EXPECT_EQ(InputResult::kCannotOpen, open_input("-").result);
+  EXPECT_EQ(StatusCode::kCannotOpenInput, open_input("-").status.code());
   close(folder);
 }
 
@@ -265,7 +265,7 @@ TEST_F(InputSourceTest, AReadErrorWhileCopying) {
   }
   close(fds[0]);
   close(fds[1]);
-  EXPECT_EQ(InputResult::kCannotRead, in.result);
+  EXPECT_EQ(StatusCode::kCannotReadInput, in.status.code());
   EXPECT_EQ(nullptr, in.file);
   EXPECT_TRUE(entries(dir / "spool").empty());
 }
@@ -302,7 +302,7 @@ TEST_F(InputSourceTest, NoRoomForTheCopy) {
       close(fds[1]);
       const std::string name = "/dev/fd/" + std::to_string(fds[0]);
       const InputSource in = open_input(name.c_str());
-      if (in.result != InputResult::kCannotWriteTemporary) return 12;
+      if (in.status.code() != StatusCode::kCannotWriteTemporary) return 12;
       return in.file == nullptr ? 0 : 13;
     });
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)

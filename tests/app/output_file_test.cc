@@ -20,8 +20,6 @@ namespace edgecut {
 namespace {
 
 namespace fs = std::filesystem;
-using Opened = OutputFile::OpenResult;
-using Committed = OutputFile::CommitResult;
 
 using OutputFileTest = FileTest;
 
@@ -39,14 +37,15 @@ bool put(OutputFile& out, const Bytes& b) {
 }
 
 // Opens, writes and commits; the two results, for a table to compare.
-std::pair<Opened, Committed> write_whole(const fs::path& name, const Bytes& b,
-                                         const struct stat& input,
-                                         OutputFile::Options options = {}) {
+std::pair<StatusCode, StatusCode> write_whole(
+    const fs::path& name, const Bytes& b, const struct stat& input,
+    OutputFile::Options options = {}) {
   OutputFile out;
-  const Opened opened = out.open(name.c_str(), input, options);
-  if (opened != Opened::kOpened) return {opened, Committed::kCannotWrite};
+  const StatusCode opened = out.open(name.c_str(), input, options).code();
+  if (opened != StatusCode::kOk)
+    return {opened, StatusCode::kCannotWriteOutput};
   put(out, b);
-  return {opened, out.commit()};
+  return {opened, out.commit().code()};
 }
 
 void limit_file_size(rlim_t bytes) {
@@ -75,12 +74,12 @@ TEST_F(OutputFileTest, CommitReplacesAndAnAbandonedOutputLeavesTheOldOne) {
     if (c.old) write_bytes(d / "out.pcx", kOld);
     {
       OutputFile out;
-      ASSERT_EQ(Opened::kOpened,
-                out.open((d / "out.pcx").c_str(), elsewhere()));
+      ASSERT_EQ(StatusCode::kOk,
+                out.open((d / "out.pcx").c_str(), elsewhere()).code());
       EXPECT_FALSE(names_standard_output((d / "out.pcx").string()));
       ASSERT_TRUE(put(out, image));
       if (c.commit) {
-        EXPECT_EQ(Committed::kDone, out.commit());
+        EXPECT_EQ(StatusCode::kOk, out.commit().code());
       }
     }
     EXPECT_EQ(c.left, entries(d));
@@ -109,7 +108,8 @@ TEST_F(OutputFileTest, AFailingWriteLeavesTheOldBytes) {
     const int status = in_child([&] {
       limit_file_size(4096);
       OutputFile out;
-      if (out.open((d / "out.pcx").c_str(), elsewhere()) != Opened::kOpened) {
+      if (out.open((d / "out.pcx").c_str(), elsewhere()).code() !=
+          StatusCode::kOk) {
         return 10;
       }
       const Bytes image = pattern(100000);
@@ -119,7 +119,7 @@ TEST_F(OutputFileTest, AFailingWriteLeavesTheOldBytes) {
         return w.flush() ? 11 : 0;
       }
       put(out, image);
-      return out.commit() == Committed::kCannotWrite ? 0 : 12;
+      return out.commit().code() == StatusCode::kCannotWriteOutput ? 0 : 12;
     });
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
         << ending(status);
@@ -137,7 +137,7 @@ TEST_F(OutputFileTest, WhatStandsUnderTheNameAtCommitIsCheckedLast) {
   struct Case {
     const char* name;
     void (*change)(const fs::path& d);
-    Committed result;
+    StatusCode result;
   };
   const Case kCases[] = {
       {"became-a-hard-link-of-the-input",
@@ -145,21 +145,21 @@ TEST_F(OutputFileTest, WhatStandsUnderTheNameAtCommitIsCheckedLast) {
          fs::remove(d / "out.pcx");
          fs::create_hard_link(d / "in.pcx", d / "out.pcx");
        },
-       Committed::kSameFile},
+       StatusCode::kSameFile},
       {"became-a-symbolic-link-to-the-input",
        [](const fs::path& d) {
          fs::remove(d / "out.pcx");
          fs::create_symlink("in.pcx", d / "out.pcx");
        },
-       Committed::kSameFile},
+       StatusCode::kSameFile},
       {"became-a-directory",
        [](const fs::path& d) {
          fs::remove(d / "out.pcx");
          fs::create_directories(d / "out.pcx" / "inside");
        },
-       Committed::kCannotWrite},
+       StatusCode::kCannotWriteOutput},
       {"was-removed", [](const fs::path& d) { fs::remove(d / "out.pcx"); },
-       Committed::kDone},
+       StatusCode::kOk},
   };
   // A new output is linked, not renamed, and a link replaces nothing: what
   // came under its name meanwhile is looked at all the same.
@@ -171,13 +171,14 @@ TEST_F(OutputFileTest, WhatStandsUnderTheNameAtCommitIsCheckedLast) {
       if (old) write_bytes(d / "out.pcx", kOld);
       const struct stat input = stat_of(d / "in.pcx");
       OutputFile out;
-      ASSERT_EQ(Opened::kOpened, out.open((d / "out.pcx").c_str(), input));
+      ASSERT_EQ(StatusCode::kOk,
+                out.open((d / "out.pcx").c_str(), input).code());
       put(out, pattern(1000));
       c.change(d);
-      EXPECT_EQ(c.result, out.commit());
+      EXPECT_EQ(c.result, out.commit().code());
       EXPECT_EQ(std::vector<std::string>({"in.pcx", "out.pcx"}), entries(d));
       EXPECT_EQ(input_bytes, read_bytes(d / "in.pcx"));
-      if (c.result == Committed::kDone) {
+      if (c.result == StatusCode::kOk) {
         EXPECT_EQ(pattern(1000), read_bytes(d / "out.pcx"));
       }
     }
@@ -195,12 +196,13 @@ TEST_F(OutputFileTest, ANewOutputHasNoNameUntilItCommits) {
     SCOPED_TRACE(sync);
     const fs::path d = fresh(sync ? "synced" : "plain");
     OutputFile out;
-    ASSERT_EQ(Opened::kOpened,
-              out.open((d / "out.pcx").c_str(), elsewhere(), {false, sync}));
+    ASSERT_EQ(
+        StatusCode::kOk,
+        out.open((d / "out.pcx").c_str(), elsewhere(), {false, sync}).code());
     ASSERT_TRUE(put(out, pattern(70000)));
     ASSERT_EQ(0, std::fflush(out.stream()));
     EXPECT_TRUE(entries(d).empty());
-    EXPECT_EQ(Committed::kDone, out.commit());
+    EXPECT_EQ(StatusCode::kOk, out.commit().code());
     EXPECT_EQ(std::vector<std::string>({"out.pcx"}), entries(d));
     EXPECT_EQ(pattern(70000), read_bytes(d / "out.pcx"));
   }
@@ -208,7 +210,8 @@ TEST_F(OutputFileTest, ANewOutputHasNoNameUntilItCommits) {
   const fs::path d = fresh("killed");
   const int status = in_child([&] {
     OutputFile out;
-    if (out.open((d / "out.pcx").c_str(), elsewhere()) != Opened::kOpened) {
+    if (out.open((d / "out.pcx").c_str(), elsewhere()).code() !=
+        StatusCode::kOk) {
       return 10;
     }
     put(out, pattern(70000));
@@ -231,7 +234,7 @@ TEST_F(OutputFileTest, TheInputIsRefusedBeforeAnythingChanges) {
                                dir / "link.pcx", dir / "hard.pcx"}) {
     SCOPED_TRACE(name);
     OutputFile out;
-    EXPECT_EQ(Opened::kSameFile, out.open(name.c_str(), input));
+    EXPECT_EQ(StatusCode::kSameFile, out.open(name.c_str(), input).code());
     EXPECT_EQ(nullptr, out.stream());
     EXPECT_EQ(std::vector<std::string>({"hard.pcx", "in.pcx", "link.pcx"}),
               entries(dir));
@@ -252,7 +255,7 @@ TEST_F(OutputFileTest, ADirectlyWrittenInputIsRefusedBeforeItsFirstByte) {
   fs::remove(dir / "in.pcx");
   const std::string name = "/proc/self/fd/" + std::to_string(fd);
   OutputFile out;
-  EXPECT_EQ(Opened::kSameFile, out.open(name.c_str(), input));
+  EXPECT_EQ(StatusCode::kSameFile, out.open(name.c_str(), input).code());
   Bytes still(input_bytes.size() + 1);
   EXPECT_EQ(static_cast<ssize_t>(input_bytes.size()),
             pread(fd, still.data(), still.size(), 0));
@@ -269,7 +272,7 @@ TEST_F(OutputFileTest, ReplacingTheInputOnPurpose) {
   for (const char* name : {"in.pcx", "link.pcx"}) {
     SCOPED_TRACE(name);
     const struct stat input = stat_of(dir / "in.pcx");
-    EXPECT_EQ(std::make_pair(Opened::kOpened, Committed::kDone),
+    EXPECT_EQ(std::make_pair(StatusCode::kOk, StatusCode::kOk),
               write_whole(dir / name, image, input, {true, false}));
     EXPECT_EQ(image, read_bytes(dir / "in.pcx"));
     EXPECT_EQ(0640u, stat_of(dir / "in.pcx").st_mode & 07777);
@@ -280,8 +283,8 @@ TEST_F(OutputFileTest, ReplacingTheInputOnPurpose) {
   for (const char* name : {"-", "/dev/null"}) {
     SCOPED_TRACE(name);
     OutputFile out;
-    EXPECT_EQ(Opened::kCannotCreate,
-              out.open(name, elsewhere(), {true, false}));
+    EXPECT_EQ(StatusCode::kCannotCreateOutput,
+              out.open(name, elsewhere(), {true, false}).code());
   }
 }
 
@@ -311,7 +314,7 @@ TEST_F(OutputFileTest, SymbolicLinksStayAndTheFileTheyReachIsReplaced) {
     fs::create_symlink("../sub/real.pcx", d / "other" / "up");
     fs::create_symlink("sub/new.pcx", d / "dangling");
 
-    EXPECT_EQ(std::make_pair(Opened::kOpened, Committed::kDone),
+    EXPECT_EQ(std::make_pair(StatusCode::kOk, StatusCode::kOk),
               write_whole(d / c.open, image, elsewhere()));
     EXPECT_EQ(image, read_bytes(d / c.replaced));
     EXPECT_EQ(fs::path("sub/real.pcx"), fs::read_symlink(d / "one"));
@@ -334,7 +337,7 @@ TEST_F(OutputFileTest, SymbolicLinksStayAndTheFileTheyReachIsReplaced) {
 TEST_F(OutputFileTest, AnotherHardLinkKeepsTheOldImage) {
   write_bytes(dir / "out.pcx", kOld);
   fs::create_hard_link(dir / "out.pcx", dir / "other.pcx");
-  EXPECT_EQ(std::make_pair(Opened::kOpened, Committed::kDone),
+  EXPECT_EQ(std::make_pair(StatusCode::kOk, StatusCode::kOk),
             write_whole(dir / "out.pcx", pattern(100), elsewhere()));
   EXPECT_EQ(pattern(100), read_bytes(dir / "out.pcx"));
   EXPECT_EQ(kOld, read_bytes(dir / "other.pcx"));
@@ -369,7 +372,7 @@ TEST_F(OutputFileTest, PermissionBitsOfANewAndOfAReplacedOutput) {
     const auto result =
         write_whole(d / "out.pcx", pattern(10), elsewhere(c.input));
     umask(0);
-    EXPECT_EQ(std::make_pair(Opened::kOpened, Committed::kDone), result);
+    EXPECT_EQ(std::make_pair(StatusCode::kOk, StatusCode::kOk), result);
     EXPECT_EQ(c.want, stat_of(d / "out.pcx").st_mode & 07777);
   }
   umask(saved);
@@ -380,7 +383,7 @@ TEST_F(OutputFileTest, AsRootAReplacedOutputKeepsItsOwner) {
   write_bytes(dir / "out.pcx", kOld);
   ASSERT_EQ(0, chown((dir / "out.pcx").c_str(), 65534, 65534));
   ASSERT_EQ(0, chmod((dir / "out.pcx").c_str(), 0640));
-  EXPECT_EQ(std::make_pair(Opened::kOpened, Committed::kDone),
+  EXPECT_EQ(std::make_pair(StatusCode::kOk, StatusCode::kOk),
             write_whole(dir / "out.pcx", pattern(10), elsewhere()));
   const struct stat st = stat_of(dir / "out.pcx");
   EXPECT_EQ(65534u, st.st_uid);
@@ -401,7 +404,8 @@ TEST_F(OutputFileTest, NamesThatCannotBeCreated) {
         std::string()}) {
     SCOPED_TRACE(name);
     OutputFile out;
-    EXPECT_EQ(Opened::kCannotCreate, out.open(name.c_str(), elsewhere()));
+    EXPECT_EQ(StatusCode::kCannotCreateOutput,
+              out.open(name.c_str(), elsewhere()).code());
     EXPECT_EQ(before, entries(dir));
     EXPECT_TRUE(entries(dir / "folder").empty());
     EXPECT_EQ(kOld, read_bytes(dir / "file.pcx"));
@@ -412,17 +416,17 @@ TEST_F(OutputFileTest, DevicesAreWrittenDirectlyAndKept) {
   struct Case {
     const char* name;
     bool sync;  // nothing to sync on a device: not a failure
-    Committed result;
+    StatusCode result;
   };
   const Case kCases[] = {
-      {"/dev/null", false, Committed::kDone},
-      {"/dev/null", true, Committed::kDone},
-      {"/dev/full", false, Committed::kCannotWrite},
+      {"/dev/null", false, StatusCode::kOk},
+      {"/dev/null", true, StatusCode::kOk},
+      {"/dev/full", false, StatusCode::kCannotWriteOutput},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(
-        std::make_pair(Opened::kOpened, c.result),
+        std::make_pair(StatusCode::kOk, c.result),
         write_whole(c.name, pattern(100000), elsewhere(), {false, c.sync}));
     EXPECT_TRUE(S_ISCHR(stat_of(c.name).st_mode));
   }
@@ -444,7 +448,7 @@ TEST_F(OutputFileTest, AFifoIsWrittenDirectly) {
   const Bytes image = pattern(200000);
   const auto result = write_whole(fifo, image, elsewhere());
   reader.join();
-  EXPECT_EQ(std::make_pair(Opened::kOpened, Committed::kDone), result);
+  EXPECT_EQ(std::make_pair(StatusCode::kOk, StatusCode::kOk), result);
   EXPECT_EQ(image, got);
   EXPECT_TRUE(S_ISFIFO(stat_of(fifo).st_mode));
   EXPECT_EQ(std::vector<std::string>({"fifo"}), entries(dir));
@@ -457,10 +461,10 @@ TEST_F(OutputFileTest, StandardOutputByNameOrByIdentity) {
   int status = in_child([&] {
     dup2(fds[1], STDOUT_FILENO);
     OutputFile out;
-    if (out.open("-", elsewhere()) != Opened::kOpened) return 10;
+    if (out.open("-", elsewhere()).code() != StatusCode::kOk) return 10;
     if (!names_standard_output("-")) return 11;
     put(out, pattern(1000));
-    return out.commit() == Committed::kDone ? 0 : 12;
+    return out.commit().code() == StatusCode::kOk ? 0 : 12;
   });
   close(fds[1]);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ending(status);
@@ -477,12 +481,13 @@ TEST_F(OutputFileTest, StandardOutputByNameOrByIdentity) {
     const int fd = ::open((dir / "out.pcx").c_str(), O_WRONLY | O_APPEND);
     dup2(fd, STDOUT_FILENO);
     OutputFile out;
-    if (out.open((dir / "out.pcx").c_str(), elsewhere()) != Opened::kOpened) {
+    if (out.open((dir / "out.pcx").c_str(), elsewhere()).code() !=
+        StatusCode::kOk) {
       return 10;
     }
     if (!names_standard_output((dir / "out.pcx").string())) return 11;
     put(out, {'n', 'e', 'w'});
-    return out.commit() == Committed::kDone ? 0 : 12;
+    return out.commit().code() == StatusCode::kOk ? 0 : 12;
   });
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ending(status);
   Bytes want = kOld;
@@ -499,12 +504,12 @@ TEST_F(OutputFileTest, AClosedPipeIsAWriteFailureNotADeath) {
     close(fds[0]);
     dup2(fds[1], STDOUT_FILENO);
     OutputFile out;
-    if (out.open("-", elsewhere()) != Opened::kOpened) return 11;
+    if (out.open("-", elsewhere()).code() != StatusCode::kOk) return 11;
     ByteWriter w(out.stream());
     const Bytes image = pattern(200000);
     w.write(image.data(), image.size());
     if (w.flush()) return 12;
-    return out.commit() == Committed::kCannotWrite ? 0 : 13;
+    return out.commit().code() == StatusCode::kCannotWriteOutput ? 0 : 13;
   });
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ending(status);
 }
@@ -537,29 +542,42 @@ TEST_F(OutputFileTest, WhereNoNewFileMayBeMadeAWritableFileIsWrittenInPlace) {
       fs::path name;
       Bytes bytes;
       bool replacing_input;
-      Opened opened;
-      Committed committed;
+      StatusCode opened;
+      StatusCode committed;
     };
     const Case kCases[] = {
-        {locked / "writable.pcx", image, false, Opened::kOpened,
-         Committed::kDone},
-        {locked / "full.pcx", pattern(100000), false, Opened::kOpened,
-         Committed::kCannotWrite},
-        {locked / "new.pcx", image, false, Opened::kCannotCreate, {}},
-        {locked / "readonly.pcx", image, false, Opened::kCannotCreate, {}},
-        {locked / "writable.pcx", image, true, Opened::kCannotCreate, {}},
-        {open_dir / "readonly.pcx", image, false, Opened::kCannotCreate, {}},
+        {locked / "writable.pcx", image, false, StatusCode::kOk,
+         StatusCode::kOk},
+        {locked / "full.pcx", pattern(100000), false, StatusCode::kOk,
+         StatusCode::kCannotWriteOutput},
+        {locked / "new.pcx", image, false, StatusCode::kCannotCreateOutput, {}},
+        {locked / "readonly.pcx",
+         image,
+         false,
+         StatusCode::kCannotCreateOutput,
+         {}},
+        {locked / "writable.pcx",
+         image,
+         true,
+         StatusCode::kCannotCreateOutput,
+         {}},
+        {open_dir / "readonly.pcx",
+         image,
+         false,
+         StatusCode::kCannotCreateOutput,
+         {}},
     };
     int step = 20;
     for (const Case& c : kCases) {
       ++step;
       OutputFile out;
-      const Opened opened =
-          out.open(c.name.c_str(), elsewhere(), {c.replacing_input, false});
+      const StatusCode opened =
+          out.open(c.name.c_str(), elsewhere(), {c.replacing_input, false})
+              .code();
       if (opened != c.opened) return step;
-      if (opened != Opened::kOpened) continue;
+      if (opened != StatusCode::kOk) continue;
       put(out, c.bytes);
-      if (out.commit() != c.committed) return step + 20;
+      if (out.commit().code() != c.committed) return step + 20;
     }
     return 0;
   });

@@ -122,7 +122,7 @@ TEST(ReviewHtml, ACardShowsTheBoxTheMessageOrNoContent) {
   EXPECT_NE(std::string::npos, blank.find("no content"));
   EXPECT_EQ(std::string::npos, blank.find("class=\"box\""));
 
-  run.outcome = Outcome::kTruncated;
+  run.status = Status(StatusCode::kTruncated);
   const std::string refused = review_card(2, "c.pcx", run);
   EXPECT_NE(std::string::npos, refused.find("Input file is truncated."));
   EXPECT_EQ(std::string::npos, refused.find("<img"));

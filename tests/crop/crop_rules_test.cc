@@ -304,7 +304,7 @@ TEST(PlanCrop, AGivenBoxIsClippedAndRounded) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     const MemoryRun run = run_on_memory(file, c.rules);
-    ASSERT_EQ(Outcome::kDone, run.outcome);
+    ASSERT_EQ(StatusCode::kOk, run.outcome);
     const bool empty =
         c.rules.unit == CropUnit::kPixels ? c.pixels.empty() : c.bytes.empty();
     EXPECT_EQ(empty, run.plan.empty);
@@ -322,14 +322,14 @@ TEST(PlanCrop, AGivenBoxStillRefusesDataThatEndsEarly) {
   const PcxHeader h = make_header(2, 0, 9);
   const Bytes file = make_file(h, {0xC5, 0xFF});  // rows 0..1 and a half
   for (CropUnit unit : {CropUnit::kBytes, CropUnit::kPixels}) {
-    EXPECT_EQ(Outcome::kTruncated,
+    EXPECT_EQ(StatusCode::kTruncated,
               run_on_memory(file, given(unit, {1, 1, 0, 0})).outcome);
   }
   // No rows at all hold no pixel, as an image without content.
   const Bytes none = make_file(make_header(0, 0, 9), {});
   const MemoryRun run =
       run_on_memory(none, given(CropUnit::kPixels, {1, 1, 0, 0}));
-  EXPECT_EQ(Outcome::kDone, run.outcome);
+  EXPECT_EQ(StatusCode::kOk, run.outcome);
   EXPECT_TRUE(run.plan.empty);
 }
 

@@ -73,7 +73,7 @@ TEST(CopyCropped, PaddedPageCropsBackToThePage) {
     const PcxHeader in = make_header(static_cast<std::uint16_t>(width), c.ymin,
                                      last_row, c.xmin);
     const MemoryRun run = run_on_memory(make_file(in, encode_rows(padded)), 5);
-    ASSERT_EQ(Outcome::kDone, run.outcome);
+    ASSERT_EQ(StatusCode::kOk, run.outcome);
 
     const PcxHeader want = crop_header(
         in, pixels_of(box(
@@ -91,7 +91,7 @@ TEST(CopyCropped, AFullImageKeepsItsHeaderButForXmax) {
   PcxHeader in = make_header(4, 0, 2);
   in.set_Xmax(27);  // the last four pixels are fill
   const MemoryRun run = run_on_memory(make_file(in, encode_rows(rows)));
-  ASSERT_EQ(Outcome::kDone, run.outcome);
+  ASSERT_EQ(StatusCode::kOk, run.outcome);
   PcxHeader want = in;
   want.set_Xmax(31);
   EXPECT_EQ(make_file(want, encode_rows(rows)), run.output);
@@ -103,7 +103,7 @@ TEST(CopyCropped, RunsCrossingRowsAreWrittenRowByRow) {
   // starts row 3.
   const Bytes code = {0xC4, 0xFF, 0xC5, 0x00, 0xC2, 0xFF, 0x01};
   const MemoryRun run = run_on_memory(make_file(make_header(3, 0, 3), code));
-  ASSERT_EQ(Outcome::kDone, run.outcome);
+  ASSERT_EQ(StatusCode::kOk, run.outcome);
   EXPECT_EQ(box(0, 2, 1, 3), run.box);
   std::vector<Bytes> rows;
   ASSERT_TRUE(read_rows(run.output, &rows));
@@ -134,7 +134,7 @@ TEST(CopyCropped, ABlankImageIsWrittenWholeUnderItsOwnHeader) {
     SCOPED_TRACE(c.name);
     const Bytes file = make_file(c.header, c.code);
     const MemoryRun run = run_on_memory(file);
-    ASSERT_EQ(Outcome::kDone, run.outcome);
+    ASSERT_EQ(StatusCode::kOk, run.outcome);
     std::vector<Bytes> rows;
     ASSERT_TRUE(read_rows(file, &rows));
     EXPECT_EQ(make_file(c.header, encode_rows(rows)), run.output);
@@ -165,14 +165,14 @@ TEST(RunOnMemory, ReportsFailuresOfTheStreams) {
   std::vector<Bytes> rows = white_rows(50, 40);
   rows[20][20] = 0;
   const Bytes file = make_file(make_header(50, 0, 39), encode_rows(rows));
-  EXPECT_EQ(Outcome::kCannotReadInput,
+  EXPECT_EQ(StatusCode::kCannotReadInput,
             run_on_memory(file, 16, 100).outcome);  // during the scan
-  EXPECT_EQ(Outcome::kCannotReadInput, run_on_memory(file, 16, 10).outcome);
-  EXPECT_EQ(Outcome::kCannotWriteOutput,
+  EXPECT_EQ(StatusCode::kCannotReadInput, run_on_memory(file, 16, 10).outcome);
+  EXPECT_EQ(StatusCode::kCannotWriteOutput,
             run_on_memory(file, 16, ByteReader::kNever, 100).outcome);
-  EXPECT_EQ(Outcome::kTruncated,
+  EXPECT_EQ(StatusCode::kTruncated,
             run_on_memory(Bytes(file.begin(), file.end() - 1)).outcome);
-  EXPECT_EQ(Outcome::kNotMonochrome, run_on_memory(Bytes{}).outcome);
+  EXPECT_EQ(StatusCode::kNotMonochrome, run_on_memory(Bytes{}).outcome);
 }
 
 }  // namespace

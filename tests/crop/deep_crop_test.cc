@@ -291,7 +291,7 @@ TEST(DeepCrop, MatchesThePixelByPixelReference) {
       for (std::size_t chunk :
            {std::size_t{1}, std::size_t{5}, ByteReader::kBufferSize}) {
         const MemoryRun run = run_on_memory(file, c.rules, chunk);
-        ASSERT_EQ(Outcome::kDone, run.outcome);
+        ASSERT_EQ(StatusCode::kOk, run.outcome);
         EXPECT_EQ(want, run.output);
       }
     }
@@ -349,7 +349,7 @@ void expect_crops(const std::vector<std::string>& picture,
       for (std::size_t chunk :
            {std::size_t{1}, std::size_t{5}, ByteReader::kBufferSize}) {
         const MemoryRun run = run_on_memory(file, rules, chunk);
-        ASSERT_EQ(Outcome::kDone, run.outcome);
+        ASSERT_EQ(StatusCode::kOk, run.outcome);
         EXPECT_EQ(want, run.output);
       }
     }
@@ -473,14 +473,14 @@ TEST(DeepCrop, ShortFilesAreTruncatedUnderEveryRule) {
     for (int coding = 0; coding < 3; ++coding) {
       const Bytes file = page.file(coding, rng);
       for (const CropRules& rules : kRules) {
-        EXPECT_EQ(Outcome::kDone, run_on_memory(file, rules).outcome);
+        EXPECT_EQ(StatusCode::kOk, run_on_memory(file, rules).outcome);
         for (std::size_t n = 128; n < file.size(); ++n) {
           // Without a palette trailer the data ends with the file.
           if (planes == 1 && n >= file.size() - page.trailer().size()) break;
           SCOPED_TRACE(::testing::Message()
                        << planes << " planes, coding " << coding << ", " << n);
           const Bytes prefix(file.begin(), file.begin() + static_cast<long>(n));
-          EXPECT_EQ(Outcome::kTruncated,
+          EXPECT_EQ(StatusCode::kTruncated,
                     run_on_memory(prefix, rules, 3).outcome);
         }
       }
@@ -514,7 +514,7 @@ TEST(DeepCrop, RandomSpecksUnderGroupRules) {
     SCOPED_TRACE(::testing::Message() << "page " << i);
     const Bytes file = page.file(coding, rng);
     const MemoryRun run = run_on_memory(file, rules, 1 + rng() % 9);
-    ASSERT_EQ(Outcome::kDone, run.outcome);
+    ASSERT_EQ(StatusCode::kOk, run.outcome);
     EXPECT_EQ(
         expected_crop(
             page, coding == 2 ? RowCoding::kRaw : RowCoding::kRunLength, rules),
@@ -547,7 +547,7 @@ TEST(DeepCrop, RandomPagesWithRunsAcrossPlanesAndRows) {
     SCOPED_TRACE(::testing::Message() << "page " << i);
     const Bytes file = page.file(coding, rng);
     const MemoryRun run = run_on_memory(file, rules, 1 + rng() % 9);
-    ASSERT_EQ(Outcome::kDone, run.outcome);
+    ASSERT_EQ(StatusCode::kOk, run.outcome);
     EXPECT_EQ(
         expected_crop(
             page, coding == 2 ? RowCoding::kRaw : RowCoding::kRunLength, rules),
@@ -582,7 +582,7 @@ TEST(DeepCrop, DataEndingLikeAPaletteIsFollowedByTheGreys) {
       const Page page = ending_like_a_palette(rows);
       const MemoryRun run =
           run_on_memory(page.file(coding, rng), pixel_rules());
-      ASSERT_EQ(Outcome::kDone, run.outcome);
+      ASSERT_EQ(StatusCode::kOk, run.outcome);
       EXPECT_EQ(expected_crop(
                     page, coding == 2 ? RowCoding::kRaw : RowCoding::kRunLength,
                     pixel_rules()),
@@ -596,7 +596,7 @@ TEST(DeepCrop, DataEndingLikeAPaletteIsFollowedByTheGreys) {
                                run.output.end() - kPaletteSize - 1));
       }
       const MemoryRun again = run_on_memory(run.output, pixel_rules());
-      ASSERT_EQ(Outcome::kDone, again.outcome);
+      ASSERT_EQ(StatusCode::kOk, again.outcome);
       EXPECT_EQ(run.output, again.output);
     }
   }
@@ -614,14 +614,14 @@ TEST(DeepCrop, AShortFileIsTruncatedAtEveryLength) {
       const MemoryRun run = run_on_memory(prefix, pixel_rules(), 3);
       if (n <= 65) {
         // Short of NPlanes: no page of 8 bits.
-        EXPECT_EQ(Outcome::kNotMonochrome, run.outcome);
+        EXPECT_EQ(StatusCode::kNotMonochrome, run.outcome);
       } else if (n < 128) {
-        EXPECT_NE(Outcome::kCannotReadInput, run.outcome);
+        EXPECT_NE(StatusCode::kCannotReadInput, run.outcome);
       } else {
-        EXPECT_EQ(Outcome::kTruncated, run.outcome);
+        EXPECT_EQ(StatusCode::kTruncated, run.outcome);
       }
     }
-    EXPECT_EQ(Outcome::kDone, run_on_memory(file, pixel_rules()).outcome);
+    EXPECT_EQ(StatusCode::kOk, run_on_memory(file, pixel_rules()).outcome);
   }
 }
 
@@ -629,14 +629,14 @@ TEST(DeepCrop, TheDefaultModeRefusesEightBits) {
   std::mt19937 rng(1);
   for (std::uint32_t planes : {1u, 3u}) {
     const Bytes file = Page(planes, 4, 4, 2).file(0, rng);
-    EXPECT_EQ(Outcome::kNotMonochrome, run_on_memory(file).outcome);
+    EXPECT_EQ(StatusCode::kNotMonochrome, run_on_memory(file).outcome);
     CropRules bytes;
-    EXPECT_EQ(Outcome::kNotMonochrome, run_on_memory(file, bytes).outcome);
+    EXPECT_EQ(StatusCode::kNotMonochrome, run_on_memory(file, bytes).outcome);
   }
   PcxHeader h = make_header(4, 0, 1);
   h.set_BitsPerPixel(8);
   h.set_NPlanes(2);  // neither 1 nor 3
-  EXPECT_EQ(Outcome::kNotMonochrome,
+  EXPECT_EQ(StatusCode::kNotMonochrome,
             run_on_memory(make_file(h, Bytes(16, 0)), pixel_rules()).outcome);
 }
 

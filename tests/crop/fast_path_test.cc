@@ -52,7 +52,7 @@ void expect_same(const Bytes& file, std::size_t chunk,
         run_on_memory(file, chunk, ByteReader::kNever, ByteWriter::kNever,
                       kToolPasses, background);
     ASSERT_EQ(reference.outcome, fast.outcome);
-    if (fast.outcome == Outcome::kDone) {
+    if (fast.outcome == StatusCode::kOk) {
       ASSERT_EQ(reference.box, fast.box);
     }
     ASSERT_EQ(reference.output, fast.output);

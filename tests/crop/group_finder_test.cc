@@ -37,7 +37,7 @@ Bytes drawn_page(const std::vector<std::string>& picture,
 
 PixelBox plan_box(const Bytes& file, const CropRules& rules) {
   const MemoryRun run = run_on_memory(file, rules);
-  EXPECT_EQ(Outcome::kDone, run.outcome);
+  EXPECT_EQ(StatusCode::kOk, run.outcome);
   if (rules.unit == CropUnit::kPixels) return run.plan.box;
   const ByteBox b = byte_columns(run.plan.box);
   if (run.plan.empty) return PixelBox{};
@@ -302,7 +302,7 @@ TEST(GroupFinder, ASpeckInsideTheBoxIsKept) {
   const Bytes file = drawn_page(picture);
   const MemoryRun run =
       run_on_memory(file, group_rules(CropUnit::kPixels, 4, false));
-  ASSERT_EQ(Outcome::kDone, run.outcome);
+  ASSERT_EQ(StatusCode::kOk, run.outcome);
   EXPECT_EQ(pixel_box(1, 10, 1, 5), run.plan.box);
   std::vector<Bytes> rows;
   ASSERT_TRUE(read_rows(run.output, &rows));

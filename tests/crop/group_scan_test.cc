@@ -122,7 +122,7 @@ void expect_same_as_flood_fill(const Bytes& file, CropRules rules,
   rules.margin = 0;
   rules.sides = CropSides{};
   const MemoryRun run = run_on_memory(file, rules, chunk);
-  if (run.outcome == Outcome::kDone) {
+  if (run.outcome == StatusCode::kOk) {
     ASSERT_EQ(reference_box(file, rules), found_box(run.plan, rules));
   }
 }
@@ -266,14 +266,14 @@ TEST(ScanGroups, EveryPrefixOfAPageIsTruncated) {
   rules.unit = CropUnit::kPixels;
   rules.despeckle = 2;
   const Bytes file = specky_page(rng, 30, 9, kWhiteByte);
-  ASSERT_EQ(Outcome::kDone, run_on_memory(file, rules).outcome);
+  ASSERT_EQ(StatusCode::kOk, run_on_memory(file, rules).outcome);
   for (std::size_t n = PcxHeader::kSize; n < file.size(); ++n) {
     const Bytes cut(file.begin(), file.begin() + static_cast<long>(n));
     SCOPED_TRACE(n);
     // A cut inside a last run of white may still hold every row.
     std::vector<Bytes> rows;
-    const Outcome want =
-        read_rows(cut, &rows) ? Outcome::kDone : Outcome::kTruncated;
+    const StatusCode want =
+        read_rows(cut, &rows) ? StatusCode::kOk : StatusCode::kTruncated;
     EXPECT_EQ(want, run_on_memory(cut, rules).outcome);
   }
 }

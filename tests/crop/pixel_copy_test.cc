@@ -93,7 +93,7 @@ void expect_page_back(const std::vector<std::string>& page, const Padding& p) {
   for (const std::size_t chunk : {std::size_t{3}, ByteReader::kBufferSize}) {
     SCOPED_TRACE(::testing::Message() << "read " << chunk << " at a time");
     const MemoryRun run = run_on_memory(file, rules, chunk);
-    ASSERT_EQ(Outcome::kDone, run.outcome);
+    ASSERT_EQ(StatusCode::kOk, run.outcome);
 
     const auto first_x = static_cast<std::uint32_t>(p.left);
     const PcxHeader want = pixel_crop_header(
@@ -233,7 +233,7 @@ TEST(CopyPixels, AWindowPastXmax65535ReadsBackAsItsBox) {
     rules.unit = CropUnit::kPixels;
     const MemoryRun run =
         run_on_memory(make_file(h, encode_rows({row})), rules);
-    ASSERT_EQ(Outcome::kDone, run.outcome);
+    ASSERT_EQ(StatusCode::kOk, run.outcome);
     EXPECT_EQ(pixel_box(0, c.last_x, 0, 0), run.plan.box);
     const PcxHeader out = header_of(run.output);
     EXPECT_EQ(c.want_xmin, out.Xmin());
@@ -241,7 +241,7 @@ TEST(CopyPixels, AWindowPastXmax65535ReadsBackAsItsBox) {
     EXPECT_EQ(c.want_bytes_per_line, out.BytesPerLine());
     EXPECT_EQ(c.last_x + 1, pixel_window(out));
     const MemoryRun again = run_on_memory(run.output, rules);
-    ASSERT_EQ(Outcome::kDone, again.outcome);
+    ASSERT_EQ(StatusCode::kOk, again.outcome);
     EXPECT_EQ(run.output, again.output);
   }
 }
@@ -256,7 +256,7 @@ TEST(CopyPixels, RunsCrossingRowsAreWrittenRowByRow) {
   CropRules rules;
   rules.unit = CropUnit::kPixels;
   const MemoryRun run = run_on_memory(make_file(h, code), rules, 1);
-  ASSERT_EQ(Outcome::kDone, run.outcome);
+  ASSERT_EQ(StatusCode::kOk, run.outcome);
   EXPECT_EQ(pixel_box(4, 4, 2, 2), run.plan.box);
   PcxHeader want = h;
   want.set_Xmin(4);
@@ -294,7 +294,7 @@ TEST(CopyPixels, ABlankImageIsWrittenWholeUnderItsOwnHeader) {
     rules.unit = CropUnit::kPixels;
     rules.background = background_named(c.background);
     const MemoryRun run = run_on_memory(file, rules);
-    ASSERT_EQ(Outcome::kDone, run.outcome);
+    ASSERT_EQ(StatusCode::kOk, run.outcome);
     EXPECT_TRUE(run.plan.empty);
     std::vector<Bytes> rows;
     ASSERT_TRUE(read_rows(file, &rows));
@@ -310,9 +310,9 @@ TEST(CopyPixels, EveryCutOfTheDataIsTruncated) {
   for (std::size_t n = PcxHeader::kSize; n < file.size(); ++n) {
     SCOPED_TRACE(::testing::Message() << "cut at " << n);
     const Bytes cut(file.begin(), file.begin() + static_cast<long>(n));
-    EXPECT_EQ(Outcome::kTruncated, run_on_memory(cut, rules).outcome);
+    EXPECT_EQ(StatusCode::kTruncated, run_on_memory(cut, rules).outcome);
   }
-  EXPECT_EQ(Outcome::kDone, run_on_memory(file, rules).outcome);
+  EXPECT_EQ(StatusCode::kOk, run_on_memory(file, rules).outcome);
 }
 
 TEST(CopyPixels, AnInputThatShrankIsNotWrittenAsComplete) {

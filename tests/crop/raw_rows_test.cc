@@ -64,7 +64,7 @@ TEST(RawRows, CropAsTheirCodedFormInEveryMode) {
     for (const Mode& m : kModes) {
       SCOPED_TRACE(::testing::Message() << "page " << i << ", " << m.name);
       const MemoryRun want = run_on_memory(coded, m.rules);
-      ASSERT_EQ(Outcome::kDone, want.outcome);
+      ASSERT_EQ(StatusCode::kOk, want.outcome);
       Bytes want_raw;
       ASSERT_TRUE(as_raw(want.output, &want_raw));
       EXPECT_EQ(want_raw, reference_run(raw, m.rules).output);
@@ -73,7 +73,7 @@ TEST(RawRows, CropAsTheirCodedFormInEveryMode) {
         for (std::size_t chunk :
              {std::size_t{1}, std::size_t{7}, ByteReader::kBufferSize}) {
           const MemoryRun got = run_on_memory(raw, m.rules, chunk);
-          ASSERT_EQ(Outcome::kDone, got.outcome);
+          ASSERT_EQ(StatusCode::kOk, got.outcome);
           ASSERT_EQ(want_raw, got.output);
         }
       }
@@ -99,10 +99,10 @@ TEST(RawRows, AShortFileIsTruncatedAtEveryLength) {
       const std::size_t rows_named =
           h.Ymin() <= h.Ymax() ? h.Ymax() - h.Ymin() + 1u : 0u;
       const std::size_t data = n > PcxHeader::kSize ? n - PcxHeader::kSize : 0;
-      const Outcome want = !check_header(h) ? Outcome::kNotMonochrome
-                           : data < rows_named * h.BytesPerLine()
-                               ? Outcome::kTruncated
-                               : Outcome::kDone;
+      const StatusCode want = !check_header(h) ? StatusCode::kNotMonochrome
+                              : data < rows_named * h.BytesPerLine()
+                                  ? StatusCode::kTruncated
+                                  : StatusCode::kOk;
       EXPECT_EQ(want, run_on_memory(prefix, m.rules, 2).outcome);
     }
   }
@@ -110,7 +110,7 @@ TEST(RawRows, AShortFileIsTruncatedAtEveryLength) {
   Bytes longer = file;
   longer.push_back(0x00);
   const MemoryRun run = run_on_memory(longer, kModes[0].rules);
-  ASSERT_EQ(Outcome::kDone, run.outcome);
+  ASSERT_EQ(StatusCode::kOk, run.outcome);
   std::vector<Bytes> out_rows;
   ASSERT_TRUE(read_rows(run.output, &out_rows));
   EXPECT_EQ(0, header_of(run.output).Encoding());

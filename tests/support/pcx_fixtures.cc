@@ -195,32 +195,32 @@ MemoryRun run_passes(const Bytes& file, std::size_t chunk, std::size_t fail_at,
   PcxHeader header;
   in.read(header.bytes().data(), PcxHeader::kSize);
   if (in.failed()) {
-    run.outcome = Outcome::kCannotReadInput;
+    run.outcome = StatusCode::kCannotReadInput;
     return run;
   }
   if (rules != nullptr ? !crop_accepts(header, *rules)
                        : !check_header(header)) {
-    run.outcome = Outcome::kNotMonochrome;
+    run.outcome = StatusCode::kNotMonochrome;
     return run;
   }
   const bool truncated = scan(in, header, &run);
   if (in.failed()) {
-    run.outcome = Outcome::kCannotReadInput;
+    run.outcome = StatusCode::kCannotReadInput;
   } else if (truncated) {
-    run.outcome = Outcome::kTruncated;
+    run.outcome = StatusCode::kTruncated;
   } else {
     ByteWriter out(&run.output, write_fail_at);
     const bool complete = copy(in, header, out);
     const bool written = out.flush();
     if (in.failed()) {
-      run.outcome = Outcome::kCannotReadInput;
+      run.outcome = StatusCode::kCannotReadInput;
     } else if (!complete) {
-      run.outcome = Outcome::kTruncated;
+      run.outcome = StatusCode::kTruncated;
     } else if (!written) {
-      run.outcome = Outcome::kCannotWriteOutput;
+      run.outcome = StatusCode::kCannotWriteOutput;
     }
   }
-  if (run.outcome != Outcome::kDone) run.output.clear();
+  if (run.outcome != StatusCode::kOk) run.output.clear();
   return run;
 }
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "app/messages.h"
 #include "crop/crop.h"
 #include "crop/crop_rules.h"
 #include "crop/pixel_crop.h"
+#include "crop/status.h"
 #include "pcx/pcx_header.h"
 #include "pcx/raw_decoder.h"
 #include "pcx/rle_decoder.h"
@@ -123,7 +123,7 @@ extern const Passes kToolPasses;
 // The tool's run on memory: header, check, scan (for `background`), copy.
 // The reader hands out chunk bytes at a time and fails at fail_at.
 struct MemoryRun {
-  Outcome outcome = Outcome::kDone;
+  StatusCode outcome = StatusCode::kOk;
   // Without rules the byte box found and written; under rules the byte
   // columns that hold the plan's kept box.
   ByteBox box;
@@ -136,6 +136,13 @@ MemoryRun run_on_memory(const Bytes& file,
                         std::size_t write_fail_at = ByteWriter::kNever,
                         const Passes& passes = kToolPasses,
                         std::uint8_t background = kWhiteByte);
+
+// The first pass without a thumbnail, as the tests and the references take
+// it.
+inline CropPlan plan_crop(ByteReader& in, const PcxHeader& input_header,
+                          const CropRules& rules) {
+  return plan_crop(in, input_header, rules, nullptr);
+}
 
 // The two passes of a run under rules: the tool's plan_crop and write_crop,
 // or a reference.

@@ -1,7 +1,4 @@
-#include "app/cause.h"
-
-#include <cstdint>
-#include <cstring>
+#include "crop/page.h"
 
 #include "pcx/data_extent.h"
 
@@ -28,7 +25,65 @@ bool data_present(ByteReader& in, const PcxHeader& header, std::uint64_t needed,
   return true;
 }
 
+std::uint32_t row_count(const PcxHeader& h) {
+  return h.Ymax() >= h.Ymin() ? h.Ymax() - h.Ymin() + 1u : 0u;
+}
+
 }  // namespace
+
+PageCrop crop_page(ByteReader& in, const CropRules& rules, PageSteps& steps) {
+  PageCrop page;
+  // A short file leaves the rest of the header zero, and so is refused.
+  page.header_size = in.read(page.header.bytes().data(), PcxHeader::kSize);
+  const PcxHeader& header = page.header;
+  if (in.failed()) {
+    page.status =
+        Status::system(StatusCode::kCannotReadInput, in.error_number());
+    return page;
+  }
+  if (!crop_accepts(header, rules)) {
+    page.status = Status(StatusCode::kNotMonochrome);
+    return page;
+  }
+  page.image_width = counted_width(header, rules.unit);
+  page.image_height = row_count(header);
+  page.status = steps.accepted(header);
+  if (!page.status.ok()) return page;
+
+  // A page of 8 bits is drawn across its window whatever the unit.
+  Thumbnail* thumbnail = steps.thumbnail(
+      check_header(header) ? page.image_width : pixel_window(header),
+      page.image_height);
+  const CropPlan plan = steps.plan(in, header, rules, thumbnail);
+  if (in.failed()) {
+    page.status =
+        Status::system(StatusCode::kCannotReadInput, in.error_number());
+    return page;
+  }
+  if (plan.truncated) {
+    page.status = Status(StatusCode::kTruncated);
+    return page;
+  }
+  page.box = crop_geometry(header, plan);
+  page.content = !plan.empty;
+
+  ByteWriter* out = nullptr;
+  page.status = steps.open_output(&out);
+  if (!page.status.ok() || out == nullptr) return page;
+  const bool complete = write_crop(in, header, rules, plan, *out);
+  const bool written = out->flush();
+  if (in.failed()) {
+    page.status =
+        Status::system(StatusCode::kCannotReadInput, in.error_number());
+  } else if (!complete) {
+    // The input shrank between the passes.
+    page.status = Status(StatusCode::kTruncated);
+  } else if (!written) {
+    page.status =
+        Status::system(StatusCode::kCannotWriteOutput, out->error_number());
+  }
+  return page;
+}
 
 std::string refused_header(const PcxHeader& header, std::size_t got,
                            const char* deep_refused) {
@@ -52,8 +107,7 @@ std::string refused_header(const PcxHeader& header, std::size_t got,
 }
 
 std::string truncation(ByteReader& in, const PcxHeader& header) {
-  const std::uint64_t rows =
-      header.Ymin() > header.Ymax() ? 0 : header.Ymax() - header.Ymin() + 1u;
+  const std::uint64_t rows = row_count(header);
   const std::uint64_t planes =
       page_kind(header) == PageKind::kColours ? header.NPlanes() : 1;
   const std::uint64_t row_bytes = planes * header.BytesPerLine();
@@ -68,19 +122,6 @@ std::string truncation(ByteReader& in, const PcxHeader& header) {
   const std::uint64_t row = present / row_bytes + 1;
   return "the data ends in row " + std::to_string(row < rows ? row : rows) +
          " of " + std::to_string(rows);
-}
-
-void tell_cause(const std::string& input, Outcome outcome, const Cause& cause,
-                std::FILE* to) {
-  if (outcome == Outcome::kDone) return;
-  std::string reason =
-      cause.error != 0 ? std::string(std::strerror(cause.error)) : cause.found;
-  // Every refusal keeps a cause; should one not, its message stands in.
-  if (reason.empty()) reason = message(outcome);
-  // The reason may quote a name too.
-  say("edgecut: " + shown_name(cause.name.empty() ? input : cause.name) + ": " +
-          shown_name(reason),
-      to);
 }
 
 }  // namespace edgecut
