@@ -45,13 +45,13 @@ class DrawnRows {
   void begin_row(const RowStart& start) { row_start = start; }
   void add_words(const std::uint64_t* words, std::uint32_t low,
                  std::uint32_t high) {
-    thumbnail.add_words(words, low, high);
     // Bits past the width are cut off, which may leave no content.
     std::uint32_t first = low;
     while (first <= high && words[first] == 0) ++first;
     if (first > high) return;
     std::uint32_t last = high;
     while (words[last] == 0) --last;
+    thumbnail.add_words(words, first, last);
     const std::uint32_t first_x =
         64u * first + static_cast<std::uint32_t>(__builtin_ctzll(words[first]));
     const std::uint32_t last_x =

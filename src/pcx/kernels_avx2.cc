@@ -142,11 +142,11 @@ EDGECUT_TARGET std::size_t classify_code(const std::uint8_t* code,
 
 // The thumbnail's bit sums in lanes of 8 (every page of 1,600 pixels or
 // more), four words at a time, each byte's bits counted by two lookups of
-// a nibble's. Against the plain path's sums this earns only 8% of the
-// review of a book of 60 letter pages (-r -p --review -j 1; 7% of its
-// -p -d 8), short of the 10% a second way must earn. It stays because that
-// review would otherwise take some 1.17 times as long as at the release the
-// review is held to within 1.10 times of.
+// a nibble's. Against the plain path's sums this earns only 6 to 8% of
+// the review of a book of 60 letter pages (-r -p --review -j 1; 6 to 7% of
+// its -p -d 8), short of the 10% a second way must earn. It stays because
+// that review would otherwise take some 1.15 times as long as at the
+// release the review is held to within 1.10 times of.
 namespace {
 
 EDGECUT_TARGET __m256i byte_bits_of(__m256i v) {
@@ -160,12 +160,21 @@ EDGECUT_TARGET __m256i byte_bits_of(__m256i v) {
                          _mm256_shuffle_epi8(table, high));
 }
 
-EDGECUT_TARGET __m256i load_words(const std::uint64_t* p) {
-  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+// Four words from p, or the first `left` of them under `mask`.
+EDGECUT_TARGET __m256i load(const std::uint64_t* p, __m256i mask,
+                            std::uint32_t left) {
+  if (left >= 4u)
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  return _mm256_maskload_epi64(reinterpret_cast<const long long*>(p), mask);
 }
 
-EDGECUT_TARGET void store_words(std::uint64_t* p, __m256i v) {
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+EDGECUT_TARGET void store(std::uint64_t* p, __m256i mask, std::uint32_t left,
+                          __m256i v) {
+  if (left >= 4u) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+  } else {
+    _mm256_maskstore_epi64(reinterpret_cast<long long*>(p), mask, v);
+  }
 }
 
 }  // namespace
@@ -175,20 +184,29 @@ EDGECUT_TARGET void add_bit_sums(const std::uint64_t* words,
                                  std::uint64_t* total, std::uint64_t* next,
                                  std::uint32_t from, std::uint32_t to,
                                  unsigned lane) {
-  std::uint32_t i = from;
-  // Byte k of a word is its lane k on this little-endian processor.
-  if (lane == 8) {
-    for (; i + 3u <= to; i += 4u) {
-      const __m256i v = load_words(words + i);
-      if (_mm256_testz_si256(v, v) != 0) continue;
-      store_words(total + i,
-                  _mm256_add_epi8(load_words(total + i), byte_bits_of(v)));
-      store_words(next + i, _mm256_add_epi8(load_words(next + i),
-                                            byte_bits_of(_mm256_and_si256(
-                                                v, load_words(split + i)))));
-    }
+  if (lane != 8) {
+    plain::add_bit_sums(words, split, total, next, from, to, lane);
+    return;
   }
-  if (i <= to) plain::add_bit_sums(words, split, total, next, i, to, lane);
+  // Byte k of a word is its lane k on this little-endian processor. The
+  // last one to three words are loaded and stored under a mask: nothing
+  // past `to` is touched.
+  const __m256i all = _mm256_set1_epi64x(-1);
+  for (std::uint32_t i = from; i <= to; i += 4u) {
+    const std::uint32_t left = to - i + 1u;
+    const __m256i mask =
+        left >= 4u ? all
+                   : _mm256_cmpgt_epi64(
+                         _mm256_set1_epi64x(static_cast<long long>(left)),
+                         _mm256_setr_epi64x(0, 1, 2, 3));
+    const __m256i v = load(words + i, mask, left);
+    if (_mm256_testz_si256(v, v) != 0) continue;
+    const __m256i in_next = _mm256_and_si256(v, load(split + i, mask, left));
+    store(total + i, mask, left,
+          _mm256_add_epi8(load(total + i, mask, left), byte_bits_of(v)));
+    store(next + i, mask, left,
+          _mm256_add_epi8(load(next + i, mask, left), byte_bits_of(in_next)));
+  }
 }
 
 const Kernels kKernels = {CodePath::kAvx2, classify_code, sse2::unit_fields,
