@@ -31,6 +31,11 @@ struct Reversed {
 };
 constexpr Reversed kReversed;
 
+// Units 0..n-1 of a block's masks, n up to 64.
+inline std::uint64_t units_below(unsigned n) {
+  return n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1u;
+}
+
 // Each byte value's bits reversed, as a splat.
 struct ReversedSplats {
   Splat of[256];
@@ -219,8 +224,12 @@ class RunFeed {
     const std::uint64_t headers = b.headers;
     const std::uint32_t row_end = walk.bytes_per_line;
     const UnitFields fields(b, code);
+    // Only the columns from a part's first content unit to its last are
+    // looked at again at the row's end (a block of glyphs' code starts and
+    // ends in background), as far as the block's lead and trail tell them.
     std::uint32_t at = walk.column;
-    std::uint32_t from = at;  // where this row's stored units start
+    std::uint32_t from = at;  // where this row's part of the block starts
+    unsigned first = 0;       // and its first unit
     for (std::uint64_t units = headers | b.literals; units != 0;
          units &= units - 1) {
       const auto i = static_cast<unsigned>(__builtin_ctzll(units));
@@ -228,12 +237,16 @@ class RunFeed {
       const std::uint32_t count = fields.count(i);
       if (at + count >= row_end) {
         clear_splats(bytes + at);
-        to.mark(from, at);
+        if ((b.content & run_feed_detail::units_below(i) &
+             ~run_feed_detail::units_below(first)) != 0) {
+          to.mark(first == 0 ? from + b.lead : from, at);
+        }
         walk.column = at;
         const unsigned past = i + 1u + static_cast<unsigned>(headers >> i & 1);
         if (!run_on(fields.value(i), count, offset + past)) return false;
         at = walk.column;
         from = at;
+        first = i + 1u;
         continue;
       }
       put_unit(bytes + at, diff_of(splats[fields.value(i)], background_bits),
@@ -241,7 +254,9 @@ class RunFeed {
       at += count;
     }
     clear_splats(bytes + at);
-    to.mark(from, at);
+    if ((b.content & ~run_feed_detail::units_below(first)) != 0) {
+      to.mark(first == 0 ? from + b.lead : from, at - b.trail);
+    }
     walk.column = at;
     return true;
   }
