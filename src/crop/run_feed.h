@@ -197,6 +197,13 @@ class RunFeed {
     }
     if (b.content == 0) return background_rows(b, code, offset);
     if (b.uniform) {
+      if (walk.column + b.data < walk.bytes_per_line) {
+        // Runs of 63 of one value of content inside the row, at once.
+        to.put_bytes(walk.column, b.data,
+                     static_cast<std::uint32_t>(code[1]) ^ background);
+        walk.column += b.data;
+        return true;
+      }
       return for_each_block_run(
           b, code, offset,
           [this](ByteValue value, std::uint32_t count, std::uint64_t next) {
@@ -224,9 +231,6 @@ class RunFeed {
     const std::uint64_t headers = b.headers;
     const std::uint32_t row_end = walk.bytes_per_line;
     const UnitFields fields(b, code);
-    // Only the columns from a part's first content unit to its last are
-    // looked at again at the row's end (a block of glyphs' code starts and
-    // ends in background), as far as the block's lead and trail tell them.
     std::uint32_t at = walk.column;
     std::uint32_t from = at;  // where this row's part of the block starts
     unsigned first = 0;       // and its first unit
@@ -237,10 +241,7 @@ class RunFeed {
       const std::uint32_t count = fields.count(i);
       if (at + count >= row_end) {
         clear_splats(bytes + at);
-        if ((b.content & run_feed_detail::units_below(i) &
-             ~run_feed_detail::units_below(first)) != 0) {
-          to.mark(first == 0 ? from + b.lead : from, at);
-        }
+        mark_part(b, fields, first, i, from, at);
         walk.column = at;
         const unsigned past = i + 1u + static_cast<unsigned>(headers >> i & 1);
         if (!run_on(fields.value(i), count, offset + past)) return false;
@@ -254,11 +255,42 @@ class RunFeed {
       at += count;
     }
     clear_splats(bytes + at);
-    if ((b.content & ~run_feed_detail::units_below(first)) != 0) {
-      to.mark(first == 0 ? from + b.lead : from, at - b.trail);
-    }
+    mark_part(b, fields, first, 64, from, at);
     walk.column = at;
     return true;
+  }
+
+  // Marks a row's part of a block, units first..end-1 stored at columns
+  // from..at-1, from its first content unit to its last only: a row's end
+  // falls in the margins, and a block of a page of glyphs' code starts and
+  // ends in background, which the row's end need not look at again.
+  void mark_part(const CodeBlock& b, const UnitFields& fields, unsigned first,
+                 unsigned end, std::uint32_t from, std::uint32_t at) {
+    using run_feed_detail::units_below;
+    const std::uint64_t part =
+        (b.headers | b.literals) & units_below(end) & ~units_below(first);
+    const std::uint64_t content = b.content & part;
+    if (content == 0) return;
+    // The block's lead and trail where the part starts or ends it.
+    const auto first_content = static_cast<unsigned>(__builtin_ctzll(content));
+    const auto last_content =
+        63u - static_cast<unsigned>(__builtin_clzll(content));
+    const std::uint32_t lead =
+        first == 0 ? b.lead
+                   : data_of(fields, part & units_below(first_content));
+    const std::uint32_t trail =
+        end == 64 ? b.trail
+                  : data_of(fields, part & ~units_below(last_content + 1u));
+    to.mark(from + lead, at - trail);
+  }
+
+  // The data bytes of the units in `units`.
+  static std::uint32_t data_of(const UnitFields& fields, std::uint64_t units) {
+    std::uint32_t n = 0;
+    for (; units != 0; units &= units - 1) {
+      n += fields.count(static_cast<unsigned>(__builtin_ctzll(units)));
+    }
+    return n;
   }
 
   // Background that reaches past the row's end: the rows it ends are
