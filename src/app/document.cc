@@ -1,0 +1,586 @@
+#include "app/document.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "app/crop_steps.h"
+#include "app/output_file.h"
+#include "app/threads.h"
+#include "crop/page.h"
+#include "crop/pixel_crop.h"
+#include "pcx/byte_stream.h"
+#include "pcx/data_extent.h"
+#include "pcx/dcx.h"
+
+namespace edgecut {
+namespace {
+
+struct CloseFile {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, CloseFile>;
+
+const char* temporary_dir() {
+  const char* dir = std::getenv("TMPDIR");
+  return dir == nullptr || *dir == '\0' ? "/tmp" : dir;
+}
+
+// An unnamed file under $TMPDIR as a stream to write and read back.
+Status open_spool(File* spool) {
+  const int fd = open_unnamed_temporary(temporary_dir());
+  std::FILE* f = fd < 0 ? nullptr : fdopen(fd, "w+b");
+  if (f == nullptr) {
+    const int error = errno;
+    if (fd >= 0) ::close(fd);
+    return Status::system(StatusCode::kCannotWriteTemporary, error)
+        .about(temporary_dir());
+  }
+  spool->reset(f);
+  return Status();
+}
+
+bool read_at(int fd, std::uint8_t* data, std::size_t size, std::uint64_t at,
+             std::size_t* got) {
+  *got = 0;
+  while (*got < size) {
+    const ssize_t n =
+        ::pread(fd, data + *got, size - *got, static_cast<off_t>(at + *got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    *got += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool write_at(int fd, const std::uint8_t* data, std::size_t size,
+              std::uint64_t at) {
+  while (size != 0) {
+    const ssize_t n = ::pwrite(fd, data, size, static_cast<off_t>(at));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+    at += static_cast<std::uint64_t>(n);
+  }
+  return true;
+}
+
+// Copies size bytes from the start of `from` to offset `at` of `to`, in
+// the kernel where it can; false with errno set on failure.
+bool copy_into_place(int from, int to, std::uint64_t at, std::uint64_t size) {
+  loff_t in_at = 0;
+  auto out_at = static_cast<loff_t>(at);
+  while (size != 0) {
+    const ssize_t n = ::copy_file_range(from, &in_at, to, &out_at,
+                                        static_cast<std::size_t>(size), 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    size -= static_cast<std::uint64_t>(n);
+  }
+  if (size == 0) return true;
+  // Between file systems, or where the kernel has no such copy.
+  std::vector<std::uint8_t> block(ByteReader::kBufferSize);
+  while (size != 0) {
+    std::size_t got = 0;
+    const auto want = static_cast<std::size_t>(
+        std::min<std::uint64_t>(size, block.size()));
+    if (!read_at(from, block.data(), want, static_cast<std::uint64_t>(in_at),
+                 &got)) {
+      return false;
+    }
+    if (got == 0) {
+      errno = EIO;  // the spool shrank
+      return false;
+    }
+    if (!write_at(to, block.data(), got, static_cast<std::uint64_t>(out_at))) {
+      return false;
+    }
+    in_at += static_cast<loff_t>(got);
+    out_at += static_cast<loff_t>(got);
+    size -= got;
+  }
+  return true;
+}
+
+std::uint64_t size_of(std::FILE* file) {
+  struct stat st {};
+  const int fd = fileno(file);
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    return static_cast<std::uint64_t>(st.st_size);
+  }
+  const off_t end = ::lseek(fd, 0, SEEK_END);
+  return end < 0 ? 0 : static_cast<std::uint64_t>(end);
+}
+
+// Where the pages go and how the directory gets in front of them. A new
+// file of ours takes the pages at their offsets and then the directory in
+// the room left for it; any other output (standard output, a device or a
+// FIFO, a file written in place) is written front to back once every page
+// is known, from a spool of the pages under $TMPDIR.
+class DocumentOutput {
+ public:
+  DocumentOutput(const std::string& output_name, const InputSource& opened,
+                 const Settings& run_settings, std::size_t page_count)
+      : name(output_name),
+        input(opened),
+        settings(run_settings),
+        pages(page_count) {}
+
+  // Before the first page. An output that is a stream is opened only after
+  // the last, so that a refused page leaves it untouched.
+  Status open() {
+    struct stat st {};
+    const bool stream = names_standard_output(name) ||
+                        (::stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode) &&
+                         !S_ISDIR(st.st_mode));
+    if (!stream) {
+      Status opened = open_crop_output(file, name, input, settings);
+      if (!opened.ok()) return opened;
+      if (file.positional()) {
+        target = file.descriptor_of_stream();
+        base = dcx_directory_size(pages);
+        return Status();
+      }
+    }
+    Status spooled = open_spool(&spool);
+    if (!spooled.ok()) return spooled;
+    target = fileno(spool.get());
+    return Status();
+  }
+
+  // The pages are written at `page_base()` + their offset among the pages:
+  // into the output after the room for its directory, or into the spool.
+  int descriptor() const { return target; }
+  std::uint64_t page_base() const { return base; }
+
+  // A writer for pages written one after another, from page_base() on.
+  ByteWriter& writer() {
+    if (!sequential) {
+      sequential.emplace(spool ? spool.get() : file.stream());
+      // The directory's room, filled in by finish().
+      for (std::uint64_t i = 0; i < base; ++i) sequential->put(0);
+    }
+    return *sequential;
+  }
+
+  // Every page is written, `sizes` bytes each: the directory, the copy
+  // from the spool, and the commit.
+  Status finish(const std::vector<std::uint64_t>& sizes) {
+    if (sequential && !sequential->flush()) return write_failed(*sequential);
+    std::vector<std::uint32_t> offsets;
+    std::uint64_t at = dcx_directory_size(sizes.size());
+    for (const std::uint64_t size : sizes) {
+      // A directory's offsets are 32 bits.
+      if (at > 0xFFFFFFFFu) {
+        return Status::system(StatusCode::kCannotWriteOutput, EFBIG)
+            .about(name);
+      }
+      offsets.push_back(static_cast<std::uint32_t>(at));
+      at += size;
+    }
+    const std::vector<std::uint8_t> directory = dcx_directory(offsets);
+    if (!spool) {
+      if (!write_at(target, directory.data(), directory.size(), 0)) {
+        return Status::system(StatusCode::kCannotWriteOutput, errno)
+            .about(name);
+      }
+      return commit();
+    }
+    if (!file.stream()) {
+      Status opened = open_crop_output(file, name, input, settings);
+      if (!opened.ok()) return opened;
+    }
+    ByteWriter out(file.stream());
+    out.write(directory.data(), directory.size());
+    std::vector<std::uint8_t> block(ByteReader::kBufferSize);
+    const int from = fileno(spool.get());
+    std::uint64_t done = 0;
+    for (;;) {
+      std::size_t got = 0;
+      if (!read_at(from, block.data(), block.size(), done, &got)) {
+        return Status::system(StatusCode::kCannotWriteTemporary, errno)
+            .about(temporary_dir());
+      }
+      if (got == 0) break;
+      out.write(block.data(), got);
+      done += got;
+    }
+    if (!out.flush()) return write_failed(out);
+    return commit();
+  }
+
+ private:
+  Status write_failed(const ByteWriter& w) const {
+    Status failed = Status::system(spool ? StatusCode::kCannotWriteTemporary
+                                         : StatusCode::kCannotWriteOutput,
+                                   w.error_number());
+    return std::move(failed).about(spool ? temporary_dir() : name);
+  }
+
+  Status commit() {
+    Status committed = file.commit();
+    if (committed.code() == StatusCode::kSameFile) return same_file(name);
+    return committed.ok() ? committed : std::move(committed).about(name);
+  }
+
+  const std::string& name;
+  const InputSource& input;
+  const Settings& settings;
+  std::size_t pages;
+  OutputFile file;
+  File spool;
+  int target = -1;
+  std::uint64_t base = 0;
+  std::optional<ByteWriter> sequential;
+};
+
+// The command's part in the crop of one page of a document: its thumbnail,
+// its plan under --uniform, and where its bytes go.
+class DocumentPageSteps : public PageSteps {
+ public:
+  DocumentPageSteps(const Settings& run_settings, PagePlanner* page_planner,
+                    std::size_t page_index, ByteWriter* page_out)
+      : settings(run_settings),
+        planner(page_planner),
+        index(page_index),
+        out(page_out) {}
+
+  Thumbnail* thumbnail(std::uint32_t width, std::uint32_t height) override {
+    if (settings.review.empty()) return nullptr;
+    picture = std::make_unique<Thumbnail>(width, height);
+    return picture.get();
+  }
+
+  CropPlan plan(ByteReader& in, const PcxHeader& input_header,
+                const CropRules& rules, Thumbnail* drawn) override {
+    return planner != nullptr
+               ? planner->plan(index, in, input_header, rules, drawn)
+               : plan_crop(in, input_header, rules, drawn);
+  }
+
+  Status open_output(ByteWriter** to) override {
+    if (out != nullptr) out->begin_file();
+    *to = out;
+    return Status();
+  }
+
+  const Thumbnail* drawn() const { return picture.get(); }
+
+ private:
+  const Settings& settings;
+  PagePlanner* planner;
+  std::size_t index;
+  ByteWriter* out;
+  std::unique_ptr<Thumbnail> picture;
+};
+
+// A page whose data, as its header measures it, goes on past the start of
+// the next page on disk: the two overlap, a fault of the directory. Only
+// for a page found truncated at that start.
+bool runs_into_next(std::FILE* file, const DcxPage& page,
+                    const PcxHeader& header, std::uint64_t file_size) {
+  const std::uint64_t from = page.offset + PcxHeader::kSize;
+  if (page.next_on_disk == 0 || from >= file_size) return false;
+  ByteReader in(file, from, file_size - from);
+  DataExtent extent(header);
+  while (!extent.complete() && in.fill()) {
+    const std::uint8_t* p = in.window();
+    const auto n = static_cast<std::size_t>(in.window_end() - p);
+    in.consume_to(p + extent.take(p, n));
+  }
+  return extent.complete();
+}
+
+struct PageOutcome {
+  Status status;
+  PageRun run;
+};
+
+// Page `index` of the document, cropped into `out` (null: nowhere).
+PageOutcome crop_one(std::FILE* file, const DcxDirectory& dir,
+                     std::size_t index, std::uint64_t file_size,
+                     const std::string* output, const Settings& settings,
+                     PagePlanner* planner, ByteWriter* out) {
+  const DcxPage& page = dir.pages[index];
+  ByteReader in(file, page.offset, page.end - page.offset);
+  DocumentPageSteps steps(settings, planner, index, out);
+  PageCrop crop = crop_page(in, settings.rules, steps);
+  PageOutcome outcome;
+  outcome.status =
+      told(std::move(crop.status), crop, in, output, settings.verbose);
+  const auto number = static_cast<std::uint32_t>(index + 1);
+  if (outcome.status.code() == StatusCode::kTruncated &&
+      runs_into_next(file, page, crop.header, file_size)) {
+    outcome.status = Status::found(
+        StatusCode::kInvalidDcx,
+        "page " + std::to_string(number) + "'s data runs into page " +
+            std::to_string(page.next_on_disk) + ", which starts at " +
+            std::to_string(page.end));
+  } else if (!outcome.status.ok()) {
+    outcome.status = std::move(outcome.status).on_page(number);
+  }
+  PageRun& run = outcome.run;
+  run.geometry = crop.box;
+  run.image_width = crop.image_width;
+  run.image_height = crop.image_height;
+  run.content = crop.content;
+  if (outcome.status.ok()) {
+    run.view = page_view(steps.drawn(), pixel_window(crop.header));
+  }
+  return outcome;
+}
+
+// The pages on this thread, one after another, each straight into the
+// output (or the spool) after the one before.
+Status crop_in_turn(std::FILE* file, const DcxDirectory& dir,
+                    std::uint64_t file_size, const std::string* output,
+                    const Settings& settings, PagePlanner* planner,
+                    DocumentOutput* sink, std::vector<PageRun>* runs,
+                    std::vector<std::uint64_t>* sizes) {
+  ByteWriter* out = sink != nullptr ? &sink->writer() : nullptr;
+  for (std::size_t i = 0; i < dir.pages.size(); ++i) {
+    PageOutcome page = crop_one(file, dir, i, file_size, output, settings,
+                                planner, out);
+    if (!page.status.ok()) return std::move(page.status);
+    if (out != nullptr) sizes->push_back(out->size());
+    (*runs)[i] = std::move(page.run);
+  }
+  return Status();
+}
+
+// The pages on `helpers` more threads beside this one. Each page is cropped
+// into a spool of its own; once every page before it is done, its offset is
+// known and the thread that learns it copies it into place, so that copies
+// go on beside the crops. A thread starts no page more than a few per
+// thread past the first page not yet in place, so that the spools waiting
+// stay few whatever the number of pages.
+class PagesAtOnce {
+ public:
+  PagesAtOnce(std::FILE* input_file, const DcxDirectory& directory,
+              std::uint64_t input_size, const std::string* output_name,
+              const Settings& run_settings, PagePlanner* page_planner,
+              DocumentOutput* page_sink, unsigned threads)
+      : file(input_file),
+        dir(directory),
+        file_size(input_size),
+        output(output_name),
+        settings(run_settings),
+        planner(page_planner),
+        sink(page_sink),
+        ahead(4u * threads + 4u),
+        spools(directory.pages.size()),
+        sizes(directory.pages.size(), 0),
+        done(directory.pages.size(), false),
+        statuses(directory.pages.size()) {
+    offsets_known.reserve(directory.pages.size());
+  }
+
+  void work(std::vector<PageRun>* runs) {
+    for (;;) {
+      const std::size_t i = next.fetch_add(1);
+      if (i >= dir.pages.size()) return;
+      {
+        std::unique_lock<std::mutex> hold(lock);
+        room.wait(hold, [&] { return i < placed + ahead || i > first_fault; });
+        if (i > first_fault) continue;
+      }
+      PageOutcome page;
+      try {
+        page = crop_into_spool(i);
+      } catch (const std::bad_alloc&) {
+        page.status = Status::system(StatusCode::kOutOfMemory, ENOMEM)
+                          .on_page(static_cast<std::uint32_t>(i + 1));
+      }
+      const bool ok = page.status.ok();
+      (*runs)[i] = std::move(page.run);
+      std::vector<std::size_t> to_place;
+      {
+        const std::lock_guard<std::mutex> hold(lock);
+        statuses[i] = std::move(page.status);
+        done[i] = true;
+        if (!ok) first_fault = std::min(first_fault, i);
+        while (placed < done.size() && done[placed] &&
+               statuses[placed].ok() && placed < first_fault) {
+          to_place.push_back(placed);
+          offsets_known.push_back(next_offset);
+          next_offset += sizes[placed];
+          ++placed;
+        }
+      }
+      room.notify_all();
+      for (std::size_t k = 0; k < to_place.size(); ++k) place(to_place[k]);
+    }
+  }
+
+  // The status of the first page refused, or of the first copy that failed.
+  Status result() {
+    const std::lock_guard<std::mutex> hold(lock);
+    for (std::size_t i = 0; i < statuses.size(); ++i) {
+      if (!statuses[i].ok()) return statuses[i];
+    }
+    if (!copy_failed.ok()) return copy_failed;
+    return Status();
+  }
+
+  const std::vector<std::uint64_t>& page_sizes() const { return sizes; }
+
+ private:
+  PageOutcome crop_into_spool(std::size_t i) {
+    if (sink == nullptr) {
+      return crop_one(file, dir, i, file_size, output, settings, planner,
+                      nullptr);
+    }
+    File spool;
+    Status opened = open_spool(&spool);
+    if (!opened.ok()) {
+      PageOutcome refused;
+      refused.status = std::move(opened);
+      return refused;
+    }
+    ByteWriter out(spool.get());
+    PageOutcome page =
+        crop_one(file, dir, i, file_size, output, settings, planner, &out);
+    sizes[i] = out.size();
+    if (page.status.ok()) spools[i] = std::move(spool);
+    return page;
+  }
+
+  // Page i's spool into its place: its offset is the sum of the sizes
+  // before it.
+  void place(std::size_t i) {
+    if (sink == nullptr) return;
+    std::uint64_t at = 0;
+    {
+      const std::lock_guard<std::mutex> hold(lock);
+      at = offsets_known[i];
+    }
+    const File spool = std::move(spools[i]);
+    if (!copy_into_place(fileno(spool.get()), sink->descriptor(),
+                         sink->page_base() + at, sizes[i])) {
+      const int error = errno;
+      const std::lock_guard<std::mutex> hold(lock);
+      if (copy_failed.ok()) {
+        copy_failed =
+            Status::system(StatusCode::kCannotWriteOutput, error).about(*output);
+      }
+    }
+  }
+
+  std::FILE* file;
+  const DcxDirectory& dir;
+  std::uint64_t file_size;
+  const std::string* output;
+  const Settings& settings;
+  PagePlanner* planner;
+  DocumentOutput* sink;
+  const std::size_t ahead;
+
+  std::atomic<std::size_t> next{0};
+  std::mutex lock;
+  std::condition_variable room;
+  std::vector<File> spools;
+  std::vector<std::uint64_t> sizes;
+  std::vector<bool> done;
+  std::vector<Status> statuses;
+  std::vector<std::uint64_t> offsets_known;
+  std::size_t placed = 0;
+  std::size_t first_fault = static_cast<std::size_t>(-1);
+  std::uint64_t next_offset = 0;
+  Status copy_failed;
+};
+
+FileRun refused(Status status) {
+  FileRun run;
+  run.document = true;
+  run.status = std::move(status);
+  return run;
+}
+
+}  // namespace
+
+bool starts_a_document(std::FILE* file) {
+  std::uint8_t magic[4] = {};
+  std::size_t got = 0;
+  return read_at(fileno(file), magic, sizeof magic, 0, &got) &&
+         is_dcx(magic, got);
+}
+
+FileRun run_document(const InputSource& input, std::FILE* file,
+                     const std::string* output, const Settings& settings,
+                     PagePlanner* planner) {
+  const std::uint64_t file_size = size_of(file);
+  std::vector<std::uint8_t> head(kDcxMaxDirectory);
+  std::size_t got = 0;
+  if (!read_at(fileno(file), head.data(), head.size(), 0, &got)) {
+    return refused(Status::system(StatusCode::kCannotReadInput, errno));
+  }
+  const DcxDirectory dir = read_dcx_directory(head.data(), got, file_size);
+  if (!dir.valid) {
+    return refused(Status::found(StatusCode::kInvalidDcx, dir.fault));
+  }
+  if (planner != nullptr) {
+    Status counted = planner->pages(dir.pages.size());
+    if (!counted.ok()) return refused(std::move(counted));
+  }
+  // Refused before the pages, as for a PCX file before its scan.
+  if (output != nullptr && !settings.in_place &&
+      names_the_input(input, *output)) {
+    return refused(same_file(*output));
+  }
+
+  std::optional<DocumentOutput> sink;
+  if (output != nullptr) {
+    sink.emplace(*output, input, settings, dir.pages.size());
+    Status opened = sink->open();
+    if (!opened.ok()) return refused(std::move(opened));
+  }
+  FileRun run;
+  run.document = true;
+  run.pages.resize(dir.pages.size());
+  DocumentOutput* to = sink ? &*sink : nullptr;
+  const unsigned helpers =
+      dir.pages.size() < 2
+          ? 0
+          : take_spare_threads(static_cast<unsigned>(dir.pages.size() - 1));
+  std::vector<std::uint64_t> sizes;
+  Status cropped;
+  if (helpers == 0) {
+    cropped = crop_in_turn(file, dir, file_size, output, settings, planner, to,
+                           &run.pages, &sizes);
+  } else {
+    PagesAtOnce pages(file, dir, file_size, output, settings, planner, to,
+                      helpers + 1);
+    {
+      ThreadGroup workers;
+      for (unsigned t = 0; t < helpers; ++t) {
+        if (!workers.start([&] { pages.work(&run.pages); })) break;
+      }
+      pages.work(&run.pages);
+    }
+    give_back_threads(helpers);
+    cropped = pages.result();
+    sizes = pages.page_sizes();
+  }
+  if (!cropped.ok()) return refused(std::move(cropped));
+  if (sink) {
+    Status written = sink->finish(sizes);
+    if (!written.ok()) return refused(std::move(written));
+  }
+  return run;
+}
+
+}  // namespace edgecut
