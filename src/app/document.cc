@@ -288,21 +288,26 @@ class DocumentPageSteps : public PageSteps {
   std::unique_ptr<Thumbnail> picture;
 };
 
-// A page whose data, as its header measures it, goes on past the start of
-// the next page on disk: the two overlap, a fault of the directory. Only
-// for a page found truncated at that start.
+// A page whose header, or whose data as its header measures it, goes on
+// past the start of the next page on disk: the two overlap, a fault of the
+// directory. Only for a page found truncated, or cut short in its header,
+// at that start.
 bool runs_into_next(std::FILE* file, const DcxPage& page,
-                    const PcxHeader& header, std::uint64_t file_size) {
-  const std::uint64_t from = page.offset + PcxHeader::kSize;
-  if (page.next_on_disk == 0 || from >= file_size) return false;
-  ByteReader in(file, from, file_size - from);
+                    std::uint64_t file_size) {
+  if (page.next_on_disk == 0) return false;
+  if (page.offset + PcxHeader::kSize > page.end) return true;
+  ByteReader in(file, page.offset, file_size - page.offset);
+  PcxHeader header;
+  if (in.read(header.bytes().data(), PcxHeader::kSize) != PcxHeader::kSize) {
+    return false;
+  }
   DataExtent extent(header);
   while (!extent.complete() && in.fill()) {
     const std::uint8_t* p = in.window();
     const auto n = static_cast<std::size_t>(in.window_end() - p);
     in.consume_to(p + extent.take(p, n));
   }
-  return extent.complete();
+  return extent.complete() && page.offset + in.tell() > page.end;
 }
 
 struct PageOutcome {
@@ -323,11 +328,14 @@ PageOutcome crop_one(std::FILE* file, const DcxDirectory& dir,
   outcome.status =
       told(std::move(crop.status), crop, in, output, settings.verbose);
   const auto number = static_cast<std::uint32_t>(index + 1);
-  if (outcome.status.code() == StatusCode::kTruncated &&
-      runs_into_next(file, page, crop.header, file_size)) {
+  const bool cut_short =
+      outcome.status.code() == StatusCode::kTruncated ||
+      (outcome.status.code() == StatusCode::kNotMonochrome &&
+       crop.header_size < PcxHeader::kSize);
+  if (cut_short && runs_into_next(file, page, file_size)) {
     outcome.status = Status::found(
         StatusCode::kInvalidDcx,
-        "page " + std::to_string(number) + "'s data runs into page " +
+        "page " + std::to_string(number) + " runs into page " +
             std::to_string(page.next_on_disk) + ", which starts at " +
             std::to_string(page.end));
   } else if (!outcome.status.ok()) {
