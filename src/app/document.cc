@@ -19,6 +19,7 @@
 #include "app/crop_steps.h"
 #include "app/output_file.h"
 #include "app/threads.h"
+#include "app/uniform.h"
 #include "crop/page.h"
 #include "crop/pixel_crop.h"
 #include "pcx/byte_stream.h"
@@ -511,6 +512,34 @@ class PagesAtOnce {
   Status copy_failed;
 };
 
+// Every page, on the threads the run leaves spare or on this one alone.
+Status crop_pages(std::FILE* file, const DcxDirectory& dir,
+                  std::uint64_t file_size, const std::string* output,
+                  const Settings& settings, PagePlanner* planner,
+                  DocumentOutput* to, std::vector<PageRun>* runs,
+                  std::vector<std::uint64_t>* sizes) {
+  const unsigned helpers =
+      dir.pages.size() < 2
+          ? 0
+          : take_spare_threads(static_cast<unsigned>(dir.pages.size() - 1));
+  if (helpers == 0) {
+    return crop_in_turn(file, dir, file_size, output, settings, planner, to,
+                        runs, sizes);
+  }
+  PagesAtOnce pages(file, dir, file_size, output, settings, planner, to,
+                    helpers + 1);
+  {
+    ThreadGroup workers;
+    for (unsigned t = 0; t < helpers; ++t) {
+      if (!workers.start([&] { pages.work(runs); })) break;
+    }
+    pages.work(runs);
+  }
+  give_back_threads(helpers);
+  *sizes = pages.page_sizes();
+  return pages.result();
+}
+
 FileRun refused(Status status) {
   FileRun run;
   run.document = true;
@@ -550,6 +579,25 @@ FileRun run_document(const InputSource& input, std::FILE* file,
     return refused(same_file(*output));
   }
 
+  // IN OUT under -u: the pages of the run are the document's, found in a
+  // first phase of its own (a pipe was copied, so it is read again too).
+  Scanned scanned;
+  PixelBox shared[2];
+  std::optional<WritePlanner> lone;
+  std::vector<PageRun> found(dir.pages.size());
+  if (planner == nullptr && settings.uniform != Uniform::kOff) {
+    ScanPlanner scan(&scanned);
+    (void)scan.pages(dir.pages.size());
+    std::vector<std::uint64_t> none;
+    Status scanned_all = crop_pages(file, dir, file_size, nullptr, settings,
+                                    &scan, nullptr, &found, &none);
+    if (!scanned_all.ok()) return refused(std::move(scanned_all));
+    const bool two_groups = settings.uniform == Uniform::kOddEven;
+    unite_pages(scanned, two_groups, shared);
+    lone.emplace(scanned, shared, two_groups);
+    planner = &*lone;
+  }
+
   std::optional<DocumentOutput> sink;
   if (output != nullptr) {
     sink.emplace(*output, input, settings, dir.pages.size());
@@ -559,34 +607,21 @@ FileRun run_document(const InputSource& input, std::FILE* file,
   FileRun run;
   run.document = true;
   run.pages.resize(dir.pages.size());
-  DocumentOutput* to = sink ? &*sink : nullptr;
-  const unsigned helpers =
-      dir.pages.size() < 2
-          ? 0
-          : take_spare_threads(static_cast<unsigned>(dir.pages.size() - 1));
   std::vector<std::uint64_t> sizes;
-  Status cropped;
-  if (helpers == 0) {
-    cropped = crop_in_turn(file, dir, file_size, output, settings, planner, to,
-                           &run.pages, &sizes);
-  } else {
-    PagesAtOnce pages(file, dir, file_size, output, settings, planner, to,
-                      helpers + 1);
-    {
-      ThreadGroup workers;
-      for (unsigned t = 0; t < helpers; ++t) {
-        if (!workers.start([&] { pages.work(&run.pages); })) break;
-      }
-      pages.work(&run.pages);
-    }
-    give_back_threads(helpers);
-    cropped = pages.result();
-    sizes = pages.page_sizes();
-  }
+  Status cropped = crop_pages(file, dir, file_size, output, settings, planner,
+                              sink ? &*sink : nullptr, &run.pages, &sizes);
   if (!cropped.ok()) return refused(std::move(cropped));
   if (sink) {
     Status written = sink->finish(sizes);
     if (!written.ok()) return refused(std::move(written));
+  }
+  if (lone) {
+    // Told as each page is, with its own content and the first phase's
+    // picture.
+    for (std::size_t k = 0; k < run.pages.size(); ++k) {
+      run.pages[k].content = !scanned.pages[k].found_empty;
+      run.pages[k].view = std::move(found[k].view);
+    }
   }
   return run;
 }

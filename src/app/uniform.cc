@@ -21,44 +21,6 @@
 namespace edgecut {
 namespace {
 
-// What says a file is still the one scanned: the same file, not rewritten.
-struct Identity {
-  dev_t dev = 0;
-  ino_t ino = 0;
-  off_t size = 0;
-  struct timespec mtime {};
-
-  static Identity of(const struct stat& st) {
-    return {st.st_dev, st.st_ino, st.st_size, st.st_mtim};
-  }
-  friend bool operator==(const Identity& a, const Identity& b) {
-    return a.dev == b.dev && a.ino == b.ino && a.size == b.size &&
-           a.mtime.tv_sec == b.mtime.tv_sec &&
-           a.mtime.tv_nsec == b.mtime.tv_nsec;
-  }
-};
-
-// What the first phase keeps of a page for the second: a few dozen bytes,
-// so that a book of any length fits. A page of 8 bits reads its palette and
-// background again.
-struct Page {
-  bool found_empty = true;
-  PixelBox box;   // the found box, in page pixels
-  RowStart from;  // where the copy may start
-};
-
-// What it keeps of a file: its identity and its pages (one for a PCX file,
-// each page of a DCX file). A file refused in the first phase keeps its
-// code alone, and the page it names.
-struct Scanned {
-  StatusCode refused = StatusCode::kOk;
-  std::uint32_t refused_page = 0;
-  Identity identity;
-  bool document = false;
-  std::vector<Page> pages = std::vector<Page>(1);
-  std::size_t first = 0;  // its first page's number in the run, from 0
-};
-
 // The review's thumbnails between the phases, in an unnamed file under
 // $TMPDIR (or /tmp): held in memory they would grow with the book. Each page
 // keeps the thumbnail's shape and where its picture lies.
@@ -146,79 +108,67 @@ class PictureSpool {
   std::atomic<bool> lost{false};
 };
 
-class ScanPlanner : public PagePlanner {
- public:
-  explicit ScanPlanner(Scanned* s) : scanned(s) {}
-
-  Status check(const struct stat& identity, bool copied) override {
-    // A pipe or a terminal cannot be read again in the second phase.
-    if (copied) return Status(StatusCode::kCannotOpenInput);
-    scanned->identity = Identity::of(identity);
-    return Status();
-  }
-
-  Status pages(std::size_t count) override {
-    scanned->document = true;
-    scanned->pages.assign(count, Page());
-    return Status();
-  }
-
-  CropPlan plan(std::size_t index, ByteReader& in,
-                const PcxHeader& input_header, const CropRules& rules,
-                Thumbnail* thumbnail) override {
-    const CropPlan found =
-        plan_crop(in, input_header, found_rules(rules), thumbnail);
-    Page& page = scanned->pages[index];
-    page.box = page_box(input_header, found);
-    page.from = found.from;
-    page.found_empty = found.empty;
-    return found;
-  }
-
- private:
-  Scanned* scanned;
-};
-
-class WritePlanner : public PagePlanner {
- public:
-  WritePlanner(const Scanned& s, const PixelBox* boxes, bool odd_even)
-      : scanned(s), shared(boxes), two_groups(odd_even) {}
-
-  Status check(const struct stat& identity, bool /*copied*/) override {
-    return Identity::of(identity) == scanned.identity
-               ? Status()
-               : Status(StatusCode::kInputChanged);
-  }
-
-  Status pages(std::size_t count) override {
-    return scanned.document && count == scanned.pages.size()
-               ? Status()
-               : Status(StatusCode::kInputChanged);
-  }
-
-  CropPlan plan(std::size_t index, ByteReader& in,
-                const PcxHeader& input_header, const CropRules& rules,
-                Thumbnail* /*thumbnail*/) override {
-    const Page& page = scanned.pages[index];
-    CropPlan found;
-    found.empty = page.found_empty;
-    found.from = page.from;
-    // The file is the one scanned, so its background and palette are too.
-    if (!resolve_background(in, input_header, rules, &found)) {
-      return CropPlan();  // the caller finds the stream failed
-    }
-    const std::size_t number = scanned.first + index;
-    return uniform_plan(input_header, rules,
-                        shared[two_groups ? number % 2 : 0], found);
-  }
-
- private:
-  const Scanned& scanned;
-  const PixelBox* shared;
-  bool two_groups;
-};
-
 }  // namespace
+
+Status ScanPlanner::check(const struct stat& identity, bool copied) {
+  // A pipe or a terminal cannot be read again in the second phase.
+  if (copied) return Status(StatusCode::kCannotOpenInput);
+  scanned->identity = Identity::of(identity);
+  return Status();
+}
+
+Status ScanPlanner::pages(std::size_t count) {
+  scanned->document = true;
+  scanned->pages.assign(count, Page());
+  return Status();
+}
+
+CropPlan ScanPlanner::plan(std::size_t index, ByteReader& in,
+                           const PcxHeader& input_header,
+                           const CropRules& rules, Thumbnail* thumbnail) {
+  const CropPlan found =
+      plan_crop(in, input_header, found_rules(rules), thumbnail);
+  Page& page = scanned->pages[index];
+  page.box = page_box(input_header, found);
+  page.from = found.from;
+  page.found_empty = found.empty;
+  return found;
+}
+
+Status WritePlanner::check(const struct stat& identity, bool /*copied*/) {
+  return Identity::of(identity) == scanned.identity
+             ? Status()
+             : Status(StatusCode::kInputChanged);
+}
+
+Status WritePlanner::pages(std::size_t count) {
+  return scanned.document && count == scanned.pages.size()
+             ? Status()
+             : Status(StatusCode::kInputChanged);
+}
+
+CropPlan WritePlanner::plan(std::size_t index, ByteReader& in,
+                            const PcxHeader& input_header,
+                            const CropRules& rules, Thumbnail* /*thumbnail*/) {
+  const Page& page = scanned.pages[index];
+  CropPlan found;
+  found.empty = page.found_empty;
+  found.from = page.from;
+  // The file is the one scanned, so its background and palette are too.
+  if (!resolve_background(in, input_header, rules, &found)) {
+    return CropPlan();  // the caller finds the stream failed
+  }
+  const std::size_t number = scanned.first + index;
+  return uniform_plan(input_header, rules, shared[two_groups ? number % 2 : 0],
+                      found);
+}
+
+void unite_pages(const Scanned& file, bool two_groups, PixelBox shared[2]) {
+  for (std::size_t k = 0; k < file.pages.size(); ++k) {
+    PixelBox& u = shared[two_groups ? (file.first + k) % 2 : 0];
+    u = united(u, file.pages[k].box);
+  }
+}
 
 int run_uniform(const std::vector<Job>& jobs, const Settings& settings,
                 const Telling& telling) {
@@ -264,11 +214,7 @@ int run_uniform(const std::vector<Job>& jobs, const Settings& settings,
   for (Scanned& file : files) {
     file.first = number;
     number += file.pages.size();
-    if (file.refused != StatusCode::kOk) continue;
-    for (std::size_t k = 0; k < file.pages.size(); ++k) {
-      PixelBox& u = shared[two_groups ? (file.first + k) % 2 : 0];
-      u = united(u, file.pages[k].box);
-    }
+    if (file.refused == StatusCode::kOk) unite_pages(file, two_groups, shared);
   }
 
   const int status = run_batch(

@@ -370,12 +370,28 @@ TEST_F(Document, OneBoxCountsThePagesOfEveryInputInOrder) {
       EXPECT_TRUE(std::vector<Bytes>(want.begin() + 1, want.begin() + 4) ==
                   pages_of(read_bytes(dir / "out/doc.dcx")));
       EXPECT_TRUE(want[4] == read_bytes(dir / "out/b.pcx"));
+      // A document alone: its own pages are the run's.
+      fs::create_directories(dir / "want-doc");
+      ASSERT_EQ(0, run(std::string(how) +
+                       " -p alone/1.pcx alone/2.pcx alone/3.pcx want-doc")
+                       .status);
+      for (const char* form : {" doc.dcx one.dcx", " - one.dcx < <(cat doc.dcx)"}) {
+        SCOPED_TRACE(form);
+        EXPECT_EQ(0, run(std::string(how) + " " + jobs + " -p" + form).status);
+        std::vector<Bytes> alone;
+        for (int i = 1; i <= 3; ++i) {
+          alone.push_back(
+              read_bytes(dir / ("want-doc/" + std::to_string(i) + ".pcx")));
+        }
+        EXPECT_TRUE(alone == pages_of(read_bytes(dir / "one.dcx")));
+      }
       const Result report = run(std::string(how) + " -p -r a.pcx doc.dcx b.pcx");
       EXPECT_EQ(5, std::count(report.out.begin(), report.out.end(), '\n'));
       EXPECT_NE(std::string::npos, report.out.find(" doc.dcx[3]\n"));
     }
     fs::remove_all(dir / "out");
     fs::remove_all(dir / "want");
+    fs::remove_all(dir / "want-doc");
   }
   // A refused page takes its document out of the box, named.
   Bytes cut = noise_page(100, 30, 1);
