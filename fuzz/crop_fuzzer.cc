@@ -36,8 +36,8 @@
 #include <vector>
 
 #include "crop/crop.h"
-#include "crop/page.h"
 #include "crop/crop_rules.h"
+#include "crop/page.h"
 #include "crop/pixel_crop.h"
 #include "pcx/dcx.h"
 #include "pcx/rle_decoder.h"
@@ -498,13 +498,15 @@ void check_document(const Bytes& file) {
   }
   std::sort(starts.begin(), starts.end());
   for (const DcxPage& page : dir.pages) {
-    const auto next = std::upper_bound(starts.begin(), starts.end(), page.offset);
+    const auto next =
+        std::upper_bound(starts.begin(), starts.end(), page.offset);
     require(next == starts.end() ? page.end == file.size() : page.end == *next,
             "a page that does not end where the next one starts");
   }
   std::FILE* f = std::tmpfile();
-  require(f != nullptr && std::fwrite(file.data(), 1, file.size(), f) ==
-                              file.size() && std::fflush(f) == 0,
+  require(f != nullptr &&
+              std::fwrite(file.data(), 1, file.size(), f) == file.size() &&
+              std::fflush(f) == 0,
           "a temporary file");
   std::vector<std::uint32_t> offsets;
   Bytes pages;

@@ -219,7 +219,8 @@ int run_batch(const std::vector<Job>& jobs, const Settings& settings,
   const bool alone = jobs.size() <= 1 || settings.jobs == 1;
   const unsigned threads = alone ? 1 : thread_count(settings.jobs, jobs.size());
   // The threads the files leave are for the pages of a DCX file.
-  const unsigned all = settings.jobs == 1 ? 1 : thread_count(settings.jobs, kMaxJobs);
+  const unsigned all =
+      settings.jobs == 1 ? 1 : thread_count(settings.jobs, kMaxJobs);
   if (alone || threads == 0) {
     set_spare_threads(threads == 0 ? 0 : all - 1);
     for (std::size_t i = 0; i < jobs.size(); ++i) {

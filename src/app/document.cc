@@ -97,8 +97,8 @@ bool copy_into_place(int from, int to, std::uint64_t at, std::uint64_t size) {
   std::vector<std::uint8_t> block(ByteReader::kBufferSize);
   while (size != 0) {
     std::size_t got = 0;
-    const auto want = static_cast<std::size_t>(
-        std::min<std::uint64_t>(size, block.size()));
+    const auto want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(size, block.size()));
     if (!read_at(from, block.data(), want, static_cast<std::uint64_t>(in_at),
                  &got)) {
       return false;
@@ -146,8 +146,8 @@ class DocumentOutput {
   Status open() {
     struct stat st {};
     const bool stream = names_standard_output(name) ||
-                        (::stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode) &&
-                         !S_ISDIR(st.st_mode));
+                        (::stat(name.c_str(), &st) == 0 &&
+                         !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode));
     if (!stream) {
       Status opened = open_crop_output(file, name, input, settings);
       if (!opened.ok()) return opened;
@@ -329,16 +329,15 @@ PageOutcome crop_one(std::FILE* file, const DcxDirectory& dir,
   outcome.status =
       told(std::move(crop.status), crop, in, output, settings.verbose);
   const auto number = static_cast<std::uint32_t>(index + 1);
-  const bool cut_short =
-      outcome.status.code() == StatusCode::kTruncated ||
-      (outcome.status.code() == StatusCode::kNotMonochrome &&
-       crop.header_size < PcxHeader::kSize);
+  const bool cut_short = outcome.status.code() == StatusCode::kTruncated ||
+                         (outcome.status.code() == StatusCode::kNotMonochrome &&
+                          crop.header_size < PcxHeader::kSize);
   if (cut_short && runs_into_next(file, page, file_size)) {
-    outcome.status = Status::found(
-        StatusCode::kInvalidDcx,
-        "page " + std::to_string(number) + " runs into page " +
-            std::to_string(page.next_on_disk) + ", which starts at " +
-            std::to_string(page.end));
+    outcome.status =
+        Status::found(StatusCode::kInvalidDcx,
+                      "page " + std::to_string(number) + " runs into page " +
+                          std::to_string(page.next_on_disk) +
+                          ", which starts at " + std::to_string(page.end));
   } else if (!outcome.status.ok()) {
     outcome.status = std::move(outcome.status).on_page(number);
   }
@@ -362,8 +361,8 @@ Status crop_in_turn(std::FILE* file, const DcxDirectory& dir,
                     std::vector<std::uint64_t>* sizes) {
   ByteWriter* out = sink != nullptr ? &sink->writer() : nullptr;
   for (std::size_t i = 0; i < dir.pages.size(); ++i) {
-    PageOutcome page = crop_one(file, dir, i, file_size, output, settings,
-                                planner, out);
+    PageOutcome page =
+        crop_one(file, dir, i, file_size, output, settings, planner, out);
     if (!page.status.ok()) return std::move(page.status);
     if (out != nullptr) sizes->push_back(out->size());
     (*runs)[i] = std::move(page.run);
@@ -422,8 +421,8 @@ class PagesAtOnce {
         statuses[i] = std::move(page.status);
         done[i] = true;
         if (!ok) first_fault = std::min(first_fault, i);
-        while (placed < done.size() && done[placed] &&
-               statuses[placed].ok() && placed < first_fault) {
+        while (placed < done.size() && done[placed] && statuses[placed].ok() &&
+               placed < first_fault) {
           to_place.push_back(placed);
           offsets_known.push_back(next_offset);
           next_offset += sizes[placed];
@@ -483,8 +482,8 @@ class PagesAtOnce {
       const int error = errno;
       const std::lock_guard<std::mutex> hold(lock);
       if (copy_failed.ok()) {
-        copy_failed =
-            Status::system(StatusCode::kCannotWriteOutput, error).about(*output);
+        copy_failed = Status::system(StatusCode::kCannotWriteOutput, error)
+                          .about(*output);
       }
     }
   }

@@ -1,8 +1,8 @@
 #ifndef EDGECUT_APP_REVIEW_H_
 #define EDGECUT_APP_REVIEW_H_
 
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>

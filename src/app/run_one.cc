@@ -66,9 +66,8 @@ class FileSteps : public PageSteps {
 
   CropPlan plan(ByteReader& in, const PcxHeader& input_header,
                 const CropRules& rules, Thumbnail* drawn) override {
-    return planner != nullptr
-               ? planner->plan(0, in, input_header, rules, drawn)
-               : plan_crop(in, input_header, rules, drawn);
+    return planner != nullptr ? planner->plan(0, in, input_header, rules, drawn)
+                              : plan_crop(in, input_header, rules, drawn);
   }
 
   Status open_output(ByteWriter** out) override {
@@ -208,8 +207,7 @@ Status open_crop_output(OutputFile& file, const std::string& name,
   // Nothing is written yet, and a terminal is written directly, so leaving
   // changes nothing.
   if (::isatty(file.descriptor_of_stream()) != 0) {
-    return Status::found(StatusCode::kTerminalOutput, "a terminal")
-        .about(name);
+    return Status::found(StatusCode::kTerminalOutput, "a terminal").about(name);
   }
   return Status();
 }

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -157,7 +157,8 @@ bool copy_document(int fd, int spool, const std::uint8_t* header,
     const std::vector<std::uint32_t> offsets =
         dcx_offsets(directory.data(), size);
     if (offsets.empty()) return true;
-    const std::uint64_t last = *std::max_element(offsets.begin(), offsets.end());
+    const std::uint64_t last =
+        *std::max_element(offsets.begin(), offsets.end());
     // A directory short enough leaves the start of a page among the
     // header's bytes, the directory's own having been read one by one.
     PcxHeader page;
@@ -223,8 +224,7 @@ Status copy_aside(int fd, UnnamedFileMaker make_unnamed, std::FILE** copy,
   };
   if (document) {
     bool write_failed = false;
-    if (!copy_document(fd, spool, header.bytes().data(), have,
-                       &write_failed)) {
+    if (!copy_document(fd, spool, header.bytes().data(), have, &write_failed)) {
       return fail(write_failed ? StatusCode::kCannotWriteTemporary
                                : StatusCode::kCannotReadInput);
     }

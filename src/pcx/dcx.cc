@@ -64,10 +64,9 @@ DcxDirectory read_dcx_directory(const std::uint8_t* bytes, std::size_t size,
   // On disk, each page ends where the next one starts.
   std::vector<std::size_t> on_disk(offsets.size());
   std::iota(on_disk.begin(), on_disk.end(), std::size_t{0});
-  std::stable_sort(on_disk.begin(), on_disk.end(),
-                   [&](std::size_t a, std::size_t b) {
-                     return offsets[a] < offsets[b];
-                   });
+  std::stable_sort(
+      on_disk.begin(), on_disk.end(),
+      [&](std::size_t a, std::size_t b) { return offsets[a] < offsets[b]; });
   dir.pages.resize(offsets.size());
   for (std::size_t k = 0; k < on_disk.size(); ++k) {
     const std::size_t i = on_disk[k];

@@ -32,7 +32,8 @@ Bytes make_dcx(const std::vector<Bytes>& pages,
   store_u32le(file.data(), kDcxMagic);
   for (const std::size_t i : order) {
     file.insert(file.end(), gap, 0x55);
-    store_u32le(file.data() + 4 + 4 * i, static_cast<std::uint32_t>(file.size()));
+    store_u32le(file.data() + 4 + 4 * i,
+                static_cast<std::uint32_t>(file.size()));
     file.insert(file.end(), pages[i].begin(), pages[i].end());
   }
   return file;
@@ -177,8 +178,7 @@ TEST_F(Document, ReportsTellEachPage) {
   const std::string box3 = box_of(marked_page(3), "-p");
   Result r = run("-p -r a.pcx doc.dcx");
   EXPECT_EQ(0, r.status);
-  EXPECT_EQ(box3 + " a.pcx\n" + box1 + " doc.dcx[1]\n" + box2 +
-                " doc.dcx[2]\n",
+  EXPECT_EQ(box3 + " a.pcx\n" + box1 + " doc.dcx[1]\n" + box2 + " doc.dcx[2]\n",
             r.out);
   r = run("-p --json doc.dcx");
   EXPECT_EQ(0, r.status);
@@ -255,8 +255,8 @@ TEST_F(Document, AFaultRefusesTheWholeFileAndNamesThePage) {
       {"a page that is no PCX file", make_dcx({good, {1, 2, 3, 4, 5}}), 2,
        "page 2: Invalid file format (monochrome PCX only).",
        "page 2: the file ends after 5 bytes, inside the 128-byte header"},
-      {"a page that is another DCX file", make_dcx({good, make_dcx({good})}),
-       2, "page 2: Invalid file format (monochrome PCX only).",
+      {"a page that is another DCX file", make_dcx({good, make_dcx({good})}), 2,
+       "page 2: Invalid file format (monochrome PCX only).",
        "page 2: not a PCX file: its first byte is 177, not 10"},
       {"a page of 8 bits without -p", make_dcx({good, deep_page()}), 2,
        "page 2: Invalid file format (monochrome PCX only).",
@@ -276,8 +276,7 @@ TEST_F(Document, AFaultRefusesTheWholeFileAndNamesThePage) {
       {"data that runs into the next page", overlapping, 255,
        "Invalid DCX directory.",
        "page 1 runs into page 2, which starts at 200"},
-      {"no ending 0 within 1023 entries", no_end, 255,
-       "Invalid DCX directory.",
+      {"no ending 0 within 1023 entries", no_end, 255, "Invalid DCX directory.",
        "the directory has no ending 0 within 1023 entries"},
       {"no page", make_dcx({}), 255, "Invalid DCX directory.",
        "the directory names no page"},
@@ -329,8 +328,9 @@ TEST_F(Document, AFaultRefusesTheWholeFileAndNamesThePage) {
         std::string(c.name) == "data that runs into the next page";
     r = run(p + "- new.dcx < <(cat doc.dcx)");
     EXPECT_EQ(past_the_copy ? 3 : c.status, r.status);
-    EXPECT_EQ(past_the_copy ? "page 1: Input file is truncated.\n" : line + "\n",
-              r.out);
+    EXPECT_EQ(
+        past_the_copy ? "page 1: Input file is truncated.\n" : line + "\n",
+        r.out);
     EXPECT_FALSE(fs::exists(dir / "new.dcx"));
     fs::remove_all(dir / "out");
   }
@@ -359,12 +359,13 @@ TEST_F(Document, OneBoxCountsThePagesOfEveryInputInOrder) {
                      .status);
     for (const char* jobs : {"-j 1", "-j 4"}) {
       SCOPED_TRACE(jobs);
-      const Result r = run(std::string(how) + " " + jobs +
-                           " -p a.pcx doc.dcx b.pcx out");
+      const Result r =
+          run(std::string(how) + " " + jobs + " -p a.pcx doc.dcx b.pcx out");
       EXPECT_EQ(0, r.status) << r.out;
       std::vector<Bytes> want;
       for (std::size_t i = 0; i < pages.size(); ++i) {
-        want.push_back(read_bytes(dir / ("want/" + std::to_string(i) + ".pcx")));
+        want.push_back(
+            read_bytes(dir / ("want/" + std::to_string(i) + ".pcx")));
       }
       EXPECT_TRUE(want[0] == read_bytes(dir / "out/a.pcx"));
       EXPECT_TRUE(std::vector<Bytes>(want.begin() + 1, want.begin() + 4) ==
@@ -375,7 +376,8 @@ TEST_F(Document, OneBoxCountsThePagesOfEveryInputInOrder) {
       ASSERT_EQ(0, run(std::string(how) +
                        " -p alone/1.pcx alone/2.pcx alone/3.pcx want-doc")
                        .status);
-      for (const char* form : {" doc.dcx one.dcx", " - one.dcx < <(cat doc.dcx)"}) {
+      for (const char* form :
+           {" doc.dcx one.dcx", " - one.dcx < <(cat doc.dcx)"}) {
         SCOPED_TRACE(form);
         EXPECT_EQ(0, run(std::string(how) + " " + jobs + " -p" + form).status);
         std::vector<Bytes> alone;
@@ -385,7 +387,8 @@ TEST_F(Document, OneBoxCountsThePagesOfEveryInputInOrder) {
         }
         EXPECT_TRUE(alone == pages_of(read_bytes(dir / "one.dcx")));
       }
-      const Result report = run(std::string(how) + " -p -r a.pcx doc.dcx b.pcx");
+      const Result report =
+          run(std::string(how) + " -p -r a.pcx doc.dcx b.pcx");
       EXPECT_EQ(5, std::count(report.out.begin(), report.out.end(), '\n'));
       EXPECT_NE(std::string::npos, report.out.find(" doc.dcx[3]\n"));
     }

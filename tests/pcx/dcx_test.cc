@@ -46,9 +46,7 @@ TEST(Dcx, RefusesADirectoryItCannotReadAsOne) {
        {16, 200},
        1000,
        "the file ends inside the directory, before its ending 0"},
-      {"no ending 0 within 1023 entries",
-       full,
-       9000,
+      {"no ending 0 within 1023 entries", full, 9000,
        "the directory has no ending 0 within 1023 entries"},
       {"an offset inside the magic",
        {2, 0},
@@ -74,7 +72,8 @@ TEST(Dcx, RefusesADirectoryItCannotReadAsOne) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     const Bytes b = directory_of(c.entries);
-    const DcxDirectory dir = read_dcx_directory(b.data(), b.size(), c.file_size);
+    const DcxDirectory dir =
+        read_dcx_directory(b.data(), b.size(), c.file_size);
     EXPECT_FALSE(dir.valid);
     EXPECT_EQ(c.fault, dir.fault);
     EXPECT_TRUE(dir.pages.empty());
@@ -117,10 +116,9 @@ TEST(Dcx, TheMostPagesADirectoryHolds) {
   // Bytes past the directory's room change nothing.
   Bytes longer = b;
   longer.resize(b.size() + 64, 0x55);
-  EXPECT_EQ(kDcxMaxPages,
-            read_dcx_directory(longer.data(), longer.size(),
-                               first + 130 * kDcxMaxPages)
-                .pages.size());
+  EXPECT_EQ(kDcxMaxPages, read_dcx_directory(longer.data(), longer.size(),
+                                             first + 130 * kDcxMaxPages)
+                              .pages.size());
 }
 
 TEST(Dcx, WritesTheDirectoryItReads) {
