@@ -22,6 +22,7 @@
 #include "app/json_report.h"
 #include "app/limits.h"
 #include "app/messages.h"
+#include "app/picture_store.h"
 #include "app/progress.h"
 #include "app/run_one.h"
 #include "app/threads.h"
@@ -182,6 +183,7 @@ int run_batch(const std::vector<Job>& jobs, const Settings& settings,
       if (review != nullptr) {
         FileRun one;
         static_cast<PageRun&>(one) = page;
+        if (!fetch_picture(&one.view)) review->fail();
         review->add(jobs, i, number, one);
       }
     }

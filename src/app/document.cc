@@ -18,6 +18,7 @@
 
 #include "app/crop_steps.h"
 #include "app/output_file.h"
+#include "app/picture_store.h"
 #include "app/threads.h"
 #include "app/uniform.h"
 #include "crop/page.h"
@@ -348,6 +349,7 @@ PageOutcome crop_one(std::FILE* file, const DcxDirectory& dir,
   run.content = crop.content;
   if (outcome.status.ok()) {
     run.view = page_view(steps.drawn(), pixel_window(crop.header));
+    store_picture(&run.view);
   }
   return outcome;
 }

@@ -23,8 +23,11 @@ struct PageView {
   std::uint32_t thumb_width = 0;
   std::uint32_t thumb_height = 0;
   // The thumbnail as PNG in base64, made on the worker's thread; empty for
-  // a page without pixels.
+  // a page without pixels, and for one whose picture waits in the store
+  // (picture_store.h) at stored_at, stored_size bytes.
   std::string png_base64;
+  std::uint64_t stored_at = 0;
+  std::size_t stored_size = 0;
 };
 
 // One page's crop, as it is told: the box that was, or would be, written;

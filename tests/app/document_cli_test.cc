@@ -88,6 +88,7 @@ class Document : public Cli {
   std::vector<Bytes> crops_of(const std::vector<Bytes>& pages,
                               const std::string& options = "") {
     std::vector<Bytes> crops;
+    crops.reserve(pages.size());
     for (const Bytes& p : pages) crops.push_back(crop_of(p, options));
     return crops;
   }
@@ -437,13 +438,30 @@ TEST_F(Document, APipeIsReadOnlyAsFarAsItsLastPage) {
 TEST_F(Document, TheReviewShowsACardAPage) {
   write_bytes(dir / "doc.dcx", make_dcx({marked_page(1), marked_page(2)}));
   write_bytes(dir / "a.pcx", marked_page(3));
-  const Result r = run("-r -p --review=review.html a.pcx doc.dcx");
-  EXPECT_EQ(0, r.status);
-  const std::string html = read_file(dir / "review.html");
-  EXPECT_NE(std::string::npos, html.find("id=\"count-pages\">3<"));
-  EXPECT_NE(std::string::npos, html.find("<h2 class=\"name\">doc.dcx[1]</h2>"));
-  EXPECT_NE(std::string::npos, html.find("<h2 class=\"name\">doc.dcx[2]</h2>"));
-  EXPECT_NE(std::string::npos, html.find("<h2 class=\"name\">a.pcx</h2>"));
+  // Each page's card has its thumbnail, which waited on disk meanwhile.
+  for (const char* options : {"-r -p", "-r -p -j 4", "-r -p -u", "-p -u"}) {
+    SCOPED_TRACE(options);
+    fs::create_directories(dir / "out");
+    const Result r =
+        run(std::string(options) + " --review=review.html a.pcx doc.dcx" +
+            (options[1] == 'r' ? "" : " out"));
+    EXPECT_EQ(0, r.status);
+    const std::string html = read_file(dir / "review.html");
+    EXPECT_NE(std::string::npos, html.find("id=\"count-pages\">3<"));
+    EXPECT_NE(std::string::npos,
+              html.find("<h2 class=\"name\">doc.dcx[1]</h2>"));
+    EXPECT_NE(std::string::npos,
+              html.find("<h2 class=\"name\">doc.dcx[2]</h2>"));
+    EXPECT_NE(std::string::npos, html.find("<h2 class=\"name\">a.pcx</h2>"));
+    std::size_t pictures = 0;
+    for (std::size_t at = html.find("data:image/png;base64,");
+         at != std::string::npos;
+         at = html.find("data:image/png;base64,", at + 1)) {
+      ++pictures;
+    }
+    EXPECT_EQ(3u, pictures);
+    fs::remove_all(dir / "out");
+  }
 }
 
 }  // namespace
