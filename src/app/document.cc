@@ -35,6 +35,9 @@ struct CloseFile {
 };
 using File = std::unique_ptr<std::FILE, CloseFile>;
 
+// A page goes into place a block at a time, as a reader's buffer takes it.
+constexpr std::size_t kCopyBlock = ByteReader::kBufferSize;
+
 const char* temporary_dir() {
   const char* dir = std::getenv("TMPDIR");
   return dir == nullptr || *dir == '\0' ? "/tmp" : dir;
@@ -81,39 +84,23 @@ bool write_at(int fd, const std::uint8_t* data, std::size_t size,
   return true;
 }
 
-// Copies size bytes from the start of `from` to offset `at` of `to`, in
-// the kernel where it can; false with errno set on failure.
+// Copies size bytes from the start of `from` to offset `at` of `to`,
+// through a buffer: copy_file_range, which ext4 carries out through a pipe,
+// was no faster on the letter pages of bench/documents, and needs this way
+// anyway between file systems.
 bool copy_into_place(int from, int to, std::uint64_t at, std::uint64_t size) {
-  loff_t in_at = 0;
-  auto out_at = static_cast<loff_t>(at);
-  while (size != 0) {
-    const ssize_t n = ::copy_file_range(from, &in_at, to, &out_at,
-                                        static_cast<std::size_t>(size), 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    size -= static_cast<std::uint64_t>(n);
-  }
-  if (size == 0) return true;
-  // Between file systems, or where the kernel has no such copy.
-  std::vector<std::uint8_t> block(ByteReader::kBufferSize);
-  while (size != 0) {
+  std::vector<std::uint8_t> block(kCopyBlock);
+  for (std::uint64_t done = 0; done < size;) {
     std::size_t got = 0;
-    const auto want =
-        static_cast<std::size_t>(std::min<std::uint64_t>(size, block.size()));
-    if (!read_at(from, block.data(), want, static_cast<std::uint64_t>(in_at),
-                 &got)) {
-      return false;
-    }
+    const auto want = static_cast<std::size_t>(
+        std::min<std::uint64_t>(size - done, block.size()));
+    if (!read_at(from, block.data(), want, done, &got)) return false;
     if (got == 0) {
       errno = EIO;  // the spool shrank
       return false;
     }
-    if (!write_at(to, block.data(), got, static_cast<std::uint64_t>(out_at))) {
-      return false;
-    }
-    in_at += static_cast<loff_t>(got);
-    out_at += static_cast<loff_t>(got);
-    size -= got;
+    if (!write_at(to, block.data(), got, at + done)) return false;
+    done += got;
   }
   return true;
 }
