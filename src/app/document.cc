@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/crop_steps.h"
+#include "app/document_output.h"
 #include "app/output_file.h"
 #include "app/picture_store.h"
 #include "app/threads.h"
@@ -35,14 +36,6 @@ struct CloseFile {
 };
 using File = std::unique_ptr<std::FILE, CloseFile>;
 
-// A page goes into place a block at a time, as a reader's buffer takes it.
-constexpr std::size_t kCopyBlock = ByteReader::kBufferSize;
-
-const char* temporary_dir() {
-  const char* dir = std::getenv("TMPDIR");
-  return dir == nullptr || *dir == '\0' ? "/tmp" : dir;
-}
-
 // An unnamed file under $TMPDIR as a stream to write and read back.
 Status open_spool(File* spool) {
   const int fd = open_unnamed_temporary(temporary_dir());
@@ -56,186 +49,6 @@ Status open_spool(File* spool) {
   spool->reset(f);
   return Status();
 }
-
-bool read_at(int fd, std::uint8_t* data, std::size_t size, std::uint64_t at,
-             std::size_t* got) {
-  *got = 0;
-  while (*got < size) {
-    const ssize_t n =
-        ::pread(fd, data + *got, size - *got, static_cast<off_t>(at + *got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) break;
-    *got += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-bool write_at(int fd, const std::uint8_t* data, std::size_t size,
-              std::uint64_t at) {
-  while (size != 0) {
-    const ssize_t n = ::pwrite(fd, data, size, static_cast<off_t>(at));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-    at += static_cast<std::uint64_t>(n);
-  }
-  return true;
-}
-
-// Copies size bytes from the start of `from` to offset `at` of `to`,
-// through a buffer: copy_file_range, which ext4 carries out through a pipe,
-// was no faster on the letter pages of bench/documents, and needs this way
-// anyway between file systems.
-bool copy_into_place(int from, int to, std::uint64_t at, std::uint64_t size) {
-  std::vector<std::uint8_t> block(kCopyBlock);
-  for (std::uint64_t done = 0; done < size;) {
-    std::size_t got = 0;
-    const auto want = static_cast<std::size_t>(
-        std::min<std::uint64_t>(size - done, block.size()));
-    if (!read_at(from, block.data(), want, done, &got)) return false;
-    if (got == 0) {
-      errno = EIO;  // the spool shrank
-      return false;
-    }
-    if (!write_at(to, block.data(), got, at + done)) return false;
-    done += got;
-  }
-  return true;
-}
-
-std::uint64_t size_of(std::FILE* file) {
-  struct stat st {};
-  const int fd = fileno(file);
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    return static_cast<std::uint64_t>(st.st_size);
-  }
-  const off_t end = ::lseek(fd, 0, SEEK_END);
-  return end < 0 ? 0 : static_cast<std::uint64_t>(end);
-}
-
-// Where the pages go and how the directory gets in front of them. A new
-// file of ours takes the pages at their offsets and then the directory in
-// the room left for it; any other output (standard output, a device or a
-// FIFO, a file written in place) is written front to back once every page
-// is known, from a spool of the pages under $TMPDIR.
-class DocumentOutput {
- public:
-  DocumentOutput(const std::string& output_name, const InputSource& opened,
-                 const Settings& run_settings, std::size_t page_count)
-      : name(output_name),
-        input(opened),
-        settings(run_settings),
-        pages(page_count) {}
-
-  // Before the first page. An output that is a stream is opened only after
-  // the last, so that a refused page leaves it untouched.
-  Status open() {
-    struct stat st {};
-    const bool stream = names_standard_output(name) ||
-                        (::stat(name.c_str(), &st) == 0 &&
-                         !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode));
-    if (!stream) {
-      Status opened = open_crop_output(file, name, input, settings);
-      if (!opened.ok()) return opened;
-      if (file.positional()) {
-        target = file.descriptor_of_stream();
-        base = dcx_directory_size(pages);
-        return Status();
-      }
-    }
-    Status spooled = open_spool(&spool);
-    if (!spooled.ok()) return spooled;
-    target = fileno(spool.get());
-    return Status();
-  }
-
-  // The pages are written at `page_base()` + their offset among the pages:
-  // into the output after the room for its directory, or into the spool.
-  int descriptor() const { return target; }
-  std::uint64_t page_base() const { return base; }
-
-  // A writer for pages written one after another, from page_base() on.
-  ByteWriter& writer() {
-    if (!sequential) {
-      sequential.emplace(spool ? spool.get() : file.stream());
-      // The directory's room, filled in by finish().
-      for (std::uint64_t i = 0; i < base; ++i) sequential->put(0);
-    }
-    return *sequential;
-  }
-
-  // Every page is written, `sizes` bytes each: the directory, the copy
-  // from the spool, and the commit.
-  Status finish(const std::vector<std::uint64_t>& sizes) {
-    if (sequential && !sequential->flush()) return write_failed(*sequential);
-    std::vector<std::uint32_t> offsets;
-    std::uint64_t at = dcx_directory_size(sizes.size());
-    for (const std::uint64_t size : sizes) {
-      // A directory's offsets are 32 bits.
-      if (at > 0xFFFFFFFFu) {
-        return Status::system(StatusCode::kCannotWriteOutput, EFBIG)
-            .about(name);
-      }
-      offsets.push_back(static_cast<std::uint32_t>(at));
-      at += size;
-    }
-    const std::vector<std::uint8_t> directory = dcx_directory(offsets);
-    if (!spool) {
-      if (!write_at(target, directory.data(), directory.size(), 0)) {
-        return Status::system(StatusCode::kCannotWriteOutput, errno)
-            .about(name);
-      }
-      return commit();
-    }
-    if (!file.stream()) {
-      Status opened = open_crop_output(file, name, input, settings);
-      if (!opened.ok()) return opened;
-    }
-    ByteWriter out(file.stream());
-    out.write(directory.data(), directory.size());
-    std::vector<std::uint8_t> block(ByteReader::kBufferSize);
-    const int from = fileno(spool.get());
-    std::uint64_t done = 0;
-    for (;;) {
-      std::size_t got = 0;
-      if (!read_at(from, block.data(), block.size(), done, &got)) {
-        return Status::system(StatusCode::kCannotWriteTemporary, errno)
-            .about(temporary_dir());
-      }
-      if (got == 0) break;
-      out.write(block.data(), got);
-      done += got;
-    }
-    if (!out.flush()) return write_failed(out);
-    return commit();
-  }
-
- private:
-  Status write_failed(const ByteWriter& w) const {
-    Status failed = Status::system(spool ? StatusCode::kCannotWriteTemporary
-                                         : StatusCode::kCannotWriteOutput,
-                                   w.error_number());
-    return std::move(failed).about(spool ? temporary_dir() : name);
-  }
-
-  Status commit() {
-    Status committed = file.commit();
-    if (committed.code() == StatusCode::kSameFile) return same_file(name);
-    return committed.ok() ? committed : std::move(committed).about(name);
-  }
-
-  const std::string& name;
-  const InputSource& input;
-  const Settings& settings;
-  std::size_t pages;
-  OutputFile file;
-  File spool;
-  int target = -1;
-  std::uint64_t base = 0;
-  std::optional<ByteWriter> sequential;
-};
 
 // The command's part in the crop of one page of a document: its thumbnail,
 // its plan under --uniform, and where its bytes go.
@@ -326,7 +139,9 @@ PageOutcome crop_one(std::FILE* file, const DcxDirectory& dir,
                       "page " + std::to_string(number) + " runs into page " +
                           std::to_string(page.next_on_disk) +
                           ", which starts at " + std::to_string(page.end));
-  } else if (!outcome.status.ok()) {
+  } else if (outcome.status.code() == StatusCode::kNotMonochrome ||
+             outcome.status.code() == StatusCode::kTruncated) {
+    // The page's own faults name it; a write that failed is the output's.
     outcome.status = std::move(outcome.status).on_page(number);
   }
   PageRun& run = outcome.run;
@@ -399,8 +214,7 @@ class PagesAtOnce {
       try {
         page = crop_into_spool(i);
       } catch (const std::bad_alloc&) {
-        page.status = Status::system(StatusCode::kOutOfMemory, ENOMEM)
-                          .on_page(static_cast<std::uint32_t>(i + 1));
+        page.status = Status::system(StatusCode::kOutOfMemory, ENOMEM);
       }
       const bool ok = page.status.ok();
       (*runs)[i] = std::move(page.run);

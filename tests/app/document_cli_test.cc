@@ -435,6 +435,30 @@ TEST_F(Document, APipeIsReadOnlyAsFarAsItsLastPage) {
   EXPECT_TRUE(crops == pages_of(read_bytes(dir / "out.dcx")));
 }
 
+TEST_F(Document, AnOutputThatCannotBeWrittenIsTheOutputsFault) {
+  // A noise page codes to more than a file-size limit of 8 KiB holds.
+  write_bytes(dir / "doc.dcx",
+              make_dcx({marked_page(1), noise_page(200, 100, 5)}));
+  write_bytes(dir / "old.dcx", Bytes(10, 1));
+  for (const char* jobs : {"-j 1", "-j 2"}) {
+    SCOPED_TRACE(jobs);
+    for (const char* output : {"new.dcx", "old.dcx"}) {
+      SCOPED_TRACE(output);
+      const Result r =
+          run(std::string(jobs) + " -v doc.dcx " + output, "ulimit -f 8;");
+      EXPECT_EQ(255, r.status);
+      EXPECT_EQ("Cannot write output file.\n", r.out);
+      EXPECT_EQ(std::string("edgecut: ") + output + ": File too large\n",
+                r.err);
+    }
+    EXPECT_FALSE(fs::exists(dir / "new.dcx"));
+    EXPECT_EQ(Bytes(10, 1), read_bytes(dir / "old.dcx"));
+  }
+  const Result full = run("doc.dcx /dev/full");
+  EXPECT_EQ(255, full.status);
+  EXPECT_EQ("Cannot write output file.\n", full.out);
+}
+
 TEST_F(Document, TheReviewShowsACardAPage) {
   write_bytes(dir / "doc.dcx", make_dcx({marked_page(1), marked_page(2)}));
   write_bytes(dir / "a.pcx", marked_page(3));
