@@ -44,6 +44,7 @@ constexpr Entry kEntries[] = {
     {StatusCode::kCannotWriteReview, 255, "Cannot write review file."},
     {StatusCode::kSharedOutput, 255,
      "Two inputs would be written to this file; nothing was written."},
+    {StatusCode::kInvalidDcx, 255, "Invalid DCX directory."},
 };
 
 // Where a line must name the file, a silent status still needs words.
