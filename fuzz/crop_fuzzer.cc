@@ -25,15 +25,21 @@
 // and in pixels the box is the content's box (or that of the groups that count,
 // by a flood fill) widened by the rules, its pixels are the input's and its
 // fill bits are background.
+// A DCX file is read as the command reads its directory, and each page is
+// cropped through a window of a file as it is alone, and checked as a PCX
+// file (check_document).
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "crop/crop.h"
 #include "crop/crop_rules.h"
+#include "crop/page.h"
 #include "crop/pixel_crop.h"
+#include "pcx/dcx.h"
 #include "pcx/rle_decoder.h"
 #include "support/code_paths.h"
 #include "support/pcx_fixtures.h"
@@ -415,17 +421,12 @@ void check_rules(const Bytes& file) {
           "cropping again under the rules changed the output");
 }
 
-}  // namespace
-}  // namespace edgecut
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
-                                      std::size_t size) {
-  using namespace edgecut;
-  const Bytes file(data, data + size);
+// One PCX page: every check above.
+void check_pcx(const Bytes& file) {
   const PageKind kind = page_kind(header_of(file));
   if (kind == PageKind::kIndexes || kind == PageKind::kColours) {
     check_deep(file, rules_of(file));
-    return 0;
+    return;
   }
   // Small odd chunks put the reader's buffer ends anywhere in the code;
   // whole buffers hand the block-at-a-time paths full blocks.
@@ -434,7 +435,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   MemoryRun run;
   for (CodePath path : available_code_paths()) {
     const ScopedCodePath use(path);
-    for (std::size_t chunk : {1 + size % 7, ByteReader::kBufferSize}) {
+    for (std::size_t chunk : {1 + file.size() % 7, ByteReader::kBufferSize}) {
       run = run_on_memory(file, chunk);
       require(run.outcome == StatusCode::kNotMonochrome ||
                   run.outcome == StatusCode::kTruncated ||
@@ -446,10 +447,117 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
               "the reference wrote other bytes");
     }
   }
-  if (run.outcome != StatusCode::kOk) return 0;
+  if (run.outcome != StatusCode::kOk) return;
   check_written(file, run);
   const MemoryRun again = run_on_memory(run.output);
   require(again.outcome == StatusCode::kOk && again.output == run.output,
           "cropping again changed the output");
+}
+
+// The crop of one page into memory, under the rules its filler gives.
+class MemorySteps : public PageSteps {
+ public:
+  Status open_output(ByteWriter** out) override {
+    writer.emplace(&bytes);
+    *out = &*writer;
+    return Status();
+  }
+  Bytes bytes;
+
+ private:
+  std::optional<ByteWriter> writer;
+};
+
+struct PageResult {
+  StatusCode outcome;
+  Bytes output;
+};
+
+PageResult crop_window(ByteReader& in, const CropRules& rules) {
+  MemorySteps steps;
+  const PageCrop page = crop_page(in, rules, steps);
+  return {page.status.code(), page.status.ok() ? steps.bytes : Bytes()};
+}
+
+// The pages the fuzzer checks one by one; a directory may name 1,023.
+constexpr std::size_t kPagesChecked = 16;
+
+// A DCX file: its directory read as the command reads it; every page's
+// place lies after the directory, inside the file, apart from the others;
+// each page is cropped through a window of a file as it is as a file of its
+// own, and the first ones pass every check of a PCX file; the crops put
+// together under a directory written for them read back as those crops.
+void check_document(const Bytes& file) {
+  const DcxDirectory dir =
+      read_dcx_directory(file.data(), file.size(), file.size());
+  if (!dir.valid) {
+    require(dir.pages.empty() && !dir.fault.empty(), "a fault without words");
+    return;
+  }
+  const std::uint64_t directory = dcx_directory_size(dir.pages.size());
+  std::vector<std::uint64_t> starts;
+  for (const DcxPage& page : dir.pages) {
+    require(page.offset >= directory && page.offset < page.end &&
+                page.end <= file.size(),
+            "a page outside the file or in the directory");
+    starts.push_back(page.offset);
+  }
+  std::sort(starts.begin(), starts.end());
+  for (const DcxPage& page : dir.pages) {
+    const auto next =
+        std::upper_bound(starts.begin(), starts.end(), page.offset);
+    require(next == starts.end() ? page.end == file.size() : page.end == *next,
+            "a page that does not end where the next one starts");
+  }
+  std::FILE* f = std::tmpfile();
+  require(f != nullptr &&
+              std::fwrite(file.data(), 1, file.size(), f) == file.size() &&
+              std::fflush(f) == 0,
+          "a temporary file");
+  std::vector<std::uint32_t> offsets;
+  Bytes pages;
+  bool whole = true;
+  for (std::size_t i = 0; i < dir.pages.size(); ++i) {
+    const DcxPage& page = dir.pages[i];
+    const Bytes window(file.begin() + static_cast<std::ptrdiff_t>(page.offset),
+                       file.begin() + static_cast<std::ptrdiff_t>(page.end));
+    if (i < kPagesChecked) check_pcx(window);
+    const CropRules rules = rules_of(window);
+    ByteReader from_file(f, page.offset, page.end - page.offset);
+    ByteReader from_memory(window.data(), window.size(), 1 + i % 5);
+    const PageResult a = crop_window(from_file, rules);
+    const PageResult b = crop_window(from_memory, rules);
+    require(a.outcome == b.outcome && a.output == b.output,
+            "a page's window is not a file of its own");
+    whole = whole && a.outcome == StatusCode::kOk;
+    offsets.push_back(static_cast<std::uint32_t>(
+        dcx_directory_size(dir.pages.size()) + pages.size()));
+    pages.insert(pages.end(), a.output.begin(), a.output.end());
+  }
+  std::fclose(f);
+  if (!whole) return;
+  Bytes written = dcx_directory(offsets);
+  written.insert(written.end(), pages.begin(), pages.end());
+  const DcxDirectory back =
+      read_dcx_directory(written.data(), written.size(), written.size());
+  require(back.valid && back.pages.size() == dir.pages.size(),
+          "the directory written does not read back");
+  for (std::size_t i = 0; i < back.pages.size(); ++i) {
+    require(back.pages[i].offset == offsets[i], "a page read back elsewhere");
+  }
+}
+
+}  // namespace
+}  // namespace edgecut
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
+  using namespace edgecut;
+  const Bytes file(data, data + size);
+  if (is_dcx(file.data(), file.size())) {
+    check_document(file);
+  } else {
+    check_pcx(file);
+  }
   return 0;
 }

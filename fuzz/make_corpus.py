@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Writes the fuzzer's seed corpus into fuzz/corpus/: small PCX files, each
-showing one thing the passes must get right."""
+showing one thing the passes must get right, and DCX files, among them one
+of every fault of a directory."""
 import os
+import struct
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -98,10 +100,52 @@ SEEDS = {
 }
 
 
+MAGIC = 0x3ADE68B1
+
+
+def dcx(pages, order=None, gap=0, entries=None):
+    """A DCX file of these pages, on disk in `order` with gap bytes before
+    each; `entries` replaces the directory's offsets (its ending 0 too)."""
+    order = list(range(len(pages))) if order is None else order
+    at = 4 + 4 * (len(pages) + 1)
+    offsets, body = [0] * len(pages), b""
+    for i in order:
+        body += b"\x55" * gap
+        offsets[i] = at + len(body)
+        body += pages[i]
+    table = entries if entries is not None else offsets + [0]
+    return struct.pack("<%dI" % (len(table) + 1), MAGIC, *table) + body
+
+
+MARKED = with_rules(header(2, 0, 2) + encode(page(2, 3, [(1, 1, 0x7E)])), PIXELS)
+TINY = header(1, 0, 0) + encode([[0x7F]])
+DEEP = SEEDS["indexes-with-palette"]
+CUT = (header(3, 0, 9) + encode(page(3, 10, [(5, 1, 0x00)])))[:140]
+
+# Documents: pages of every kind, out of order with gaps, and every fault a
+# directory can have.
+DOCUMENTS = {
+    "dcx-pages-out-of-order-gaps": dcx([MARKED, TINY, DEEP, MARKED], [2, 0, 3, 1], 7),
+    "dcx-most-pages-of-one-pixel": dcx([TINY] * 1023),
+    "dcx-no-ending-zero": dcx([TINY], entries=[16] * 1024),
+    "dcx-no-page": dcx([], entries=[0]),
+    "dcx-offset-in-directory": dcx([TINY, TINY], entries=[4, 16, 0]),
+    "dcx-offset-past-end": dcx([TINY, TINY], entries=[16, 900000, 0]),
+    "dcx-one-page-twice": dcx([TINY, TINY], entries=[16, 16, 0]),
+    "dcx-header-into-next-page": dcx([TINY, TINY], entries=[16, 40, 0]),
+    "dcx-data-into-next-page": dcx([MARKED, TINY], entries=[16, 150, 0]),
+    "dcx-truncated-page": dcx([MARKED, CUT]),
+    "dcx-page-is-a-dcx": dcx([TINY, dcx([TINY])]),
+}
+
+
 def main():
     os.makedirs(os.path.join(HERE, "corpus"), exist_ok=True)
     for name, data in SEEDS.items():
         with open(os.path.join(HERE, "corpus", name + ".pcx"), "wb") as f:
+            f.write(data)
+    for name, data in DOCUMENTS.items():
+        with open(os.path.join(HERE, "corpus", name + ".dcx"), "wb") as f:
             f.write(data)
 
 

@@ -22,6 +22,7 @@
 #include "app/json_report.h"
 #include "app/limits.h"
 #include "app/messages.h"
+#include "app/picture_store.h"
 #include "app/progress.h"
 #include "app/run_one.h"
 #include "app/threads.h"
@@ -167,7 +168,31 @@ int run_batch(const std::vector<Job>& jobs, const Settings& settings,
   Review* const review = telling.review;
   int status = 0;
   // What job i came to: its line, if it has one, and its page in the review.
+  // A DCX file cropped whole: a line, and a card, for each of its pages.
+  auto tell_pages = [&](std::size_t i, const FileRun& run) {
+    for (std::size_t k = 0; k < run.pages.size(); ++k) {
+      const PageRun& page = run.pages[k];
+      const auto number = static_cast<std::uint32_t>(k + 1);
+      if (settings.json) {
+        progress.erase();
+        say(json_page_record(jobs[i].input, number, page), lines);
+      } else if (settings.report) {
+        progress.erase();
+        report_geometry(jobs[i].input, page.geometry, lines, number);
+      }
+      if (review != nullptr) {
+        FileRun one;
+        static_cast<PageRun&>(one) = page;
+        if (!fetch_picture(&one.view)) review->fail();
+        review->add(jobs, i, number, one);
+      }
+    }
+  };
   auto tell = [&](std::size_t i, const FileRun& run) {
+    if (run.document && run.status.ok()) {
+      tell_pages(i, run);
+      return;
+    }
     if (settings.json) {
       progress.erase();
       say(json_record(jobs[i].input, run), lines);
@@ -191,7 +216,7 @@ int run_batch(const std::vector<Job>& jobs, const Settings& settings,
       }
       if (settings.verbose) tell_reason(jobs[i].input, run.status, stderr);
     }
-    if (review != nullptr) review->add(jobs[i].input, run);
+    if (review != nullptr) review->add(jobs, i, 0, run);
   };
 
   // One job at a time: this thread does each and tells it at once, with no
@@ -199,14 +224,20 @@ int run_batch(const std::vector<Job>& jobs, const Settings& settings,
   // whose memory limit has room for no thread.
   const bool alone = jobs.size() <= 1 || settings.jobs == 1;
   const unsigned threads = alone ? 1 : thread_count(settings.jobs, jobs.size());
+  // The threads the files leave are for the pages of a DCX file.
+  const unsigned all =
+      settings.jobs == 1 ? 1 : thread_count(settings.jobs, kMaxJobs);
   if (alone || threads == 0) {
+    set_spare_threads(threads == 0 ? 0 : all - 1);
     for (std::size_t i = 0; i < jobs.size(); ++i) {
       progress.update(i);
       tell(i, run_job(i));
     }
+    set_spare_threads(0);
     progress.erase();
     return status;
   }
+  set_spare_threads(all > threads ? all - threads : 0);
 
   Results results;
   OneAtATime one_at_a_time;
@@ -220,7 +251,10 @@ int run_batch(const std::vector<Job>& jobs, const Settings& settings,
   auto work = [&]() {
     for (;;) {
       const std::size_t i = next.fetch_add(1);
-      if (i >= jobs.size()) return;
+      if (i >= jobs.size()) {
+        give_back_threads(1);
+        return;
+      }
       if (review != nullptr) {
         std::unique_lock<std::mutex> wait(results.lock);
         results.room.wait(wait,
@@ -284,6 +318,7 @@ int run_batch(const std::vector<Job>& jobs, const Settings& settings,
     progress.update(finished);
   }
   workers.join();
+  set_spare_threads(0);
   progress.erase();
   return status;
 }
@@ -296,14 +331,18 @@ void for_each_index(std::size_t count, unsigned jobs,
     for (std::size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) {
       work(i);
     }
+    give_back_threads(1);
   };
   ThreadGroup workers;
   const unsigned threads = std::min(thread_count(jobs, count), most);
+  const unsigned all = jobs == 1 ? 1 : thread_count(jobs, kMaxJobs);
+  set_spare_threads(all > threads ? all - threads : 0);
   for (unsigned t = 0; t < threads && workers.start(loop); ++t) {
   }
   // Fewer threads than asked for still do every index; none: this one does.
   if (workers.size() == 0) loop();
   workers.join();
+  set_spare_threads(0);
 }
 
 FileRun OneAtATime::run(const std::function<FileRun()>& job) {

@@ -112,7 +112,7 @@ InputSource open_input(const char* name, bool files_only) {
     return in;
   }
 
-  in.status = copy_aside(fd, open_unnamed, &in.file);
+  in.status = copy_aside(fd, open_unnamed, &in.file, /*documents=*/true);
   in.copied = in.status.ok();
   if (!dash) close(fd);
   return in;

@@ -30,10 +30,10 @@ struct InputSource {
 // file under $TMPDIR (or /tmp), as copy_aside copies: its header is checked
 // first (kNotMonochrome before anything is written), then the code of the
 // rows the header names is copied and nothing after it, so an endless source
-// is read no further. A named input is opened without waiting for a FIFO's
-// writer. With files_only a FIFO or a terminal is not read at all (unread,
-// with its identity): such a run needs a file it can read again, and reading
-// one first could wait forever.
+// is read no further; a DCX file is copied as far as its pages go. A named
+// input is opened without waiting for a FIFO's writer. With files_only a FIFO
+// or a terminal is not read at all (unread, with its identity): such a run
+// needs a file it can read again, and reading one first could wait forever.
 InputSource open_input(const char* name, bool files_only = false);
 
 // An unnamed file in dir, open to read and write: O_TMPFILE where the file

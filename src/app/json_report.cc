@@ -1,6 +1,7 @@
 #include "app/json_report.h"
 
 #include <nlohmann/json.hpp>
+#include <utility>
 
 #include "app/base64.h"
 
@@ -20,20 +21,18 @@ bool valid_utf8(const std::string& text) {
   }
 }
 
-}  // namespace
-
-std::string json_record(const std::string& name, const FileRun& run) {
+Json named(const std::string& name, std::uint32_t page) {
   Json j;
   if (valid_utf8(name)) {
     j["file"] = name;
   } else {
     j["file_base64"] = base64(name);
   }
-  if (!run.status.ok()) {
-    j["status"] = run.status.exit_status();
-    j["error"] = run.status.file_message();
-    return j.dump();
-  }
+  if (page != 0) j["page"] = page;
+  return j;
+}
+
+std::string box_record(Json j, const PageRun& run) {
   const Geometry& g = run.geometry;
   j["left"] = g.left;
   j["top"] = g.top;
@@ -43,6 +42,23 @@ std::string json_record(const std::string& name, const FileRun& run) {
   j["image_height"] = run.image_height;
   j["content"] = run.content;
   return j.dump();
+}
+
+}  // namespace
+
+std::string json_record(const std::string& name, const FileRun& run) {
+  Json j = named(name, run.status.page());
+  if (!run.status.ok()) {
+    j["status"] = run.status.exit_status();
+    j["error"] = run.status.file_message();
+    return j.dump();
+  }
+  return box_record(std::move(j), run);
+}
+
+std::string json_page_record(const std::string& name, std::uint32_t page,
+                             const PageRun& run) {
+  return box_record(named(name, page), run);
 }
 
 }  // namespace edgecut

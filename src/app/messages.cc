@@ -36,9 +36,14 @@ void say(const std::string& line, std::FILE* to) {
   std::fflush(to);
 }
 
+std::string page_prefix(const Status& status) {
+  if (status.page() == 0) return std::string();
+  return "page " + std::to_string(status.page()) + ": ";
+}
+
 int report(const Status& status, std::FILE* to) {
   const char* text = status.message();
-  if (*text != '\0') say(text, to);
+  if (*text != '\0') say(page_prefix(status) + text, to);
   return status.exit_status();
 }
 
@@ -86,7 +91,8 @@ std::string shown_name(const std::string& name) {
 
 int report_file(const std::string& name, const Status& status, std::FILE* to) {
   if (status.ok()) return status.exit_status();
-  say(shown_name(name) + ": " + status.file_message(), to);
+  say(shown_name(name) + ": " + page_prefix(status) + status.file_message(),
+      to);
   return status.exit_status();
 }
 
@@ -95,15 +101,16 @@ void tell_reason(const std::string& input, const Status& status,
   if (status.ok()) return;
   // The reason may quote a name too.
   say("edgecut: " + shown_name(status.file().empty() ? input : status.file()) +
-          ": " + shown_name(status.reason()),
+          ": " + page_prefix(status) + shown_name(status.reason()),
       to);
 }
 
-void report_geometry(const std::string& name, const Geometry& g,
-                     std::FILE* to) {
+void report_geometry(const std::string& name, const Geometry& g, std::FILE* to,
+                     std::uint32_t page) {
   say(std::to_string(g.width) + "x" + std::to_string(g.height) + "+" +
           std::to_string(g.left) + "+" + std::to_string(g.top) + " " +
-          shown_name(name),
+          shown_name(name) +
+          (page != 0 ? "[" + std::to_string(page) + "]" : std::string()),
       to);
 }
 

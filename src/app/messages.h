@@ -1,6 +1,7 @@
 #ifndef EDGECUT_APP_MESSAGES_H_
 #define EDGECUT_APP_MESSAGES_H_
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -14,8 +15,12 @@ namespace edgecut {
 // stream, with the file's name where several files are run.
 
 // Writes the status's text, if any, as one line to `to` and returns its
-// exit status.
+// exit status. A status about a page of a DCX file says so first:
+// "page 3: Input file is truncated." (and so do the lines below).
 int report(const Status& status, std::FILE* to);
+
+// "page N: " for a status about page N of a DCX file, else nothing.
+std::string page_prefix(const Status& status);
 
 // A file name as a line shows it: its control characters escaped as C
 // writes them (\n, \t, \x1b), so that a name never breaks or forges a line.
@@ -31,8 +36,10 @@ int report_file(const std::string& name, const Status& status, std::FILE* to);
 // Call from one thread at a time (strerror).
 void tell_reason(const std::string& input, const Status& status, std::FILE* to);
 
-// --report: "WIDTHxHEIGHT+LEFT+TOP NAME".
-void report_geometry(const std::string& name, const Geometry& g, std::FILE* to);
+// --report: "WIDTHxHEIGHT+LEFT+TOP NAME"; a page of a DCX file is named
+// NAME[PAGE].
+void report_geometry(const std::string& name, const Geometry& g, std::FILE* to,
+                     std::uint32_t page = 0);
 
 // --help and --version; both end with status 0.
 std::string help_text();

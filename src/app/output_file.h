@@ -58,6 +58,12 @@ class OutputFile {
   // descriptor_of_stream(), not fileno().
   std::FILE* stream() const { return file; }
   int descriptor_of_stream() const { return descriptor; }
+  // Whether the output is a new file of ours that may be written at any
+  // offset through descriptor_of_stream() (pwrite): not one written in
+  // place, nor a device, FIFO or standard output.
+  bool positional() const {
+    return mode == Mode::kUnnamed || mode == Mode::kTemporary;
+  }
 
   // Flushes, syncs if asked, gives the file the permission bits (and, as
   // root, the owner) of the one it replaces, closes, checks identity and

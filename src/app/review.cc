@@ -199,8 +199,9 @@ std::string review_card(std::size_t number, const std::string& input,
   }
   card += "<h2 class=\"name\">" + html_text(input) + "</h2>";
   if (!run.status.ok()) {
-    card +=
-        "<p class=\"message\">" + html_text(run.status.file_message()) + "</p>";
+    card += "<p class=\"message\">" +
+            html_text(page_prefix(run.status) + run.status.file_message()) +
+            "</p>";
   } else {
     card += "<p class=\"size\">" + std::to_string(view.width) + " x " +
             std::to_string(view.height) + " pixels</p>";
@@ -234,7 +235,14 @@ void Review::start(const std::string& name, bool on_standard_output) {
   std::setvbuf(spool, nullptr, _IOFBF, kSpoolBuffer);
 }
 
-void Review::add(const std::string& input, const FileRun& run) {
+std::string card_label(const std::string& input, std::uint32_t page) {
+  return page == 0 ? input : input + "[" + std::to_string(page) + "]";
+}
+
+void Review::add(const std::vector<Job>& jobs, std::size_t job,
+                 std::uint32_t page, const FileRun& run) {
+  const std::string input = card_label(jobs[job].input, page);
+  cards.emplace_back(job, page);
   ++pages;
   PageCut cut;
   if (!run.status.ok()) {
@@ -294,7 +302,10 @@ Status Review::finish(const std::vector<Job>& jobs) {
     ++to_check;
     const std::string id = card_id(i + 1);
     check_ids += (check_ids.empty() ? "#" : ",#") + id;
-    const std::string name = i < jobs.size() ? jobs[i].input : id;
+    const std::string name =
+        i < cards.size() && cards[i].first < jobs.size()
+            ? card_label(jobs[cards[i].first].input, cards[i].second)
+            : id;
     check_list +=
         "<li><a href=\"#" + id + "\">" + html_text(name) + "</a></li>";
   }

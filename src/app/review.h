@@ -1,8 +1,10 @@
 #ifndef EDGECUT_APP_REVIEW_H_
 #define EDGECUT_APP_REVIEW_H_
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/operands.h"
@@ -11,6 +13,9 @@
 #include "crop/status.h"
 
 namespace edgecut {
+
+// A card's label: the input's name, and for page N of a DCX file "[N]".
+std::string card_label(const std::string& input, std::uint32_t page);
 
 // The review page: one HTML file, complete in itself, with the counts, the
 // pages to check and a card for every input (its thumbnail with the kept box
@@ -35,8 +40,10 @@ class Review {
   // Something the page needs was lost on the way: finish() fails.
   void fail() { spool_failed = true; }
 
-  // The next page in operand order, as its run left it.
-  void add(const std::string& input, const FileRun& run);
+  // The next page in operand order, as its run left it: job's input or,
+  // for page N of a DCX file (page not 0), that page, labelled NAME[N].
+  void add(const std::vector<Job>& jobs, std::size_t job, std::uint32_t page,
+           const FileRun& run);
 
   // Writes the file under its name ("-": standard output).
   // kCannotWriteReview when it cannot be written, or when the name is one of
@@ -51,6 +58,8 @@ class Review {
   bool spool_failed = false;
   int spool_error = 0;        // why the spool failed, where a call said
   std::vector<PageCut> cuts;  // one a page, for the rule at the end
+  // Each card's job and page (0 for a PCX file), to name the pages to check.
+  std::vector<std::pair<std::size_t, std::uint32_t>> cards;
   std::size_t pages = 0;
   std::size_t cropped = 0;
   std::size_t unchanged = 0;
@@ -58,7 +67,8 @@ class Review {
 };
 
 // The card of one page, as review.cc writes it; `number` makes its id
-// ("p1", "p2", ...).
+// ("p1", "p2", ...); input is the name shown, NAME[N] for a page of a DCX
+// file.
 std::string review_card(std::size_t number, const std::string& input,
                         const FileRun& run);
 

@@ -11,6 +11,8 @@
 #include <utility>
 
 #include "app/base64.h"
+#include "app/crop_steps.h"
+#include "app/document.h"
 #include "app/input_source.h"
 #include "app/output_file.h"
 #include "app/review_png.h"
@@ -34,21 +36,6 @@ using File = std::unique_ptr<std::FILE, CloseFile>;
 bool output_exists(const std::string& output) {
   struct stat st {};
   return !names_standard_output(output) && ::lstat(output.c_str(), &st) == 0;
-}
-
-// By identity, so that ./x, a symbolic link or a hard link to the input
-// counts too; a missing output is not the input, nor is any output of an
-// input that was copied aside.
-bool names_the_input(const InputSource& input, const std::string& output) {
-  struct stat st {};
-  return !input.copied && output != "-" && ::stat(output.c_str(), &st) == 0 &&
-         st.st_dev == input.identity.st_dev &&
-         st.st_ino == input.identity.st_ino;
-}
-
-Status same_file(const std::string& output) {
-  return Status::found(StatusCode::kSameFile,
-                       "the output " + output + " is this file");
 }
 
 // The command's part in the crop of a page: the output compared with the
@@ -86,33 +73,15 @@ class FileSteps : public PageSteps {
 
   CropPlan plan(ByteReader& in, const PcxHeader& input_header,
                 const CropRules& rules, Thumbnail* drawn) override {
-    return planner != nullptr ? planner->plan(in, input_header, rules, drawn)
+    return planner != nullptr ? planner->plan(0, in, input_header, rules, drawn)
                               : plan_crop(in, input_header, rules, drawn);
   }
 
   Status open_output(ByteWriter** out) override {
     *out = nullptr;
     if (output == nullptr) return Status();
-    const std::string& name = *output;
-    // Its placeholder would take the image and report success.
-    if (standard_output_closed() && names_standard_output(name)) {
-      return Status::found(StatusCode::kCannotWriteOutput,
-                           "standard output is closed")
-          .about(name);
-    }
-    OutputFile::Options options;
-    options.replacing_input = settings.in_place;
-    options.sync = settings.in_place;
-    options.keep_existing = settings.no_clobber;
-    Status opened = file.open(name.c_str(), input.identity, options);
-    if (opened.code() == StatusCode::kSameFile) return same_file(name);
-    if (!opened.ok()) return std::move(opened).about(name);
-    // Nothing is written yet, and a terminal is written directly, so leaving
-    // changes nothing.
-    if (::isatty(file.descriptor_of_stream()) != 0) {
-      return Status::found(StatusCode::kTerminalOutput, "a terminal")
-          .about(name);
-    }
+    Status opened = open_crop_output(file, *output, input, settings);
+    if (!opened.ok()) return opened;
     writer.emplace(file.stream());
     *out = &*writer;
     return Status();
@@ -128,18 +97,7 @@ class FileSteps : public PageSteps {
 
   // The page as a review shows it, once the first pass has drawn it.
   PageView view(std::uint32_t window) const {
-    PageView v;
-    if (!picture) return v;
-    v.width = window;
-    v.height = picture->page_height();
-    v.counted_width = picture->page_width();
-    v.thumb_width = picture->width();
-    v.thumb_height = picture->height();
-    if (picture->complete()) {
-      v.png_base64 = base64(
-          encode_grey_png(picture->grey(), v.thumb_width, v.thumb_height));
-    }
-    return v;
+    return page_view(picture.get(), window);
   }
 
  private:
@@ -151,29 +109,6 @@ class FileSteps : public PageSteps {
   OutputFile file;
   std::optional<ByteWriter> writer;
 };
-
-// The crop's status in the command's words: what a refused header holds,
-// where a truncated page's data ends (which reads it again: only when it is
-// told), and the output's name for a write that failed.
-Status told(Status s, const PageCrop& page, ByteReader& in,
-            const std::string* output, bool verbose) {
-  switch (s.code()) {
-    case StatusCode::kNotMonochrome:
-      return Status::found(s.code(),
-                           refused_header(page.header, page.header_size,
-                                          ", which only --pixels crops"));
-    case StatusCode::kTruncated:
-      if (verbose) return Status::found(s.code(), truncation(in, page.header));
-      return s;
-    case StatusCode::kCannotWriteOutput:
-      if (s.file().empty() && output != nullptr) {
-        return std::move(s).about(*output);
-      }
-      return s;
-    default:
-      return s;
-  }
-}
 
 FileRun refused(Status status) {
   FileRun run;
@@ -224,6 +159,18 @@ FileRun run_file(const std::string& input_name, const std::string* output,
     if (!checked.ok()) return refused(std::move(checked));
   }
 
+  // The output is closed first; closing the input gives the exit status.
+  const auto closed = [&file](FileRun run) {
+    if (std::fclose(file.release()) != 0) {
+      run.status = Status::system(StatusCode::kCannotCloseInput, errno);
+    }
+    return run;
+  };
+  if (starts_a_document(file.get())) {
+    FileRun run = run_document(input, file.get(), output, settings, planner);
+    return run.status.ok() ? closed(std::move(run)) : run;
+  }
+
   ByteReader in(file.get());
   FileSteps steps(input, output, settings, planner);
   PageCrop page = crop_page(in, settings.rules, steps);
@@ -240,14 +187,83 @@ FileRun run_file(const std::string& input_name, const std::string* output,
     if (!run.status.ok()) return run;
   }
 
-  // The output is closed first; closing the input gives the exit status.
-  if (std::fclose(file.release()) != 0) {
-    run.status = Status::system(StatusCode::kCannotCloseInput, errno);
-  }
-  return run;
+  return closed(std::move(run));
 }
 
 }  // namespace
+
+bool names_the_input(const InputSource& input, const std::string& output) {
+  struct stat st {};
+  return !input.copied && output != "-" && ::stat(output.c_str(), &st) == 0 &&
+         st.st_dev == input.identity.st_dev &&
+         st.st_ino == input.identity.st_ino;
+}
+
+Status same_file(const std::string& output) {
+  return Status::found(StatusCode::kSameFile,
+                       "the output " + output + " is this file");
+}
+
+Status open_crop_output(OutputFile& file, const std::string& name,
+                        const InputSource& input, const Settings& settings) {
+  // Its placeholder would take the image and report success.
+  if (standard_output_closed() && names_standard_output(name)) {
+    return Status::found(StatusCode::kCannotWriteOutput,
+                         "standard output is closed")
+        .about(name);
+  }
+  OutputFile::Options options;
+  options.replacing_input = settings.in_place;
+  options.sync = settings.in_place;
+  options.keep_existing = settings.no_clobber;
+  Status opened = file.open(name.c_str(), input.identity, options);
+  if (opened.code() == StatusCode::kSameFile) return same_file(name);
+  if (!opened.ok()) return std::move(opened).about(name);
+  // Nothing is written yet, and a terminal is written directly, so leaving
+  // changes nothing.
+  if (::isatty(file.descriptor_of_stream()) != 0) {
+    return Status::found(StatusCode::kTerminalOutput, "a terminal").about(name);
+  }
+  return Status();
+}
+
+// The crop's status in the command's words: what a refused header holds,
+// where a truncated page's data ends (which reads it again: only when it is
+// told), and the output's name for a write that failed.
+Status told(Status s, const PageCrop& page, ByteReader& in,
+            const std::string* output, bool verbose) {
+  switch (s.code()) {
+    case StatusCode::kNotMonochrome:
+      return Status::found(s.code(),
+                           refused_header(page.header, page.header_size,
+                                          ", which only --pixels crops"));
+    case StatusCode::kTruncated:
+      if (verbose) return Status::found(s.code(), truncation(in, page.header));
+      return s;
+    case StatusCode::kCannotWriteOutput:
+      if (s.file().empty() && output != nullptr) {
+        return std::move(s).about(*output);
+      }
+      return s;
+    default:
+      return s;
+  }
+}
+
+PageView page_view(const Thumbnail* picture, std::uint32_t window) {
+  PageView v;
+  if (picture == nullptr) return v;
+  v.width = window;
+  v.height = picture->page_height();
+  v.counted_width = picture->page_width();
+  v.thumb_width = picture->width();
+  v.thumb_height = picture->height();
+  if (picture->complete()) {
+    v.png_base64 =
+        base64(encode_grey_png(picture->grey(), v.thumb_width, v.thumb_height));
+  }
+  return v;
+}
 
 FileRun run_one(const std::string& input, const std::string* output,
                 const Settings& settings, PagePlanner* planner) {

@@ -81,24 +81,29 @@ extern "C" void remove_temporaries_and_die(int signo) {
   clock_gettime(CLOCK_MONOTONIC, &start);
   for (int i = 0; i < kTemporarySlots; ++i) {
     int state = g_states[i].load(std::memory_order_seq_cst);
-    // Another thread is between creating its file and recording the name,
-    // or in the middle of a write, with these signals held off; it gets
-    // there in a moment, unless its file system hangs.
-    while ((state == kCreating || state == kBusy) &&
-           nanoseconds_since(start) < kCreatingWaitNs) {
-      const timespec pause{0, 100'000};
-      nanosleep(&pause, nullptr);
-      state = g_states[i].load(std::memory_order_seq_cst);
-    }
-    // A write that outlasts the wait is a hung file system's: the file is
-    // emptied all the same, as the best left to do.
-    if ((state == kRecorded || state == kWriting || state == kBusy) &&
-        g_states[i].compare_exchange_strong(state, kTaken,
-                                            std::memory_order_seq_cst)) {
-      // A file written in place has lost its old bytes already; what is
-      // left must not pass for an image.
-      if (state == kRecorded) unlink(g_names[i]);
-      if (state != kRecorded) (void)ftruncate(g_descriptors[i], 0);
+    for (;;) {
+      // Another thread is between creating its file and recording the name,
+      // or in the middle of a write, with these signals held off; it gets
+      // there in a moment, unless its file system hangs.
+      while ((state == kCreating || state == kBusy) &&
+             nanoseconds_since(start) < kCreatingWaitNs) {
+        const timespec pause{0, 100'000};
+        nanosleep(&pause, nullptr);
+        state = g_states[i].load(std::memory_order_seq_cst);
+      }
+      if (state != kRecorded && state != kWriting && state != kBusy) break;
+      // A write that outlasts the wait is a hung file system's: the file is
+      // emptied all the same, as the best left to do.
+      if (g_states[i].compare_exchange_strong(state, kTaken,
+                                              std::memory_order_seq_cst)) {
+        // A file written in place has lost its old bytes already; what is
+        // left must not pass for an image.
+        if (state == kRecorded) unlink(g_names[i]);
+        if (state != kRecorded) (void)ftruncate(g_descriptors[i], 0);
+        break;
+      }
+      // The owner moved it on meanwhile (a write begun or ended, a file
+      // finished): the state it holds now, in `state`, is looked at again.
     }
   }
   struct sigaction default_action {};

@@ -3,10 +3,13 @@
 #include <malloc.h>
 #include <sys/resource.h>
 
+#include <atomic>
 #include <new>
 
 namespace edgecut {
 namespace {
+
+std::atomic<unsigned> spare_threads{0};
 
 extern "C" void* run_work(void* arg) {
   std::unique_ptr<std::function<void()>> work(
@@ -16,6 +19,20 @@ extern "C" void* run_work(void* arg) {
 }
 
 }  // namespace
+
+void set_spare_threads(unsigned count) { spare_threads.store(count); }
+
+unsigned take_spare_threads(unsigned most) {
+  unsigned spare = spare_threads.load();
+  unsigned taken = 0;
+  do {
+    taken = spare < most ? spare : most;
+  } while (taken != 0 &&
+           !spare_threads.compare_exchange_weak(spare, spare - taken));
+  return taken;
+}
+
+void give_back_threads(unsigned count) { spare_threads.fetch_add(count); }
 
 void share_one_heap_under_a_memory_limit() {
   rlimit limit{};

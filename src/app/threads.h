@@ -19,6 +19,16 @@ namespace edgecut {
 // any thread starts.
 void share_one_heap_under_a_memory_limit();
 
+// The threads a run may still start beside those at work: a batch of files
+// leaves what its files do not take, and each worker's once it has no file
+// left; the pages of a DCX file take what is spare, so that one document
+// alone is cropped on every thread and a batch of them on no more threads
+// than a batch of files.
+void set_spare_threads(unsigned count);
+// Up to `most` of the spare threads, now the caller's to start.
+unsigned take_spare_threads(unsigned most);
+void give_back_threads(unsigned count);
+
 class ThreadGroup {
  public:
   // Enough for the deepest worker path with room to spare; see threads.cc.

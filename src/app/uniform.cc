@@ -23,41 +23,12 @@
 namespace edgecut {
 namespace {
 
-// What says a file is still the one scanned: the same file, not rewritten.
-struct Identity {
-  dev_t dev = 0;
-  ino_t ino = 0;
-  off_t size = 0;
-  struct timespec mtime {};
-
-  static Identity of(const struct stat& st) {
-    return {st.st_dev, st.st_ino, st.st_size, st.st_mtim};
-  }
-  friend bool operator==(const Identity& a, const Identity& b) {
-    return a.dev == b.dev && a.ino == b.ino && a.size == b.size &&
-           a.mtime.tv_sec == b.mtime.tv_sec &&
-           a.mtime.tv_nsec == b.mtime.tv_nsec;
-  }
-};
-
-// What the first phase keeps of a page for the second: a few dozen bytes,
-// so that a book of any length fits. A page of 8 bits reads its palette and
-// background again.
-// A page refused in the first phase keeps its code alone.
-struct Page {
-  StatusCode refused = StatusCode::kOk;
-  bool found_empty = true;
-  Identity identity;
-  PixelBox box;   // the found box, in page pixels
-  RowStart from;  // where the copy may start
-};
-
 // The review's thumbnails between the phases, in an unnamed file under
 // $TMPDIR (or /tmp): held in memory they would grow with the book. Each page
 // keeps the thumbnail's shape and where its picture lies.
 class PictureSpool {
  public:
-  explicit PictureSpool(std::size_t pages) : pictures(pages) {
+  explicit PictureSpool(std::size_t files) : pictures(files) {
     const char* dir = std::getenv("TMPDIR");
     if (dir == nullptr || *dir == '\0') dir = "/tmp";
     fd = open_unnamed_temporary(dir);
@@ -69,9 +40,11 @@ class PictureSpool {
   PictureSpool(const PictureSpool&) = delete;
   PictureSpool& operator=(const PictureSpool&) = delete;
 
-  // Page i's view, its picture into the spool.
-  void put(std::size_t i, PageView view) {
-    Picture& p = pictures[i];
+  // File i's page k's view, its picture into the spool. Each file's pages
+  // are put by one thread, after any other call for that file.
+  void put(std::size_t i, std::size_t k, PageView view) {
+    if (pictures[i].size() <= k) pictures[i].resize(k + 1);
+    Picture& p = pictures[i][k];
     p.view = std::move(view);
     std::string picture;
     picture.swap(p.view.png_base64);
@@ -84,10 +57,11 @@ class PictureSpool {
     p.size = picture.size();
   }
 
-  // Page i's view back, with its picture; one the spool could not keep or
-  // give back comes without, and lost() tells.
-  PageView take(std::size_t i) {
-    Picture& p = pictures[i];
+  // File i's page k's view back, with its picture; one the spool could not
+  // keep or give back comes without, and lost() tells.
+  PageView take(std::size_t i, std::size_t k) {
+    if (k >= pictures[i].size()) return PageView();
+    Picture& p = pictures[i][k];
     PageView view = p.view;
     if (p.size != 0 && !read_all(p.at, p.size, &view.png_base64)) {
       lost = true;
@@ -130,70 +104,78 @@ class PictureSpool {
     return true;
   }
 
-  std::vector<Picture> pictures;
+  std::vector<std::vector<Picture>> pictures;
   int fd = -1;
   std::atomic<std::uint64_t> end{0};
   std::atomic<bool> lost{false};
 };
 
-class ScanPlanner : public PagePlanner {
- public:
-  explicit ScanPlanner(Page* p) : page(p) {}
-
-  Status check(const struct stat& identity, bool copied) override {
-    // A pipe or a terminal cannot be read again in the second phase.
-    if (copied) return Status(StatusCode::kCannotOpenInput);
-    page->identity = Identity::of(identity);
-    return Status();
-  }
-
-  CropPlan plan(ByteReader& in, const PcxHeader& input_header,
-                const CropRules& rules, Thumbnail* thumbnail) override {
-    const CropPlan found =
-        plan_crop(in, input_header, found_rules(rules), thumbnail);
-    page->box = page_box(input_header, found);
-    page->from = found.from;
-    page->found_empty = found.empty;
-    return found;
-  }
-
- private:
-  Page* page;
-};
-
-class WritePlanner : public PagePlanner {
- public:
-  WritePlanner(const Page& p, const PixelBox& box) : page(p), shared(box) {}
-
-  Status check(const struct stat& identity, bool /*copied*/) override {
-    return Identity::of(identity) == page.identity
-               ? Status()
-               : Status(StatusCode::kInputChanged);
-  }
-
-  CropPlan plan(ByteReader& in, const PcxHeader& input_header,
-                const CropRules& rules, Thumbnail* /*thumbnail*/) override {
-    CropPlan found;
-    found.empty = page.found_empty;
-    found.from = page.from;
-    // The file is the one scanned, so its background and palette are too.
-    if (!resolve_background(in, input_header, rules, &found)) {
-      return CropPlan();  // the caller finds the stream failed
-    }
-    return uniform_plan(input_header, rules, shared, found);
-  }
-
- private:
-  const Page& page;
-  const PixelBox& shared;
-};
-
 }  // namespace
+
+Status ScanPlanner::check(const struct stat& identity, bool copied) {
+  // A pipe or a terminal cannot be read again in the second phase.
+  if (copied) return Status(StatusCode::kCannotOpenInput);
+  scanned->identity = Identity::of(identity);
+  return Status();
+}
+
+Status ScanPlanner::pages(std::size_t count) {
+  scanned->document = true;
+  scanned->pages.assign(count, Page());
+  return Status();
+}
+
+CropPlan ScanPlanner::plan(std::size_t index, ByteReader& in,
+                           const PcxHeader& input_header,
+                           const CropRules& rules, Thumbnail* thumbnail) {
+  const CropPlan found =
+      plan_crop(in, input_header, found_rules(rules), thumbnail);
+  Page& page = scanned->pages[index];
+  page.box = page_box(input_header, found);
+  page.from = found.from;
+  page.found_empty = found.empty;
+  return found;
+}
+
+Status WritePlanner::check(const struct stat& identity, bool /*copied*/) {
+  return Identity::of(identity) == scanned.identity
+             ? Status()
+             : Status(StatusCode::kInputChanged);
+}
+
+Status WritePlanner::pages(std::size_t count) {
+  return scanned.document && count == scanned.pages.size()
+             ? Status()
+             : Status(StatusCode::kInputChanged);
+}
+
+CropPlan WritePlanner::plan(std::size_t index, ByteReader& in,
+                            const PcxHeader& input_header,
+                            const CropRules& rules, Thumbnail* /*thumbnail*/) {
+  const Page& page = scanned.pages[index];
+  CropPlan found;
+  found.empty = page.found_empty;
+  found.from = page.from;
+  // The file is the one scanned, so its background and palette are too.
+  if (!resolve_background(in, input_header, rules, &found)) {
+    return CropPlan();  // the caller finds the stream failed
+  }
+  const std::size_t number = scanned.first + index;
+  return uniform_plan(input_header, rules, shared[two_groups ? number % 2 : 0],
+                      found);
+}
+
+void unite_pages(const Scanned& file, bool two_groups, PixelBox shared[2]) {
+  for (std::size_t k = 0; k < file.pages.size(); ++k) {
+    PixelBox& u = shared[two_groups ? (file.first + k) % 2 : 0];
+    u = united(u, file.pages[k].box);
+  }
+}
 
 int run_uniform(const std::vector<Job>& jobs, const Settings& settings,
                 const Telling& telling) {
   Review* const review = telling.review;
-  std::vector<Page> pages(jobs.size());
+  std::vector<Scanned> files(jobs.size());
   std::unique_ptr<PictureSpool> pictures;
   if (review != nullptr) {
     pictures = std::make_unique<PictureSpool>(jobs.size());
@@ -204,12 +186,12 @@ int run_uniform(const std::vector<Job>& jobs, const Settings& settings,
   std::mutex causes_lock;
   std::map<std::size_t, Status> causes;
   const auto refuse = [&](std::size_t i, Status why) {
-    pages[i].refused = why.code();
+    files[i].refused = why.code();
     const std::lock_guard<std::mutex> hold(causes_lock);
     causes.emplace(i, std::move(why));
   };
   for_each_index(jobs.size(), settings.jobs, [&](std::size_t i) {
-    Page& page = pages[i];
+    Scanned& file = files[i];
     if (!jobs[i].refused.ok()) return refuse(i, jobs[i].refused);
     // Standard input cannot be read again in the second phase,
     // even when it is a file.
@@ -218,40 +200,56 @@ int run_uniform(const std::vector<Job>& jobs, const Settings& settings,
                                      "standard input cannot be read twice, "
                                      "as one box for every page needs"));
     }
-    ScanPlanner planner(&page);
+    ScanPlanner planner(&file);
     FileRun run = alone.run(
         [&] { return run_one(jobs[i].input, nullptr, settings, &planner); });
     if (!run.status.ok()) refuse(i, std::move(run.status));
-    if (pictures) pictures->put(i, std::move(run.view));
+    if (!pictures) return;
+    if (!run.document) {
+      pictures->put(i, 0, std::move(run.view));
+    } else {
+      for (std::size_t k = 0; k < run.pages.size(); ++k) {
+        pictures->put(i, k, std::move(run.pages[k].view));
+      }
+    }
   });
 
+  // The pages of the run are every file's, in order: a DCX file's in its
+  // directory's order.
   const bool two_groups = settings.uniform == Uniform::kOddEven;
   PixelBox shared[2];
-  for (std::size_t i = 0; i < pages.size(); ++i) {
-    if (pages[i].refused != StatusCode::kOk) continue;
-    PixelBox& u = shared[two_groups ? i % 2 : 0];
-    u = united(u, pages[i].box);
+  std::size_t number = 0;
+  for (Scanned& file : files) {
+    file.first = number;
+    number += file.pages.size();
+    if (file.refused == StatusCode::kOk) unite_pages(file, two_groups, shared);
   }
 
   const int status = run_batch(
       jobs, settings,
       [&](std::size_t i) {
-        const Page& page = pages[i];
-        if (page.refused != StatusCode::kOk) {
+        const Scanned& file = files[i];
+        if (file.refused != StatusCode::kOk) {
           FileRun refused;
           const auto cause = causes.find(i);
           refused.status =
-              cause != causes.end() ? cause->second : Status(page.refused);
-          if (pictures) refused.view = pictures->take(i);
+              cause != causes.end() ? cause->second : Status(file.refused);
+          if (pictures) refused.view = pictures->take(i, 0);
           return refused;
         }
-        WritePlanner planner(page, shared[two_groups ? i % 2 : 0]);
+        WritePlanner planner(file, shared, two_groups);
         const Job& job = jobs[i];
         FileRun run =
             run_one(job.input, job.output.empty() ? nullptr : &job.output,
                     settings, &planner);
-        run.content = !page.found_empty;
-        if (pictures) run.view = pictures->take(i);
+        if (!run.document) {
+          run.content = !file.pages[0].found_empty;
+          if (pictures) run.view = pictures->take(i, 0);
+        }
+        for (std::size_t k = 0; k < run.pages.size(); ++k) {
+          run.pages[k].content = !file.pages[k].found_empty;
+          if (pictures) run.pages[k].view = pictures->take(i, k);
+        }
         return run;
       },
       telling);

@@ -5,7 +5,6 @@
 
 #include "crop/group_finder.h"
 #include "crop/group_scan.h"
-#include "crop/thumbnail_scan.h"
 #include "pcx/data_decoder.h"
 #include "pcx/rle_decoder.h"
 
@@ -88,13 +87,14 @@ RowStart copy_start(const PcxHeader& input_header, std::uint16_t kept_first_row,
 // A page of 8 bits: its palette and background first, then its rows, in
 // pixels, found under the rules as a page of bits is.
 CropPlan deep_plan(ByteReader& in, const PcxHeader& input_header,
-                   const CropRules& rules, CropPlan plan, RunSink* runs) {
+                   const CropRules& rules, CropPlan plan,
+                   Thumbnail* thumbnail) {
   const ScanResult scan =
       grouping(rules) && !rules.box_given
           ? scan_deep_groups(in, input_header, plan.deep,
                              GroupRules{rules.despeckle, rules.ignore_edges},
-                             runs)
-          : scan_deep(in, input_header, plan.deep, runs);
+                             thumbnail)
+          : scan_deep(in, input_header, plan.deep, thumbnail);
   plan.truncated = scan.truncated;
   if (rules.box_given) return given_box_plan(plan, input_header, rules);
   plan.empty = scan.box.empty();

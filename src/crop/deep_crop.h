@@ -9,7 +9,7 @@
 #include "crop/crop.h"
 #include "crop/group_finder.h"
 #include "crop/pixel_crop.h"
-#include "crop/run_sink.h"
+#include "crop/thumbnail.h"
 #include "pcx/byte_stream.h"
 #include "pcx/pcx_header.h"
 
@@ -65,17 +65,17 @@ void for_each_content_run(const DeepPage& page, const std::uint8_t* row,
 
 // First pass: decodes every row from the stream's position (the first data
 // byte) and finds the box of content pixels. Stops at the first missing byte.
-// With `runs`, each row's content runs go there too.
+// With a thumbnail, each row's content pixels are drawn there too.
 ScanResult scan_deep(ByteReader& in, const PcxHeader& input_header,
-                     const DeepPage& page, RunSink* runs = nullptr);
+                     const DeepPage& page, Thumbnail* thumbnail = nullptr);
 
 // First pass by groups: as scan_deep, but the box is that of the groups of
 // content pixels that count under `rules` (see GroupFinder), the same box
-// that a page of bits with the same content pixels gives. With `runs`, every
-// content run goes there too, before any group is left out.
+// that a page of bits with the same content pixels gives. With a thumbnail,
+// every content pixel is drawn there too, before any group is left out.
 ScanResult scan_deep_groups(ByteReader& in, const PcxHeader& input_header,
                             const DeepPage& page, const GroupRules& rules,
-                            RunSink* runs = nullptr);
+                            Thumbnail* thumbnail = nullptr);
 
 // The header of the crop: as pixel_crop_header, but a byte a pixel.
 PcxHeader deep_crop_header(const PcxHeader& input_header, const PixelBox& box);

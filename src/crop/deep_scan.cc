@@ -4,6 +4,7 @@
 #include "crop/deep_crop.h"
 #include "crop/deep_rows.h"
 #include "crop/group_finder.h"
+#include "crop/word_runs.h"
 
 namespace edgecut {
 namespace {
@@ -184,6 +185,28 @@ void take_cell(std::uint32_t cell, int fill_index, std::uint8_t fuzz,
   }
 }
 
+// A row's runs drawn on the thumbnail, when there is one, as the words it
+// takes.
+class DrawnRuns {
+ public:
+  DrawnRuns(const DeepPage& page, Thumbnail* drawn)
+      : thumbnail(drawn), words(drawn != nullptr ? page.width : 0) {}
+  void add_run(std::uint32_t first_x, std::uint32_t last_x) {
+    if (thumbnail != nullptr) words.add_run(first_x, last_x);
+  }
+  void end_row() {
+    if (thumbnail == nullptr) return;
+    words.take_row(
+        [this](const std::uint64_t* bits, std::uint32_t low,
+               std::uint32_t high) { thumbnail->add_words(bits, low, high); });
+    thumbnail->end_row();
+  }
+
+ private:
+  Thumbnail* thumbnail;
+  RunWords words;
+};
+
 }  // namespace
 
 bool read_deep_page(ByteReader& in, const PcxHeader& input_header,
@@ -252,10 +275,11 @@ bool read_deep_page(ByteReader& in, const PcxHeader& input_header,
 }
 
 ScanResult scan_deep(ByteReader& in, const PcxHeader& input_header,
-                     const DeepPage& page, RunSink* runs) {
+                     const DeepPage& page, Thumbnail* thumbnail) {
   ScanResult result;
   result.first_row_start = data_start(input_header);
   if (!has_data(input_header, page)) return result;
+  DrawnRuns drawn(page, thumbnail);
   PixelBox& box = result.box;
   bool found = false;
   result.truncated =
@@ -267,9 +291,9 @@ ScanResult scan_deep(ByteReader& in, const PcxHeader& input_header,
                           page, row, [&](std::uint32_t x0, std::uint32_t x1) {
                             if (x0 < first) first = x0;
                             last = x1 - 1u;
-                            if (runs != nullptr) runs->add_run(x0, x1 - 1u);
+                            drawn.add_run(x0, x1 - 1u);
                           });
-                      if (runs != nullptr) runs->end_row();
+                      drawn.end_row();
                       if (first > last) return;
                       if (!found) {
                         found = true;
@@ -285,10 +309,11 @@ ScanResult scan_deep(ByteReader& in, const PcxHeader& input_header,
 
 ScanResult scan_deep_groups(ByteReader& in, const PcxHeader& input_header,
                             const DeepPage& page, const GroupRules& rules,
-                            RunSink* runs) {
+                            Thumbnail* thumbnail) {
   ScanResult result;
   result.first_row_start = data_start(input_header);
   if (!has_data(input_header, page)) return result;
+  DrawnRuns drawn(page, thumbnail);
   // The window holds a pixel whenever a row holds a byte.
   GroupFinder finder(page.width, input_header.Ymin(), input_header.Ymax(),
                      rules);
@@ -301,10 +326,10 @@ ScanResult scan_deep_groups(ByteReader& in, const PcxHeader& input_header,
                       for_each_content_run(
                           page, row, [&](std::uint32_t x0, std::uint32_t x1) {
                             finder.add_run(x0, x1 - 1u);
-                            if (runs != nullptr) runs->add_run(x0, x1 - 1u);
+                            drawn.add_run(x0, x1 - 1u);
                           });
                       finder.end_row();
-                      if (runs != nullptr) runs->end_row();
+                      drawn.end_row();
                     });
   finder.finish();
   result.box = finder.box();

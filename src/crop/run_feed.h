@@ -31,16 +31,21 @@ struct Reversed {
 };
 constexpr Reversed kReversed;
 
-// Eight bytes of a row as a word, the first in the low bits, on any host.
-inline std::uint64_t load_word(const std::uint8_t* p) {
-  // One load: the compiler does not merge the bytes of a loop into one.
-  std::uint64_t w = 0;
-  std::memcpy(&w, p, sizeof w);
-#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-  w = __builtin_bswap64(w);
-#endif
-  return w;
+// Units 0..n-1 of a block's masks, n up to 64.
+inline std::uint64_t units_below(unsigned n) {
+  return n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1u;
 }
+
+// Each byte value's bits reversed, as a splat.
+struct ReversedSplats {
+  Splat of[256];
+  constexpr ReversedSplats() : of() {
+    for (unsigned v = 0; v < 256; ++v) {
+      for (unsigned k = 0; k < kSplat; ++k) of[v].bytes[k] = kReversed.of[v];
+    }
+  }
+};
+constexpr ReversedSplats kReversedSplats;
 
 }  // namespace run_feed_detail
 
@@ -58,9 +63,8 @@ class RunBits {
   RunBits(const PcxHeader& input_header, std::uint32_t width_px, Runs& row_runs)
       : runs(row_runs),
         width(width_px),
-        bits(input_header.BytesPerLine() / 8u + 2u, 0),
         // Room past the row for a block's last splat.
-        row_bytes(8u * bits.size() + kSplatRoom, 0) {}
+        bits(input_header.BytesPerLine() / 8u + 2u + kSplatRoom / 8u, 0) {}
 
   void begin_row(const RowStart& start) { runs.begin_row(start); }
   void finish() { runs.finish(); }
@@ -68,10 +72,10 @@ class RunBits {
   const RowStart& first_row_start() const { return runs.first_row_start(); }
 
   // The content bits `diff` (pixel 8 x at in bit 7) of byte column `at`.
-  // A byte each, made words at the row's end: or-ing each into its word
-  // would make every byte wait for the one before.
+  // A byte each, in the byte of its word: or-ing each into its word would
+  // make every byte wait for the one before.
   void put_byte(std::uint32_t at, std::uint32_t diff) {
-    row_bytes[at] = run_feed_detail::kReversed.of[diff];
+    row()[at] = run_feed_detail::kReversed.of[diff];
     const std::uint32_t w = at / 8u;
     if (w < low) low = w;
     high = w;  // columns come left to right
@@ -79,7 +83,7 @@ class RunBits {
 
   // n bytes of the same bits from column `from` on.
   void put_bytes(std::uint32_t from, std::uint32_t n, std::uint32_t diff) {
-    std::memset(&row_bytes[from], run_feed_detail::kReversed.of[diff], n);
+    std::memset(row() + from, run_feed_detail::kReversed.of[diff], n);
     if (from / 8u < low) low = from / 8u;
     high = (from + n - 1u) / 8u;
   }
@@ -88,7 +92,7 @@ class RunBits {
   // its bits that differ from the background reversed (0 where none do),
   // with room past its end for a splat; then mark(from, to) for the columns
   // they took.
-  std::uint8_t* row() { return row_bytes.data(); }
+  std::uint8_t* row() { return reinterpret_cast<std::uint8_t*>(bits.data()); }
   void mark(std::uint32_t from, std::uint32_t to) {
     if (from >= to) return;
     if (from / 8u < low) low = from / 8u;
@@ -98,23 +102,23 @@ class RunBits {
   // Hands the row's words on and clears them.
   void end_row() {
     if (low <= high) {
+      std::uint64_t* const words = bits.data();
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+      // Byte column 8 x w + k holds bits 8k to 8k + 7 of word w.
       for (std::uint32_t w = low; w <= high; ++w) {
-        bits[w] = run_feed_detail::load_word(&row_bytes[8u * w]);
+        words[w] = __builtin_bswap64(words[w]);
       }
-      std::memset(&row_bytes[8u * low], 0, 8u * (high - low + 1u));
+#endif
       // Pixels past the width are not the image's.
       const std::uint32_t end_word = width / 64u;
       if (high >= end_word) {
-        if (end_word < bits.size()) {
-          bits[end_word] &= (std::uint64_t{1} << (width % 64u)) - 1u;
-        }
-        for (std::uint32_t w = end_word + 1u; w <= high; ++w) bits[w] = 0;
+        words[end_word] &= (std::uint64_t{1} << (width % 64u)) - 1u;
       }
       const std::uint32_t last_word = (width - 1u) / 64u;
       if (low <= last_word) {
-        runs.add_words(bits.data(), low, std::min(high, last_word));
+        runs.add_words(words, low, std::min(high, last_word));
       }
-      std::fill(bits.begin() + low, bits.begin() + high + 1u, std::uint64_t{0});
+      std::fill(words + low, words + high + 1u, std::uint64_t{0});
       low = 0xFFFFFFFF;
       high = 0;
     }
@@ -124,10 +128,9 @@ class RunBits {
  private:
   Runs& runs;
   const std::uint32_t width;
-  // The row's content bits, and the words that hold any; the same bits a
-  // byte column at a time, as they come.
+  // The row's content bits, each byte column's in its byte as they come;
+  // words low..high may hold any.
   std::vector<std::uint64_t> bits;
-  std::vector<std::uint8_t> row_bytes;
   std::uint32_t low = 0xFFFFFFFF;
   std::uint32_t high = 0;
 };
@@ -146,10 +149,9 @@ class RunFeed {
       : to(target),
         background(background_byte),
         walk(input_header, start.row),
-        first_start(start) {
-    for (std::uint32_t v = 0; v < 256; ++v) {
-      diffs[v] = splat_of(run_feed_detail::kReversed.of[v ^ background]);
-    }
+        first_start(start),
+        // The background's bits are all set or all clear: reversed alike.
+        background_splat(splat_of(background_byte)) {
     to.begin_row(start);
   }
 
@@ -185,7 +187,8 @@ class RunFeed {
   }
 
   // A classified block of code: background inside one row is passed over
-  // whole (most of a page's margins), the rest a run at a time.
+  // whole (most of a page's margins), and so are the rows that background
+  // reaches past; content goes into the row's bytes a unit at a time.
   bool block(const CodeBlock& b, const std::uint8_t* code,
              std::uint64_t offset) {
     if (b.content == 0 && walk.column + b.data < walk.bytes_per_line) {
@@ -193,75 +196,101 @@ class RunFeed {
       return true;
     }
     if (b.content == 0) return background_rows(b, code, offset);
-    if (!b.uniform && walk.column + b.data < walk.bytes_per_line) {
-      // Content inside one row. A busy block (every block of a random page)
-      // is stored a splat a unit; one of longer runs a run at a time, so
-      // that its background is not stored, nor looked at again at the
-      // row's end.
-      if (b.data <= kBusyData) {
-        busy_block(b, code);
-      } else {
-        runs_in_row(b, code);
+    if (b.uniform) {
+      if (walk.column + b.data < walk.bytes_per_line) {
+        // Runs of 63 of one value of content inside the row, at once.
+        to.put_bytes(walk.column, b.data,
+                     static_cast<std::uint32_t>(code[1]) ^ background);
+        walk.column += b.data;
+        return true;
       }
-      return true;
+      return for_each_block_run(
+          b, code, offset,
+          [this](ByteValue value, std::uint32_t count, std::uint64_t next) {
+            return run(value, count, next);
+          });
     }
-    return for_each_block_run(
-        b, code, offset,
-        [this](ByteValue value, std::uint32_t count, std::uint64_t next) {
-          return run(value, count, next);
-        });
+    return units(b, code, offset);
   }
 
   void leave_buffer() {}
   void end() {}
 
  private:
-  // At most two bytes a unit on average.
-  static constexpr std::uint32_t kBusyData = 128;
-
   // Each unit stored as a splat of its bits at its place, with no branch on
   // its kind or on whether it is background (a splat of 0), the column kept
-  // in a register; the bytes the last splat stored past the block's end are
-  // cleared again.
-  void busy_block(const CodeBlock& b, const std::uint8_t* code) {
+  // in a register; the unit that reaches the row's end takes the exact way,
+  // and the bytes a splat stored past the last unit are cleared again. A
+  // run at a time, as uniform blocks go, the review of a book of 60 letter
+  // pages (-r -p --review -j 1) takes 24% longer, its -p -e 16%.
+  bool units(const CodeBlock& b, const std::uint8_t* code,
+             std::uint64_t offset) {
     std::uint8_t* const bytes = to.row();
-    const Splat* const splats = diffs;
+    const Splat* const splats = run_feed_detail::kReversedSplats.of;
+    const Splat background_bits = background_splat;
+    const std::uint64_t headers = b.headers;
+    const std::uint32_t row_end = walk.bytes_per_line;
     const UnitFields fields(b, code);
-    const std::uint32_t from = walk.column;
-    std::uint32_t at = from;
-    for (std::uint64_t units = b.headers | b.literals; units != 0;
+    std::uint32_t at = walk.column;
+    std::uint32_t from = at;  // where this row's part of the block starts
+    unsigned first = 0;       // and its first unit
+    for (std::uint64_t units = headers | b.literals; units != 0;
          units &= units - 1) {
       const auto i = static_cast<unsigned>(__builtin_ctzll(units));
       // An empty run counts 0: its splat stores nothing that stays.
       const std::uint32_t count = fields.count(i);
-      put_unit(bytes + at, splats[fields.value(i)], count);
+      if (at + count >= row_end) {
+        clear_splats(bytes + at);
+        mark_part(b, fields, first, i, from, at);
+        walk.column = at;
+        const unsigned past = i + 1u + static_cast<unsigned>(headers >> i & 1);
+        if (!run_on(fields.value(i), count, offset + past)) return false;
+        at = walk.column;
+        from = at;
+        first = i + 1u;
+        continue;
+      }
+      put_unit(bytes + at, diff_of(splats[fields.value(i)], background_bits),
+               count);
       at += count;
     }
     clear_splats(bytes + at);
-    to.mark(from, at);
+    mark_part(b, fields, first, 64, from, at);
     walk.column = at;
+    return true;
   }
 
-  // A step per run, the column kept in a register.
-  void runs_in_row(const CodeBlock& b, const std::uint8_t* code) {
-    std::uint32_t at = walk.column;
-    for (std::uint64_t units = b.headers | b.literals; units != 0;
-         units &= units - 1) {
-      const auto i = static_cast<unsigned>(__builtin_ctzll(units));
-      const std::uint32_t n = unit_count(code, b.headers, i);
-      const std::uint32_t diff =
-          static_cast<std::uint32_t>(unit_value(code, b.headers, i)) ^
-          background;
-      if (diff != 0) {
-        if (n == 1) {
-          to.put_byte(at, diff);
-        } else if (n != 0) {
-          to.put_bytes(at, n, diff);
-        }
-      }
-      at += n;
+  // Marks a row's part of a block, units first..end-1 stored at columns
+  // from..at-1, from its first content unit to its last only: a row's end
+  // falls in the margins, and a block of a page of glyphs' code starts and
+  // ends in background, which the row's end need not look at again.
+  void mark_part(const CodeBlock& b, const UnitFields& fields, unsigned first,
+                 unsigned end, std::uint32_t from, std::uint32_t at) {
+    using run_feed_detail::units_below;
+    const std::uint64_t part =
+        (b.headers | b.literals) & units_below(end) & ~units_below(first);
+    const std::uint64_t content = b.content & part;
+    if (content == 0) return;
+    // The block's lead and trail where the part starts or ends it.
+    const auto first_content = static_cast<unsigned>(__builtin_ctzll(content));
+    const auto last_content =
+        63u - static_cast<unsigned>(__builtin_clzll(content));
+    const std::uint32_t lead =
+        first == 0 ? b.lead
+                   : data_of(fields, part & units_below(first_content));
+    const std::uint32_t trail =
+        end == 64 ? b.trail
+                  : data_of(fields, part & ~units_below(last_content + 1u));
+    to.mark(from + lead, at - trail);
+  }
+
+  // The data bytes of the units in `units`.
+  static std::uint32_t data_of(const UnitFields& fields, std::uint64_t units) {
+    std::uint32_t n = 0;
+    for (; units != 0; units &= units - 1) {
+      n += fields.count(static_cast<unsigned>(__builtin_ctzll(units)));
     }
-    walk.column = at;
+    return n;
   }
 
   // Background that reaches past the row's end: the rows it ends are
@@ -333,8 +362,7 @@ class RunFeed {
   const std::uint32_t background;
   RowWalk walk;                // the row and column under way
   const RowStart first_start;  // the data's
-  // Each code value's splat as the row's bytes hold it.
-  Splat diffs[256];
+  const Splat background_splat;
 };
 
 }  // namespace edgecut

@@ -45,6 +45,7 @@ constexpr Entry kEntries[] = {
     {StatusCode::kSharedOutput, 255,
      "Two inputs would be written to this file; nothing was written."},
     {StatusCode::kLeftAsItIs, 0, ""},
+    {StatusCode::kInvalidDcx, 255, "Invalid DCX directory."},
 };
 
 // Where a line must name the file, a silent status still needs words.

@@ -33,6 +33,8 @@ enum class StatusCode : std::uint8_t {
   // -n: the output exists, so it is left as it is and its input unread;
   // not a failure, and nothing is said but under -v.
   kLeftAsItIs,
+  // A DCX file whose directory cannot be read as one (pcx/dcx.h).
+  kInvalidDcx,
 };
 
 // How a crop ended: a code, and beside a failure its cause, told only where
@@ -65,6 +67,11 @@ class Status {
     name = std::move(file);
     return std::move(*this);
   }
+  // The same status, about page `number` of a DCX file, counted from 1.
+  Status on_page(std::uint32_t number) && {
+    page_number = number;
+    return std::move(*this);
+  }
 
   bool ok() const { return what == StatusCode::kOk; }
   // Whether the file is done with, written or rightly left alone: no line
@@ -77,6 +84,8 @@ class Status {
   const std::string& found() const { return seen; }
   // The file it is about when not the input; empty for the input.
   const std::string& file() const { return name; }
+  // The page of a DCX file it is about, from 1; 0 for none.
+  std::uint32_t page() const { return page_number; }
 
   // The fixed text, without a line end: empty for ok and for a failure
   // that is told by its status alone (an input that would not close).
@@ -95,6 +104,7 @@ class Status {
   int error = 0;
   std::string seen;
   std::string name;
+  std::uint32_t page_number = 0;
 };
 
 // The fixed text and exit status of a code, as Status gives them.

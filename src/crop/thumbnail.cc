@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
-#include <cstring>
 
-#include "crop/pixel_crop.h"
 #include "pcx/kernels.h"
 
 namespace edgecut {
@@ -21,32 +19,6 @@ std::vector<std::uint32_t> cell_starts(std::uint32_t side,
     start[c] = static_cast<std::uint32_t>(scaled_up / cells);
   }
   return start;
-}
-
-// level(content, area) is 191 - 191 x content / area, the division done as
-// (191 x content x inverse) >> 32 with inverse = 2^32 / area rounded up:
-// exact for every content up to area where 191 x area x area <= 2^32,
-// since the rounding then adds less than 1 / area to a quotient whose
-// fraction is at most 1 - 1 / area. A product of two 32-bit numbers, which
-// the processor makes several at a time.
-std::vector<std::uint32_t> inverses(const std::vector<std::uint32_t>& start,
-                                    std::uint32_t height) {
-  std::vector<std::uint32_t> out;
-  for (std::size_t c = 0; c + 1u < start.size(); ++c) {
-    const std::uint64_t area = std::uint64_t{start[c + 1u] - start[c]} * height;
-    // One pixel's inverse would not fit.
-    if (area < 2u || area >= (1u << 16) ||
-        191u * area * area > (std::uint64_t{1} << 32)) {
-      return {};
-    }
-    out.push_back(static_cast<std::uint32_t>(
-        ((std::uint64_t{1} << 32) + area - 1u) / area));
-  }
-  return out;
-}
-
-std::uint32_t bit_count(std::uint32_t bits) {
-  return thumbnail_detail::kBitCounts.of[bits];
 }
 
 }  // namespace
@@ -81,311 +53,134 @@ Thumbnail::Thumbnail(std::uint32_t width, std::uint32_t height)
       rows(scaled(page_rows, std::max(page_columns, page_rows))),
       column_start(cell_starts(page_columns, columns)),
       row_start(cell_starts(page_rows, rows)),
-      counts(columns, 0),
+      counts(columns + 2u, 0),
       pixels(std::size_t{columns} * rows, 255) {
   static_assert(kThumbnailSide <= 256, "a cell's number fits in a byte");
-  if (rows != 0) {
-    short_height = page_rows / rows;
-    short_inverse = inverses(column_start, short_height);
-    tall_inverse = inverses(column_start, short_height + 1u);
+  if (columns == 0) return;
+  std::uint32_t narrowest = page_columns;
+  for (std::uint32_t c = 0; c < columns; ++c) {
+    narrowest = std::min(narrowest, column_start[c + 1u] - column_start[c]);
   }
-  run_cell.resize((page_columns + 7u) / 8u);
-  for (std::uint32_t b = 0, c = 0; b < run_cell.size(); ++b) {
-    while (column_start[c + 1u] <= 8u * b) ++c;
-    run_cell[b] = static_cast<std::uint8_t>(c);
-  }
-  if (columns == 0 || page_columns / columns < 8u) return;
-  const std::uint32_t bytes = (page_columns + 7u) / 8u;
-  byte_cell.resize(bytes);
-  byte_split.resize(bytes);
+  while (lane_bits > narrowest) lane_bits /= 2u;
+  // A lane's sum grows by at most lane_bits a row and must stay below
+  // 2^lane_bits.
+  lane_rows = ((1u << lane_bits) - 1u) / lane_bits;
+  const std::uint32_t words = (page_columns + 63u) / 64u;
+  split.assign(words, 0);
+  total.assign(words, 0);
+  next.assign(words, 0);
+  // Whole words of lanes, those past the width in the cell after the last.
+  lane_cell.assign(words * (64u / lane_bits),
+                   static_cast<std::uint8_t>(columns));
   std::uint32_t c = 0;
-  for (std::uint32_t b = 0; b < bytes; ++b) {
-    const std::uint32_t x = 8u * b;
+  for (std::uint32_t x = 0; x < page_columns; x += lane_bits) {
     while (column_start[c + 1u] <= x) ++c;
-    byte_cell[b] = static_cast<std::uint16_t>(c);
-    const std::uint32_t end = column_start[c + 1u];
-    byte_split[b] =
-        end < x + 8u ? static_cast<std::uint8_t>(~high_bits(end - x)) : 0u;
-  }
-  // The first byte column of each cell, and one past the last's.
-  cell_byte.assign(columns + 1u, bytes);
-  for (std::uint32_t b = bytes; b-- > 0;) cell_byte[byte_cell[b]] = b;
-  first_sums.assign(bytes, 0);
-  next_sums.assign(bytes, 0);
-  const std::uint32_t room =
-      (bytes + kCountChunk - 1u) / kCountChunk * kCountChunk;
-  split_bits.assign(room, 0);
-  std::copy(byte_split.begin(), byte_split.end(), split_bits.begin());
-  // Room past the last chunk for a cell's third byte column and a zero
-  // byte column before the first cell.
-  row_total.assign(room + 3u, 0);
-  row_next.assign(room + 3u, 0);
-  counts.push_back(0);  // the cell after the last, for a byte's spare bits
-  bool narrow = true;
-  for (std::uint32_t k = 0; k < columns; ++k) {
-    const std::uint32_t span = cell_byte[k + 1u] - cell_byte[k];
-    narrow = narrow && span >= 1u && span <= 3u;
-    cell_last.push_back(static_cast<std::uint16_t>(cell_byte[k + 1u] - 1u));
-    cell_before.push_back(
-        static_cast<std::uint16_t>(k == 0 ? room + 2u : cell_byte[k] - 1u));
-    cell_second.push_back(span >= 2u ? 0xFF : 0);
-    cell_third.push_back(span >= 3u ? 0xFF : 0);
-  }
-  if (!narrow || room + 3u > 0xFFFFu) {
-    cell_last.clear();
-    cell_before.clear();
-    cell_second.clear();
-    cell_third.clear();
-  }
-}
-
-void Thumbnail::add_row(const std::uint8_t* row_bits, std::uint32_t width,
-                        std::uint8_t background) {
-  if (next_row >= page_rows) return;
-  width = std::min(width, page_columns);
-  const std::uint32_t whole = width / 8u;
-  cell = 0;
-  std::uint64_t background_word = 0;
-  std::memset(&background_word, background, sizeof background_word);
-  std::uint32_t b = 0;
-  if (!byte_cell.empty()) {
-    add_bytes(row_bits, whole, background);
-    b = whole;
-  }
-  // Most of a page is background: skip it eight bytes at a time.
-  for (; b + 8u <= whole; b += 8u) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, row_bits + b, sizeof word);
-    if (word == background_word) continue;
-    for (std::uint32_t i = b; i < b + 8u; ++i) {
-      const std::uint32_t diff = row_bits[i] ^ background;
-      if (diff != 0) count_byte(i, diff);
+    lane_cell[x / lane_bits] = static_cast<std::uint8_t>(c);
+    // Pixels end..x+lane_bits-1 of the lane lie in the next cell.
+    for (std::uint32_t p = column_start[c + 1u];
+         p < x + lane_bits && p < page_columns; ++p) {
+      split[p / 64u] |= std::uint64_t{1} << (p % 64u);
     }
   }
-  for (; b < whole; ++b) {
-    const std::uint32_t diff = row_bits[b] ^ background;
-    if (diff != 0) count_byte(b, diff);
-  }
-  if (width % 8u != 0) {
-    const std::uint32_t diff =
-        (row_bits[whole] ^ background) & high_bits(width % 8u);
-    if (diff != 0) count_byte(whole, diff);
-  }
-  ++next_row;
-  if (next_row == row_start[cell_row + 1u]) finish_row();
 }
 
-void Thumbnail::add_run(std::uint32_t first_x, std::uint32_t last_x) {
-  if (next_row >= page_rows || first_x >= page_columns) return;
-  last_x = std::min(last_x, page_columns - 1u);
-  std::uint32_t c = run_cell[first_x / 8u];
-  while (column_start[c + 1u] <= first_x) ++c;
-  // Most runs lie in one cell; a longer one fills each cell it crosses up
-  // to the cell's end.
-  std::uint32_t x = first_x;
-  for (std::uint32_t end = column_start[c + 1u]; end <= last_x;
-       end = column_start[c + 1u]) {
-    counts[c] += end - x;
-    x = end;
-    ++c;
-  }
-  counts[c] += last_x - x + 1u;
+void Thumbnail::add_words(const std::uint64_t* words, std::uint32_t low,
+                          std::uint32_t high) {
+  if (next_row >= page_rows || low > high) return;
+  assert(high < total.size());
+  kernels().add_bit_sums(words, split.data(), total.data(), next.data(), low,
+                         high, lane_bits);
+  sum_low = std::min(sum_low, low);
+  sum_high = std::max(sum_high, high);
 }
 
 void Thumbnail::end_row() {
   if (next_row >= page_rows) return;
-  cell = 0;
   ++next_row;
-  if (next_row == row_start[cell_row + 1u]) finish_row();
-}
-
-void Thumbnail::take_row(std::uint8_t* row, std::uint32_t from,
-                         std::uint32_t to) {
-  if (next_row >= page_rows) {
-    std::fill(row + from, row + to, std::uint8_t{0});
-    return;
+  const bool cell_row_ends = next_row == row_start[cell_row + 1u];
+  if (++summed_rows == lane_rows || cell_row_ends) count_sums();
+  if (cell_row_ends) {
+    put_levels();
+    ++cell_row;
   }
-  if (byte_cell.empty()) {
-    cell = 0;
-    for (std::uint32_t b = from; b < to; ++b) {
-      if (row[b] == 0) continue;
-      count_byte(b, row[b]);
-      row[b] = 0;
-    }
-  } else if (from < to) {
-    assert(to <= byte_cell.size());
-    const std::uint32_t low = from / kCountChunk * kCountChunk;
-    const std::uint32_t high =
-        (to + kCountChunk - 1u) / kCountChunk * kCountChunk;
-    kernels().count_row_bits(row, split_bits.data(), row_total.data(),
-                             row_next.data(), low, high);
-    row_low = std::min(row_low, low);
-    row_high = std::max(row_high, high);
-    // 31 rows of 8 bits still fit in a byte.
-    if (++summed_rows == 31) move_row_sums();
-  }
-  ++next_row;
-  if (next_row == row_start[cell_row + 1u]) finish_row();
 }
 
-// take_row's byte sums back to zero, once they are counted.
-void Thumbnail::clear_row_sums() {
-  std::fill(row_total.begin() + row_low, row_total.begin() + row_high,
-            std::uint8_t{0});
-  std::fill(row_next.begin() + row_low, row_next.begin() + row_high,
-            std::uint8_t{0});
-  row_low = 0xFFFFFFFF;
-  row_high = 0;
-}
-
-void Thumbnail::move_row_sums() {
+void Thumbnail::count_sums() {
   summed_rows = 0;
-  if (row_low >= row_high) return;
-  summed = true;
-  const std::uint32_t high =
-      std::min(row_high, static_cast<std::uint32_t>(first_sums.size()));
-  for (std::uint32_t i = row_low; i < high; ++i) {
-    first_sums[i] += static_cast<std::uint32_t>(row_total[i] - row_next[i]);
-    next_sums[i] += row_next[i];
+  if (sum_low > sum_high) return;
+  switch (lane_bits) {
+    case 8:
+      count_lanes<8>();
+      break;
+    case 4:
+      count_lanes<4>();
+      break;
+    case 2:
+      count_lanes<2>();
+      break;
+    default:
+      count_lanes<1>();
+      break;
   }
-  clear_row_sums();
+  drawn_low = std::min(drawn_low, sum_low);
+  drawn_high = std::max(drawn_high, sum_high);
+  sum_low = 0xFFFFFFFF;
+  sum_high = 0;
 }
 
-// Cells of a byte or more: each byte column sums the bits of its first
-// cell and of the next over the cell's rows, with no branch on the bits and
-// no chain of sums into one counter; finish_row gives them to the cells.
-void Thumbnail::add_bytes(const std::uint8_t* row_bits, std::uint32_t whole,
-                          std::uint8_t background) {
-  std::uint64_t background_word = 0;
-  std::memset(&background_word, background, sizeof background_word);
-  auto take = [&](std::uint32_t i) {
-    const std::uint32_t diff = row_bits[i] ^ background;
-    const std::uint32_t split = byte_split[i];
-    first_sums[i] += bit_count(diff & ~split & 0xFFu);
-    next_sums[i] += bit_count(diff & split);
-  };
-  summed = true;
-  std::uint32_t b = 0;
-  for (; b + 8u <= whole; b += 8u) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, row_bits + b, sizeof word);
-    if (word == background_word) continue;
-    for (std::uint32_t i = b; i < b + 8u; ++i) take(i);
-  }
-  for (; b < whole; ++b) take(b);
-}
-
-// diff holds the content bits of byte `byte`, pixel 8 * byte in bit 7.
-void Thumbnail::count_byte(std::uint32_t byte, std::uint32_t diff) {
-  if (!byte_cell.empty()) {
-    const std::uint32_t split = byte_split[byte];
-    counts[byte_cell[byte]] += bit_count(diff & ~split & 0xFFu);
-    counts[byte_cell[byte] + 1u] += bit_count(diff & split);
-    return;
-  }
-  const std::uint32_t x = 8u * byte;
-  while (column_start[cell + 1u] <= x) ++cell;
-  for (;;) {
-    const std::uint32_t end = column_start[cell + 1u];
-    if (end >= x + 8u) {
-      counts[cell] += bit_count(diff);
-      return;
+// The lane sums to their cells, and back to zero: a lane's bits in its
+// first pixel's cell, its split bits in the next.
+template <unsigned kLane>
+void Thumbnail::count_lanes() {
+  constexpr std::uint64_t kMask = (1u << kLane) - 1u;
+  constexpr std::uint32_t kLanes = 64u / kLane;
+  // Locals: a store through a count could change any member.
+  std::uint32_t* const count = counts.data();
+  const std::uint8_t* const cell_of = lane_cell.data();
+  std::uint64_t* const all = total.data();
+  std::uint64_t* const later = next.data();
+  const std::uint32_t high = sum_high;
+  for (std::uint32_t w = sum_low; w <= high; ++w) {
+    const std::uint64_t sums = all[w];
+    if (sums == 0) continue;
+    const std::uint64_t after = later[w];
+    all[w] = 0;
+    later[w] = 0;
+    // The lanes past the page's width have no bits, and a cell of their own
+    // in the table.
+    const std::uint8_t* const cell = cell_of + kLanes * w;
+    for (std::uint32_t k = 0; k < kLanes; ++k) {
+      const auto sum = static_cast<std::uint32_t>(sums >> (kLane * k) & kMask);
+      const auto split_sum =
+          static_cast<std::uint32_t>(after >> (kLane * k) & kMask);
+      count[cell[k]] += sum - split_sum;
+      count[cell[k] + 1u] += split_sum;
     }
-    // The cell ends inside this byte: its part is the first end - x bits.
-    const std::uint32_t mine = high_bits(end - x);
-    counts[cell] += bit_count(diff & mine);
-    diff &= ~mine;
-    if (diff == 0) return;
-    ++cell;
   }
-}
-
-// A cell row's sums from take_row, straight to its cells: each cell's byte
-// columns' bits, less those of its last column in the next cell, and those
-// of the column before it that fall in it.
-void Thumbnail::take_row_sums() {
-  const std::uint32_t bytes = static_cast<std::uint32_t>(byte_cell.size());
-  const std::uint8_t* const total = row_total.data();
-  const std::uint8_t* const next = row_next.data();
-  const std::uint32_t first_cell = byte_cell[row_low];
-  const std::uint32_t end_cell =
-      std::min(columns, byte_cell[std::min(row_high, bytes) - 1u] + 2u);
-  for (std::uint32_t c = first_cell; c < end_cell; ++c) {
-    const std::uint32_t b = cell_byte[c];
-    const std::uint32_t second = total[b + 1u] & cell_second[c];
-    const std::uint32_t third = total[b + 2u] & cell_third[c];
-    const std::uint32_t sum = total[b] + second + third;
-    counts[c] += sum - next[cell_last[c]] + next[cell_before[c]];
-  }
-  clear_row_sums();
-  summed_rows = 0;
 }
 
 void Thumbnail::put_levels() {
-  const std::uint32_t cell_height =
+  // The picture starts white: only the cells the sums reached change.
+  if (drawn_low > drawn_high) return;
+  const std::uint32_t lanes = 64u / lane_bits;
+  const std::uint32_t first = lane_cell[lanes * drawn_low];
+  // A lane's split bits lie in the cell after its own.
+  const std::uint32_t last = std::min<std::uint32_t>(
+      columns - 1u, lane_cell[lanes * (drawn_high + 1u) - 1u] + 1u);
+  drawn_low = 0xFFFFFFFF;
+  drawn_high = 0;
+  const std::uint64_t cell_height =
       row_start[cell_row + 1u] - row_start[cell_row];
-  std::uint8_t* out = pixels.data() + std::size_t{cell_row} * columns;
-  const std::vector<std::uint32_t>& inverse =
-      cell_height == short_height ? short_inverse : tall_inverse;
-  if (inverse.size() == columns &&
-      (cell_height == short_height || cell_height == short_height + 1u)) {
-    // Locals: a store through out could change any member.
-    std::uint32_t* const count = counts.data();
-    const std::uint32_t* const by = inverse.data();
-    const std::uint32_t cells = columns;
-    for (std::uint32_t c = 0; c < cells; ++c) {
-      const std::uint32_t content = count[c];
-      const std::uint64_t product =
-          std::uint64_t{191u * content} * std::uint64_t{by[c]};
-      const auto dark = static_cast<std::uint32_t>(product >> 32u);
-      out[c] = static_cast<std::uint8_t>(content == 0 ? 255u : 191u - dark);
-    }
-    std::fill(counts.begin(), counts.begin() + cells, 0u);
-    return;
+  // Locals: a store through out could change any member.
+  std::uint8_t* const out = pixels.data() + std::size_t{cell_row} * columns;
+  std::uint32_t* const count = counts.data();
+  const std::uint32_t* const start = column_start.data();
+  for (std::uint32_t c = first; c <= last; ++c) {
+    const std::uint32_t content = count[c];
+    if (content == 0) continue;
+    count[c] = 0;
+    out[c] = level(content, (start[c + 1u] - start[c]) * cell_height);
   }
-  for (std::uint32_t c = 0; c < columns; ++c) {
-    const std::uint64_t cell_width = column_start[c + 1u] - column_start[c];
-    out[c] = level(counts[c], cell_width * cell_height);
-    counts[c] = 0;
-  }
-}
-
-void Thumbnail::finish_row() {
-  if (!summed && row_low < row_high && !cell_last.empty()) {
-    take_row_sums();
-  } else {
-    move_row_sums();
-  }
-  if (summed) {
-    summed = false;
-    // Sums over the cells' byte columns as differences of running sums:
-    // cells are 2 or 3 bytes wide in no order a branch could guess.
-    std::uint32_t first_total = 0;
-    std::uint32_t next_total = 0;
-    for (std::size_t b = 0; b < first_sums.size(); ++b) {
-      first_total += first_sums[b];
-      next_total += next_sums[b];
-      first_sums[b] = first_total;
-      next_sums[b] = next_total;
-    }
-    // The running sums up to a cell's first byte column, and up to the
-    // one before's.
-    auto before = [](const std::vector<std::uint32_t>& sums, std::uint32_t b) {
-      return b == 0 ? 0u : sums[b - 1u];
-    };
-    std::uint32_t previous_start = 0;
-    for (std::uint32_t c = 0; c < columns; ++c) {
-      const std::uint32_t start = cell_byte[c];
-      const std::uint32_t end = cell_byte[c + 1u];
-      counts[c] += before(first_sums, end) - before(first_sums, start) +
-                   before(next_sums, start) - before(next_sums, previous_start);
-      previous_start = start;
-    }
-    std::fill(first_sums.begin(), first_sums.end(), 0u);
-    std::fill(next_sums.begin(), next_sums.end(), 0u);
-  }
-  put_levels();
-  ++cell_row;
 }
 
 }  // namespace edgecut

@@ -4,26 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "crop/row_sink.h"
-#include "crop/run_sink.h"
-
 namespace edgecut {
-
-namespace thumbnail_detail {
-
-// Set bits of each byte: a table, for builds that may not use the
-// processor's own count.
-struct BitCounts {
-  std::uint8_t of[256];
-  constexpr BitCounts() : of() {
-    for (int i = 0; i < 256; ++i) {
-      of[i] = static_cast<std::uint8_t>((i & 1) + of[i / 2]);
-    }
-  }
-};
-constexpr BitCounts kBitCounts;
-
-}  // namespace thumbnail_detail
 
 // The longest side of a thumbnail; a smaller page keeps its own size.
 constexpr std::uint32_t kThumbnailSide = 200;
@@ -31,30 +12,24 @@ constexpr std::uint32_t kThumbnailSide = 200;
 // A small grey picture of a page, made from its rows as they pass: each
 // thumbnail pixel stands for a cell of page pixels and is as dark as the
 // share of content pixels in the cell, so that a thin line or a lone speck
-// still shows. It holds one counter per thumbnail column beside the picture
-// itself, never a page row. It takes a page's rows as bits (RowSink) or its
-// content as runs (RunSink) or as bytes (take_row), one way for the whole
-// page, and makes the same picture from each.
-class Thumbnail final : public RowSink, public RunSink {
+// still shows. Every first pass hands it each row's content as words, the
+// form the grouping feed makes them in. It keeps the sums of each byte
+// column's bits over a row of cells (of each lane of fewer pixels where
+// cells are narrower than a byte) and a counter per thumbnail column beside
+// the picture itself, never a page row.
+class Thumbnail final {
  public:
   // A page of `width` pixels across (the ones each row counts) and `height`
   // rows. Either 0 makes an empty picture that takes no rows.
   Thumbnail(std::uint32_t width, std::uint32_t height);
 
-  // The next page row; rows past the page's height are ignored.
-  void add_row(const std::uint8_t* row_bits, std::uint32_t width,
-               std::uint8_t background) override;
-
-  // The next page row as runs: pixels past the page's width, and rows past
-  // its height, are ignored.
-  void add_run(std::uint32_t first_x, std::uint32_t last_x) override;
-  void end_row() override;
-
-  // The next page row as bytes in bulk: row[from..to) the content bits of
-  // byte columns from..to-1 (pixel 8 x i in bit 7 of row[i]), none past the
-  // page's width, and every other byte of row zero up to `to` rounded up to
-  // kCountChunk (row has room for it). Counts them and sets them to zero.
-  void take_row(std::uint8_t* row, std::uint32_t from, std::uint32_t to);
+  // The next page row's content: pixel x is bit x mod 64 of words[x / 64],
+  // and words low..high hold every content pixel of the row, none past the
+  // page's width. Then end_row, as for a row without content.
+  void add_words(const std::uint64_t* words, std::uint32_t low,
+                 std::uint32_t high);
+  // Ends the next page row; rows past the page's height are ignored.
+  void end_row();
 
   std::uint32_t width() const { return columns; }
   std::uint32_t height() const { return rows; }
@@ -76,13 +51,9 @@ class Thumbnail final : public RowSink, public RunSink {
   static std::uint32_t scaled(std::uint32_t side, std::uint32_t longer);
 
  private:
-  void count_byte(std::uint32_t byte, std::uint32_t diff);
-  void add_bytes(const std::uint8_t* row_bits, std::uint32_t whole,
-                 std::uint8_t background);
-  void finish_row();
-  void move_row_sums();
-  void clear_row_sums();
-  void take_row_sums();
+  template <unsigned kLane>
+  void count_lanes();
+  void count_sums();
   void put_levels();
 
   std::uint32_t page_columns;
@@ -93,47 +64,29 @@ class Thumbnail final : public RowSink, public RunSink {
   // rows alike.
   std::vector<std::uint32_t> column_start;
   std::vector<std::uint32_t> row_start;
-  std::vector<std::uint32_t> counts;  // content pixels in this cell row
-  // The cell of each byte column's first pixel, for runs.
-  std::vector<std::uint8_t> run_cell;
-  // Where cells are 8 pixels wide or more, a byte lies in one cell or two:
-  // for each byte column its first cell, and the bits that fall in the next
-  // one (none where the byte lies in one). Empty for narrower cells.
-  std::vector<std::uint16_t> byte_cell;
-  std::vector<std::uint8_t> byte_split;
-  std::vector<std::uint32_t> cell_byte;  // each cell's first byte column
-  // Content bits of each byte column in this cell row, in its first cell
-  // and in the next.
-  std::vector<std::uint32_t> first_sums;
-  std::vector<std::uint32_t> next_sums;
-  bool summed = false;  // whether this cell row has any in them
-  // take_row's sums of a byte each, for its rows since move_row_sums gave
-  // them to first_sums and next_sums: all bits, and those in the next cell
-  // (byte_split, padded with zeros to whole chunks); in columns row_low to
-  // row_high - 1.
-  std::vector<std::uint8_t> split_bits;
-  std::vector<std::uint8_t> row_total;
-  std::vector<std::uint8_t> row_next;
-  std::uint32_t row_low = 0xFFFFFFFF;
-  std::uint32_t row_high = 0;
+  // A row's bits are summed in lanes of lane_bits pixels (8, or the most
+  // that no cell is narrower than, so a lane lies in one cell or two), all
+  // of a word's lanes at once: for each word, the sums of its lanes' bits
+  // and of those that lie in the cell after the lane's first pixel's
+  // (`split`), over the rows since count_sums, in words sum_low..sum_high.
+  // A lane of 8 holds 31 rows of sums, a narrower one fewer (lane_rows).
+  std::uint32_t lane_bits = 8;
+  std::uint32_t lane_rows = 1;
+  std::vector<std::uint64_t> split;
+  std::vector<std::uint64_t> total;
+  std::vector<std::uint64_t> next;
+  std::vector<std::uint8_t> lane_cell;  // the cell of each lane's first pixel
+  std::uint32_t sum_low = 0xFFFFFFFF;
+  std::uint32_t sum_high = 0;
+  // The words any row of this cell row had content in.
+  std::uint32_t drawn_low = 0xFFFFFFFF;
+  std::uint32_t drawn_high = 0;
   std::uint32_t summed_rows = 0;
-  // Where no cell spans more than 3 byte columns, a cell row of at most 31
-  // rows is counted straight from take_row's sums: for each cell, its first
-  // byte column, the last, the one before the first (a zero byte for the
-  // first cell), and whether it has a second and a third.
-  std::vector<std::uint16_t> cell_last;
-  std::vector<std::uint16_t> cell_before;
-  std::vector<std::uint8_t> cell_second;
-  std::vector<std::uint8_t> cell_third;
-  // Each cell's level as a product and a shift in place of a division, for
-  // the two cell heights there are (short_height and one more); empty where
-  // a cell is too large for it to be exact.
-  std::vector<std::uint32_t> short_inverse;
-  std::vector<std::uint32_t> tall_inverse;
-  std::uint32_t short_height = 0;
-  std::uint32_t next_row = 0;  // the page row add_row takes next
+  // Content pixels in each cell of this cell row, and two past the last for
+  // the lanes past the width and their split bits, which they never have.
+  std::vector<std::uint32_t> counts;
+  std::uint32_t next_row = 0;  // the page row end_row ends next
   std::uint32_t cell_row = 0;  // the thumbnail row it falls in
-  std::uint32_t cell = 0;  // while counting a row: the cell of the last byte
   std::vector<std::uint8_t> pixels;
 };
 

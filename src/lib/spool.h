@@ -25,8 +25,12 @@ using UnnamedFileMaker = int (*)(const char* dir);
 // its palette at the end, which only a file that seeks can give), and the
 // copy stops where the data of the rows the header names ends, so an
 // endless or oversized source costs no more than the page it starts with;
-// a read may still take bytes past it. fd stays open.
-Status copy_aside(int fd, UnnamedFileMaker make_unnamed, std::FILE** copy);
+// a read may still take bytes past it. fd stays open. With documents, a
+// DCX file (pcx/dcx.h) is taken too, and copied as far as the data of the
+// page that starts last (and that page's palette), checked by the caller as
+// any file.
+Status copy_aside(int fd, UnnamedFileMaker make_unnamed, std::FILE** copy,
+                  bool documents = false);
 
 }  // namespace edgecut
 

@@ -1,5 +1,7 @@
 #include "pcx/byte_stream.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -9,6 +11,15 @@ namespace edgecut {
 ByteReader::ByteReader(std::FILE* source) : file(source), buffer(kBufferSize) {
   // Our buffer is the only one: stdio's would cost a second copy.
   std::setvbuf(source, nullptr, _IONBF, 0);
+  begin = cur = end = buffer.data();
+}
+
+ByteReader::ByteReader(std::FILE* source, std::uint64_t base,
+                       std::uint64_t length)
+    : window_fd(fileno(source)),
+      window_base(base),
+      window_size(length),
+      buffer(kBufferSize) {
   begin = cur = end = buffer.data();
 }
 
@@ -24,6 +35,21 @@ ByteReader::ByteReader(const std::uint8_t* data, std::size_t size,
 bool ByteReader::refill() {
   if (error) return false;
   buffer_offset = tell();
+  if (window_fd >= 0) {
+    const std::uint64_t left =
+        window_size - std::min<std::uint64_t>(buffer_offset, window_size);
+    const auto want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), left));
+    ssize_t n = 0;
+    do {
+      n = ::pread(window_fd, buffer.data(), want,
+                  static_cast<off_t>(window_base + buffer_offset));
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) fail(errno);
+    begin = cur = buffer.data();
+    end = begin + (n > 0 ? n : 0);
+    return n > 0;
+  }
   if (file != nullptr) {
     const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), file);
     if (n == 0 && std::ferror(file)) fail(errno);
@@ -65,7 +91,9 @@ bool ByteReader::seek(std::uint64_t offset) {
     cur = begin + (offset - buffer_offset);
     return true;
   }
-  if (file != nullptr) {
+  if (window_fd >= 0) {
+    begin = cur = end = buffer.data();
+  } else if (file != nullptr) {
     if (offset > static_cast<std::uint64_t>(std::numeric_limits<long>::max())) {
       fail(EOVERFLOW);
       return false;
@@ -87,6 +115,10 @@ bool ByteReader::seek(std::uint64_t offset) {
 
 bool ByteReader::size(std::uint64_t* bytes) {
   if (error) return false;
+  if (window_fd >= 0) {
+    *bytes = window_size;
+    return true;
+  }
   if (file == nullptr) {
     *bytes = memory_size;
     return true;
@@ -189,6 +221,12 @@ void ByteWriter::put_pairs(std::uint8_t a, std::uint8_t b, std::size_t count) {
     std::memcpy(p, pattern, room);
     cur = p + room;
   }
+}
+
+void ByteWriter::begin_file() {
+  drain();
+  drained = 0;
+  tail_size = 0;
 }
 
 bool ByteWriter::flush() {

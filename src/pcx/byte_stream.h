@@ -22,6 +22,13 @@ class ByteReader {
   // Reads an open file from its current position; does not own or close it.
   explicit ByteReader(std::FILE* source);
 
+  // Reads the length bytes of an open file from offset base as a file of
+  // its own: offset 0 is base, the end is base + length. It reads at
+  // offsets (pread), never moving the file's position, so that readers of
+  // several windows of one file may read at once. A page of a DCX file is
+  // such a window.
+  ByteReader(std::FILE* source, std::uint64_t base, std::uint64_t length);
+
   // Reads size bytes at data, handed out at most chunk_size bytes per refill
   // (small chunks put buffer ends anywhere). Reading at offset fail_offset or
   // beyond fails as a broken disk would.
@@ -78,6 +85,9 @@ class ByteReader {
   }
 
   std::FILE* file = nullptr;
+  int window_fd = -1;  // a window's file: read at window_base + offset
+  std::uint64_t window_base = 0;
+  std::uint64_t window_size = 0;
   const std::uint8_t* memory = nullptr;
   std::size_t memory_size = 0;
   std::size_t chunk = kBufferSize;
@@ -138,6 +148,11 @@ class ByteWriter {
   // Hands every buffered byte to the file or vector; false once anything
   // failed. The caller still closes the file and checks that.
   bool flush();
+
+  // Hands on what is buffered and counts from here: size() and recall() see
+  // only the bytes put after, as for a new file. The pages of a DCX file
+  // follow one another through one writer, each written as its own file.
+  void begin_file();
 
   // How many bytes were put so far, and the byte `back` places from the
   // end of them (1 is the last), -1 when fewer were put; back may be up to

@@ -2,8 +2,8 @@
 #define EDGECUT_PCX_CODE_KERNELS_H_
 
 // What the classifier's paths share: the bit logic that turns the masks of
-// a block's bytes into its units, and each path's entry point. Only
-// code_scan*.cc include this.
+// a block's bytes into its units, and each path's entry points. Only
+// kernels*.cc include this.
 
 #include <cstddef>
 #include <cstdint>
@@ -115,11 +115,15 @@ inline std::uint64_t after_last(std::uint64_t content) {
   return ~((std::uint64_t{2} << last) - 1);
 }
 
-// Each path's classify_code, made from code_scan_generic.h.
+// Each path's classify_code, made from code_scan_generic.h, and the other
+// kernels that another path's table shares.
 namespace plain {
 std::size_t classify_code(const std::uint8_t* code, std::size_t size,
                           std::uint8_t background, CodeUse use,
                           CodeBlock* blocks, std::size_t max_blocks);
+void add_bit_sums(const std::uint64_t* words, const std::uint64_t* split,
+                  std::uint64_t* total, std::uint64_t* next, std::uint32_t from,
+                  std::uint32_t to, unsigned lane);
 }  // namespace plain
 
 #if defined(__x86_64__)
@@ -127,6 +131,8 @@ namespace sse2 {
 std::size_t classify_code(const std::uint8_t* code, std::size_t size,
                           std::uint8_t background, CodeUse use,
                           CodeBlock* blocks, std::size_t max_blocks);
+void unit_fields(const CodeBlock& b, const std::uint8_t* code,
+                 std::uint8_t* counts, std::uint8_t* values);
 }  // namespace sse2
 namespace avx2 {
 std::size_t classify_code(const std::uint8_t* code, std::size_t size,

@@ -29,23 +29,25 @@ bool set_code_path(CodePath path);
 struct CodeBlock;
 enum class CodeUse;
 
-// Byte columns are counted in chunks of this many: a row, its split bits
-// and its sums have room for whole chunks.
-constexpr std::uint32_t kCountChunk = 32;
-
 struct Kernels {
   CodePath path;
   // See classify_code in code_scan.h.
   std::size_t (*classify_code)(const std::uint8_t* code, std::size_t size,
                                std::uint8_t background, CodeUse use,
                                CodeBlock* blocks, std::size_t max_blocks);
-  // For each byte column i of from..to-1 (both multiples of kCountChunk):
-  // total[i] += the set bits of row[i], next[i] += those of row[i] &
-  // split[i]; then row[i] = 0. Sums of a byte each: the caller moves them on
-  // before 32 rows could overflow them.
-  void (*count_row_bits)(std::uint8_t* row, const std::uint8_t* split,
-                         std::uint8_t* total, std::uint8_t* next,
-                         std::uint32_t from, std::uint32_t to);
+  // For each code byte of a classified block (code[0..b.size)) that starts
+  // a unit: counts[i] its count (a run's header's, 1 for a literal, 0 for an
+  // empty run) and values[i] its value (the byte after a header, a literal
+  // itself). Other bytes get what they get.
+  void (*unit_fields)(const CodeBlock& b, const std::uint8_t* code,
+                      std::uint8_t* counts, std::uint8_t* values);
+  // For each word i of from..to: in each lane of `lane` bits (8, 4, 2 or 1;
+  // lane k bits k x lane and up), total[i] += the set bits of words[i] in
+  // it, next[i] += those of words[i] & split[i]. The caller keeps every sum
+  // below 2^lane.
+  void (*add_bit_sums)(const std::uint64_t* words, const std::uint64_t* split,
+                       std::uint64_t* total, std::uint64_t* next,
+                       std::uint32_t from, std::uint32_t to, unsigned lane);
 };
 
 // The table of the path the run takes.

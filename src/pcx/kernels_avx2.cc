@@ -140,10 +140,16 @@ EDGECUT_TARGET std::size_t classify_code(const std::uint8_t* code,
   return classify_for(code, size, background, use, blocks, max_blocks);
 }
 
-// The thumbnail's row counter.
+// The thumbnail's bit sums in lanes of 8 (every page of 1,600 pixels or
+// more), four words at a time, each byte's bits counted by two lookups of
+// a nibble's. Against the plain path's sums this earns only 6 to 8% of
+// the review of a book of 60 letter pages (-r -p --review -j 1; 6 to 7% of
+// its -p -d 8), short of the 10% a second way must earn. It stays because
+// that review would otherwise take some 1.15 times as long as at the
+// release the review is held to within 1.10 times of.
 namespace {
 
-EDGECUT_TARGET __m256i row_bits_of(__m256i v) {
+EDGECUT_TARGET __m256i byte_bits_of(__m256i v) {
   const __m256i table =
       _mm256_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4, 0, 1, 1,
                        2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4);
@@ -154,33 +160,57 @@ EDGECUT_TARGET __m256i row_bits_of(__m256i v) {
                          _mm256_shuffle_epi8(table, high));
 }
 
-EDGECUT_TARGET __m256i load_row(const std::uint8_t* p) {
-  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+// Four words from p, or the first `left` of them under `mask`.
+EDGECUT_TARGET __m256i load(const std::uint64_t* p, __m256i mask,
+                            std::uint32_t left) {
+  if (left >= 4u)
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  return _mm256_maskload_epi64(reinterpret_cast<const long long*>(p), mask);
 }
 
-EDGECUT_TARGET void store_row(std::uint8_t* p, __m256i v) {
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+EDGECUT_TARGET void store(std::uint64_t* p, __m256i mask, std::uint32_t left,
+                          __m256i v) {
+  if (left >= 4u) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+  } else {
+    _mm256_maskstore_epi64(reinterpret_cast<long long*>(p), mask, v);
+  }
 }
 
 }  // namespace
 
-EDGECUT_TARGET void count_row_bits(std::uint8_t* row, const std::uint8_t* split,
-                                   std::uint8_t* total, std::uint8_t* next,
-                                   std::uint32_t from, std::uint32_t to) {
-  const __m256i zero = _mm256_setzero_si256();
-  for (std::uint32_t i = from; i < to; i += 32) {
-    const __m256i v = load_row(row + i);
+EDGECUT_TARGET void add_bit_sums(const std::uint64_t* words,
+                                 const std::uint64_t* split,
+                                 std::uint64_t* total, std::uint64_t* next,
+                                 std::uint32_t from, std::uint32_t to,
+                                 unsigned lane) {
+  if (lane != 8) {
+    plain::add_bit_sums(words, split, total, next, from, to, lane);
+    return;
+  }
+  // Byte k of a word is its lane k on this little-endian processor. The
+  // last one to three words are loaded and stored under a mask: nothing
+  // past `to` is touched.
+  const __m256i all = _mm256_set1_epi64x(-1);
+  for (std::uint32_t i = from; i <= to; i += 4u) {
+    const std::uint32_t left = to - i + 1u;
+    const __m256i mask =
+        left >= 4u ? all
+                   : _mm256_cmpgt_epi64(
+                         _mm256_set1_epi64x(static_cast<long long>(left)),
+                         _mm256_setr_epi64x(0, 1, 2, 3));
+    const __m256i v = load(words + i, mask, left);
     if (_mm256_testz_si256(v, v) != 0) continue;
-    store_row(total + i, _mm256_add_epi8(load_row(total + i), row_bits_of(v)));
-    store_row(
-        next + i,
-        _mm256_add_epi8(load_row(next + i),
-                        row_bits_of(_mm256_and_si256(v, load_row(split + i)))));
-    store_row(row + i, zero);
+    const __m256i in_next = _mm256_and_si256(v, load(split + i, mask, left));
+    store(total + i, mask, left,
+          _mm256_add_epi8(load(total + i, mask, left), byte_bits_of(v)));
+    store(next + i, mask, left,
+          _mm256_add_epi8(load(next + i, mask, left), byte_bits_of(in_next)));
   }
 }
 
-const Kernels kKernels = {CodePath::kAvx2, classify_code, count_row_bits};
+const Kernels kKernels = {CodePath::kAvx2, classify_code, sse2::unit_fields,
+                          add_bit_sums};
 
 }  // namespace avx2
 }  // namespace edgecut

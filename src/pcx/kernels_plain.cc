@@ -72,19 +72,62 @@ std::size_t classify_code(const std::uint8_t* code, std::size_t size,
   return classify_for(code, size, background, use, blocks, max_blocks);
 }
 
-void count_row_bits(std::uint8_t* row, const std::uint8_t* split,
-                    std::uint8_t* total, std::uint8_t* next, std::uint32_t from,
-                    std::uint32_t to) {
-  for (std::uint32_t i = from; i < to; ++i) {
-    if (row[i] == 0) continue;
-    total[i] = static_cast<std::uint8_t>(total[i] + count_bits(row[i]));
-    next[i] =
-        static_cast<std::uint8_t>(next[i] + count_bits(row[i] & split[i]));
-    row[i] = 0;
+void unit_fields(const CodeBlock& b, const std::uint8_t* code,
+                 std::uint8_t* counts, std::uint8_t* values) {
+  for (std::uint64_t units = b.headers | b.literals; units != 0;
+       units &= units - 1) {
+    const auto i = static_cast<unsigned>(__builtin_ctzll(units));
+    counts[i] = static_cast<std::uint8_t>(unit_count(code, b.headers, i));
+    values[i] = unit_value(code, b.headers, i);
   }
 }
 
-const Kernels kKernels = {CodePath::kPlain, classify_code, count_row_bits};
+namespace {
+
+// The set bits of each lane of x, in the lane: the first steps of the
+// usual bit-slice count.
+template <unsigned kLane>
+std::uint64_t lane_sums(std::uint64_t x) {
+  if (kLane >= 2) x -= (x >> 1) & 0x5555555555555555u;
+  if (kLane >= 4) {
+    x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+  }
+  if (kLane >= 8) x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+  return x;
+}
+
+template <unsigned kLane>
+void add_lanes(const std::uint64_t* words, const std::uint64_t* split,
+               std::uint64_t* total, std::uint64_t* next, std::uint32_t from,
+               std::uint32_t to) {
+  for (std::uint32_t i = from; i <= to; ++i) {
+    const std::uint64_t bits = words[i];
+    // Rows of glyphs have many words without a stroke.
+    if (bits == 0) continue;
+    total[i] += lane_sums<kLane>(bits);
+    next[i] += lane_sums<kLane>(bits & split[i]);
+  }
+}
+
+}  // namespace
+
+void add_bit_sums(const std::uint64_t* words, const std::uint64_t* split,
+                  std::uint64_t* total, std::uint64_t* next, std::uint32_t from,
+                  std::uint32_t to, unsigned lane) {
+  switch (lane) {
+    case 8:
+      return add_lanes<8>(words, split, total, next, from, to);
+    case 4:
+      return add_lanes<4>(words, split, total, next, from, to);
+    case 2:
+      return add_lanes<2>(words, split, total, next, from, to);
+    default:
+      return add_lanes<1>(words, split, total, next, from, to);
+  }
+}
+
+const Kernels kKernels = {CodePath::kPlain, classify_code, unit_fields,
+                          add_bit_sums};
 
 }  // namespace plain
 }  // namespace edgecut

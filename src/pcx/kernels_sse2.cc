@@ -147,45 +147,47 @@ std::size_t classify_code(const std::uint8_t* code, std::size_t size,
   return classify_for(code, size, background, use, blocks, max_blocks);
 }
 
-// The thumbnail's row counter.
-namespace {
-
-__m128i row_bits_of(__m128i v) {
-  const __m128i ones = _mm_set1_epi8(0x55);
-  const __m128i pairs = _mm_set1_epi8(0x33);
-  const __m128i nibbles = _mm_set1_epi8(0x0F);
-  v = _mm_sub_epi8(v, _mm_and_si128(_mm_srli_epi16(v, 1), ones));
-  v = _mm_add_epi8(_mm_and_si128(v, pairs),
-                   _mm_and_si128(_mm_srli_epi16(v, 2), pairs));
-  return _mm_and_si128(_mm_add_epi8(v, _mm_srli_epi16(v, 4)), nibbles);
-}
-
-__m128i load_row(const std::uint8_t* p) {
-  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-}
-
-void store_row(std::uint8_t* p, __m128i v) {
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
-}
-
-}  // namespace
-
-void count_row_bits(std::uint8_t* row, const std::uint8_t* split,
-                    std::uint8_t* total, std::uint8_t* next, std::uint32_t from,
-                    std::uint32_t to) {
-  const __m128i zero = _mm_setzero_si128();
-  for (std::uint32_t i = from; i < to; i += 16) {
-    const __m128i v = load_row(row + i);
-    if (_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)) == 0xFFFF) continue;
-    store_row(total + i, _mm_add_epi8(load_row(total + i), row_bits_of(v)));
-    store_row(next + i,
-              _mm_add_epi8(load_row(next + i),
-                           row_bits_of(_mm_and_si128(v, load_row(split + i)))));
-    store_row(row + i, zero);
+// A block's unit fields all at once, so that no unit looks at its kind.
+// With the plain path's fields, made a unit at a time, the review of a book
+// of 60 letter pages (-r -p --review -j 1) takes 33% longer, its -p -e 17%
+// (see crop/unit_splats.h). The AVX2 table takes these too.
+void unit_fields(const CodeBlock& b, const std::uint8_t* code,
+                 std::uint8_t* counts, std::uint8_t* values) {
+  // A block shorter than 64 bytes may end the buffer: read a copy.
+  alignas(16) std::uint8_t copy[64 + 16];
+  const std::uint8_t* in = code;
+  if (b.size < 64) {
+    std::memset(copy, 0, sizeof copy);
+    std::memcpy(copy, code, b.size);
+    in = copy;
+  }
+  const __m128i high2 = _mm_set1_epi8(static_cast<char>(0xC0));
+  const __m128i low6 = _mm_set1_epi8(0x3F);
+  const __m128i one = _mm_set1_epi8(1);
+  __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+  for (unsigned q = 0; q < 4; ++q) {
+    // A header's value at 63 would lie past the block: none is there.
+    const __m128i after =
+        q < 3 ? _mm_loadu_si128(
+                    reinterpret_cast<const __m128i*>(in + 16 * (q + 1)))
+              : _mm_setzero_si128();
+    const __m128i next =
+        _mm_or_si128(_mm_srli_si128(v, 1), _mm_slli_si128(after, 15));
+    const __m128i header = _mm_cmpeq_epi8(_mm_and_si128(v, high2), high2);
+    _mm_store_si128(reinterpret_cast<__m128i*>(counts + 16 * q),
+                    _mm_or_si128(_mm_and_si128(header, _mm_and_si128(v, low6)),
+                                 _mm_andnot_si128(header, one)));
+    _mm_store_si128(
+        reinterpret_cast<__m128i*>(values + 16 * q),
+        _mm_or_si128(_mm_and_si128(header, next), _mm_andnot_si128(header, v)));
+    v = after;
   }
 }
 
-const Kernels kKernels = {CodePath::kSse2, classify_code, count_row_bits};
+// The thumbnail's bit sums take the plain path's: the processors without
+// AVX2 are few.
+const Kernels kKernels = {CodePath::kSse2, classify_code, unit_fields,
+                          plain::add_bit_sums};
 
 }  // namespace sse2
 }  // namespace edgecut

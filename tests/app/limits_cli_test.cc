@@ -12,6 +12,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <map>
@@ -361,9 +362,15 @@ TEST_F(Limits, ASignalLeavesNoPartialImageWrittenDirectly) {
       if (!fs::exists(out)) continue;
       const Bytes got = read_bytes(out);
       if (got != crop && !got.empty() && got != kOldBytes) {
+        // A start of the crop was never emptied; zeros first, it was
+        // emptied and then written to.
+        const bool start_of_crop =
+            got.size() < crop.size() &&
+            std::equal(got.begin(), got.end(), crop.begin());
         ADD_FAILURE() << "run " << run_number << ": " << name << " holds "
                       << got.size() << " bytes of a " << crop.size()
-                      << "-byte image";
+                      << "-byte image, "
+                      << (start_of_crop ? "its start" : "not its start");
         ++damaged;
       }
     }

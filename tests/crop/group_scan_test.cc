@@ -2,7 +2,11 @@
 // the same box, and through the tool's second pass on every code path the
 // same output bytes, for generated pages of specks, strokes and frames,
 // every width from 1 to 17 pixels, code with runs across rows, and every
-// prefix of a page.
+// prefix of a page. The review's pass without groups against the box-only
+// passes: the same box and truncation in pixels (the window's width) and in
+// bytes (every bit of a row), on every code path, for generated files, their
+// prefixes and pages of many blocks, read through buffers that end anywhere;
+// its picture is judged in thumbnail_test.
 #include "crop/group_scan.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +21,7 @@
 #include "support/random_pcx.h"
 #include "support/reference_groups.h"
 #include "support/reference_pixels.h"
+#include "support/row_scan.h"
 
 namespace edgecut {
 namespace {
@@ -296,6 +301,93 @@ TEST(ScanGroups, TheBoxStartsAtItsFirstRow) {
   ASSERT_TRUE(in.seek(PcxHeader::kSize));
   EXPECT_TRUE(
       scan_groups(in, h, kWhiteByte, 16, GroupRules{5, false}).box.empty());
+}
+
+// scan_thumbnail's box against scan_pixels' for the window's width and
+// scan_borders' (whole bytes) for every bit of a row, on every code path; the
+// start of the box's first row is at or before it and, on the plain path,
+// where the row at a time pass finds it.
+void expect_box_of_the_box_scans(const Bytes& file, std::size_t chunk,
+                                 std::uint8_t background) {
+  SCOPED_TRACE(::testing::Message() << file.size() << " bytes, chunk " << chunk
+                                    << ", background " << int{background});
+  const PcxHeader h = header_of(file);
+  ByteReader in(file.data(), file.size(), chunk);
+  const std::uint32_t widths[] = {pixel_window(h), 8u * h.BytesPerLine()};
+  for (const std::uint32_t width : widths) {
+    SCOPED_TRACE(::testing::Message() << "width " << width);
+    const bool pixels = width == widths[0];
+    for (CodePath path : available_code_paths()) {
+      SCOPED_TRACE(code_path_name(path));
+      const ScopedCodePath use(path);
+      ASSERT_TRUE(in.seek(PcxHeader::kSize));
+      Thumbnail drawn(width, row_count(h));
+      const ScanResult got = scan_thumbnail(in, h, background, width, drawn);
+      ASSERT_TRUE(in.seek(PcxHeader::kSize));
+      const ScanResult want = pixels ? scan_pixels(in, h, background)
+                                     : scan_borders(in, h, background);
+      ASSERT_EQ(want.truncated, got.truncated);
+      if (got.truncated) continue;
+      ASSERT_EQ(want.box, pixels ? got.box : whole_bytes(got.box));
+      if (!got.box.empty()) {
+        ASSERT_LE(got.first_row_start.row, got.box.first_row);
+      }
+      if (path == CodePath::kPlain && pixels) {
+        ASSERT_TRUE(in.seek(PcxHeader::kSize));
+        struct Ignore : RowSink {
+          void add_row(const std::uint8_t*, std::uint32_t,
+                       std::uint8_t) override {}
+        } rows;
+        const ScanResult by_rows = scan_pixels_by_rows(in, h, background, rows);
+        EXPECT_EQ(by_rows.first_row_start.offset, got.first_row_start.offset);
+        EXPECT_EQ(by_rows.first_row_start.row, got.first_row_start.row);
+      }
+    }
+  }
+}
+
+std::uint8_t random_background(std::mt19937& rng) {
+  return pick(rng, 0, 1) ? kWhiteByte : kBlackByte;
+}
+
+TEST(ScanThumbnail, FindsTheBoxScansBoxOnGeneratedFiles) {
+  std::mt19937 rng(1718);
+  for (int i = 0; i < 2000; ++i) {
+    SCOPED_TRACE(i);
+    const Bytes file = i % 2 ? random_pcx(rng) : random_window_pcx(rng);
+    expect_box_of_the_box_scans(file,
+                                static_cast<std::size_t>(pick(rng, 1, 70)),
+                                random_background(rng));
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
+TEST(ScanThumbnail, FindsTheBoxScansBoxOnEveryPrefix) {
+  std::mt19937 rng(18);
+  for (int i = 0; i < 40; ++i) {
+    const Bytes file = random_window_pcx(rng);
+    const std::uint8_t background = random_background(rng);
+    for (std::size_t n = PcxHeader::kSize; n <= file.size(); ++n) {
+      SCOPED_TRACE(::testing::Message() << "file " << i << " cut at " << n);
+      const Bytes prefix(file.begin(), file.begin() + static_cast<long>(n));
+      expect_box_of_the_box_scans(prefix, 5, background);
+      if (::testing::Test::HasFatalFailure()) return;
+    }
+  }
+}
+
+TEST(ScanThumbnail, FindsTheBoxScansBoxOnPagesOfManyBlocks) {
+  std::mt19937 rng(65);
+  for (int i = 0; i < 150; ++i) {
+    SCOPED_TRACE(i);
+    const std::uint8_t background = random_background(rng);
+    const Bytes file = structured_pcx(rng, background, 900, 10);
+    const std::size_t chunk = i % 3
+                                  ? ByteReader::kBufferSize
+                                  : static_cast<std::size_t>(pick(rng, 1, 200));
+    expect_box_of_the_box_scans(file, chunk, background);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
 }
 
 }  // namespace

@@ -84,6 +84,61 @@ TEST(ByteReader, ReadsAFileAcrossItsBufferEnds) {
   std::fclose(f);
 }
 
+TEST(ByteReader, AWindowOfAFileIsAFileOfItsOwn) {
+  const Bytes data = counting(3 * ByteReader::kBufferSize);
+  std::FILE* f = std::tmpfile();
+  ASSERT_NE(nullptr, f);
+  ASSERT_EQ(data.size(), std::fwrite(data.data(), 1, data.size(), f));
+  ASSERT_EQ(0, std::fflush(f));
+  struct Case {
+    const char* name;
+    std::uint64_t base, length;
+  };
+  const Case kCases[] = {
+      {"from the start", 0, 1000},
+      {"inside", 777, 5000},
+      {"across buffer ends", 1000, 2 * ByteReader::kBufferSize + 10},
+      {"to the file's end", 5000, data.size() - 5000},
+      {"past the file's end: what there is", data.size() - 10, 100},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t end =
+        std::min<std::size_t>(data.size(), c.base + c.length);
+    const Bytes want(data.begin() + static_cast<std::ptrdiff_t>(c.base),
+                     data.begin() + static_cast<std::ptrdiff_t>(end));
+    ByteReader in(f, c.base, c.length);
+    std::uint64_t size = 0;
+    ASSERT_TRUE(in.size(&size));
+    EXPECT_EQ(c.length, size);
+    EXPECT_EQ(want, get_all(in));
+    EXPECT_FALSE(in.failed());
+    // Offsets are the window's own.
+    ASSERT_TRUE(in.seek(3));
+    EXPECT_EQ(3u, in.tell());
+    EXPECT_EQ(want[3], in.get());
+    // The file's own position is never moved.
+    EXPECT_EQ(static_cast<long>(data.size()), std::ftell(f));
+  }
+  std::fclose(f);
+}
+
+TEST(ByteWriter, BeginsAFileAnewForTheNextPage) {
+  Bytes sink;
+  ByteWriter out(&sink);
+  out.write(Bytes(2000, 0x0C).data(), 2000);
+  EXPECT_EQ(0x0C, out.recall(1));
+  out.begin_file();
+  EXPECT_EQ(0u, out.size());
+  EXPECT_EQ(-1, out.recall(1));
+  out.put(0x41);
+  EXPECT_EQ(1u, out.size());
+  EXPECT_EQ(0x41, out.recall(1));
+  EXPECT_EQ(-1, out.recall(2));
+  ASSERT_TRUE(out.flush());
+  EXPECT_EQ(2001u, sink.size());
+}
+
 TEST(ByteWriter, DeliversEveryByteOnFlush) {
   const Bytes data = counting(3 * ByteWriter::kBufferSize + 5);
   Bytes sink;

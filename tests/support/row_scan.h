@@ -5,11 +5,22 @@
 
 #include "crop/crop.h"
 #include "crop/pixel_crop.h"
-#include "crop/row_sink.h"
 #include "pcx/byte_stream.h"
 #include "pcx/pcx_header.h"
 
 namespace edgecut {
+
+// Takes an image's rows one after another, top to bottom, whatever decoded
+// them. A row is BytesPerLine bytes; pixel x is bit 7 - (x mod 8) of byte
+// x div 8, and only the first `width` pixels count. A pixel is content where
+// its bit differs from the same bit of `background` (kWhiteByte or
+// kBlackByte).
+class RowSink {
+ public:
+  virtual ~RowSink() = default;
+  virtual void add_row(const std::uint8_t* row_bits, std::uint32_t width,
+                       std::uint8_t background) = 0;
+};
 
 // The first pass a row at a time, as the simplest check of the tool's own
 // passes and of what they hand on: each row is decoded into a buffer of one

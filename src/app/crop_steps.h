@@ -1,0 +1,47 @@
+#ifndef EDGECUT_APP_CROP_STEPS_H_
+#define EDGECUT_APP_CROP_STEPS_H_
+
+#include <cstdint>
+#include <string>
+
+#include "app/input_source.h"
+#include "app/options.h"
+#include "app/output_file.h"
+#include "app/run_one.h"
+#include "crop/page.h"
+#include "crop/status.h"
+#include "crop/thumbnail.h"
+#include "pcx/byte_stream.h"
+
+namespace edgecut {
+
+// The command's parts of a crop that a PCX file and the pages of a DCX file
+// share.
+
+// Whether output is the opened input itself, by identity, so that ./x, a
+// symbolic link or a hard link to the input counts too; a missing output
+// is not the input, nor is any output of an input that was copied aside.
+bool names_the_input(const InputSource& input, const std::string& output);
+
+// kSameFile, saying which output is the input.
+Status same_file(const std::string& output);
+
+// Opens the output `name` for the crop of `input` as the settings say
+// (synced, replacing its input, in place), refusing a standard output that
+// was closed and a terminal; a status about the output's name.
+Status open_crop_output(OutputFile& file, const std::string& name,
+                        const InputSource& input, const Settings& settings);
+
+// The crop's status in the command's words: what a refused header holds,
+// where a truncated page's data ends (which reads it again: only when it
+// is told), and the output's name for a write that failed.
+Status told(Status s, const PageCrop& page, ByteReader& in,
+            const std::string* output, bool verbose);
+
+// The page as a review shows it, once the first pass has drawn it on
+// `picture` (null: no review); window is the page's width in pixels.
+PageView page_view(const Thumbnail* picture, std::uint32_t window);
+
+}  // namespace edgecut
+
+#endif  // EDGECUT_APP_CROP_STEPS_H_
