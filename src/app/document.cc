@@ -36,19 +36,6 @@ struct CloseFile {
 };
 using File = std::unique_ptr<std::FILE, CloseFile>;
 
-// An unnamed file under $TMPDIR as a stream to write and read back.
-Status open_spool(File* spool) {
-  const int fd = open_unnamed_temporary(temporary_dir());
-  std::FILE* f = fd < 0 ? nullptr : fdopen(fd, "w+b");
-  if (f == nullptr) {
-    const int error = errno;
-    if (fd >= 0) ::close(fd);
-    return Status::system(StatusCode::kCannotWriteTemporary, error)
-        .about(temporary_dir());
-  }
-  spool->reset(f);
-  return Status();
-}
 
 // The command's part in the crop of one page of a document: its thumbnail,
 // its plan under --uniform, and where its bytes go.
@@ -255,8 +242,9 @@ class PagesAtOnce {
       return crop_one(file, dir, i, file_size, output, settings, planner,
                       nullptr);
     }
-    File spool;
-    Status opened = open_spool(&spool);
+    std::FILE* made = nullptr;
+    Status opened = open_spool(&made);
+    File spool(made);
     if (!opened.ok()) {
       PageOutcome refused;
       refused.status = std::move(opened);

@@ -24,6 +24,18 @@ const char* temporary_dir() {
   return dir == nullptr || *dir == '\0' ? "/tmp" : dir;
 }
 
+Status open_spool(std::FILE** spool) {
+  const int fd = open_unnamed_temporary(temporary_dir());
+  *spool = fd < 0 ? nullptr : fdopen(fd, "w+b");
+  if (*spool == nullptr) {
+    const int error = errno;
+    if (fd >= 0) ::close(fd);
+    return Status::system(StatusCode::kCannotWriteTemporary, error)
+        .about(temporary_dir());
+  }
+  return Status();
+}
+
 bool read_at(int fd, std::uint8_t* data, std::size_t size, std::uint64_t at,
              std::size_t* got) {
   *got = 0;
@@ -96,17 +108,11 @@ Status DocumentOutput::open() {
       return Status();
     }
   }
-  // An unnamed file under $TMPDIR, to write and read back.
-  const int fd = open_unnamed_temporary(temporary_dir());
-  std::FILE* f = fd < 0 ? nullptr : fdopen(fd, "w+b");
-  if (f == nullptr) {
-    const int error = errno;
-    if (fd >= 0) ::close(fd);
-    return Status::system(StatusCode::kCannotWriteTemporary, error)
-        .about(temporary_dir());
-  }
+  std::FILE* f = nullptr;
+  Status opened = open_spool(&f);
+  if (!opened.ok()) return opened;
   spool.reset(f);
-  target = fd;
+  target = ::fileno(f);
   return Status();
 }
 

@@ -20,6 +20,10 @@ namespace edgecut {
 // $TMPDIR, or /tmp: where a document's spools go.
 const char* temporary_dir();
 
+// An unnamed file there, as a stream to write and read back; a status
+// about the folder when it cannot be made.
+Status open_spool(std::FILE** spool);
+
 // pread and pwrite to the end: size bytes at offset `at`. read_at stops
 // short only at the file's end (*got says how many); both false with errno
 // set on failure.

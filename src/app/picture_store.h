@@ -5,10 +5,11 @@
 
 namespace edgecut {
 
-// The review's thumbnails of a DCX file's pages wait in one unnamed file
-// under $TMPDIR (or /tmp) for the whole run, not in memory, so that a
-// document of a thousand pages holds no more than one of ten. Any thread
-// may store or fetch at once.
+// The review's thumbnails of a DCX file's pages, and of every page between
+// the two phases of -u, wait in one unnamed file under $TMPDIR (or /tmp)
+// for the whole run, not in memory, so that a document or a book of a
+// thousand pages holds no more than one of ten. Any thread may store or
+// fetch at once.
 
 // Moves the view's picture into the file, leaving where it lies; a picture
 // that cannot be stored stays in memory.

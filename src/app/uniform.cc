@@ -1,12 +1,9 @@
 #include "app/uniform.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
 #include <cstdint>
-#include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -17,96 +14,41 @@
 #include "app/batch.h"
 #include "app/input_source.h"
 #include "app/messages.h"
+#include "app/picture_store.h"
 #include "app/run_one.h"
 #include "crop/uniform_box.h"
 
 namespace edgecut {
 namespace {
 
-// The review's thumbnails between the phases, in an unnamed file under
-// $TMPDIR (or /tmp): held in memory they would grow with the book. Each page
-// keeps the thumbnail's shape and where its picture lies.
+// The review's thumbnails between the phases wait in the picture store:
+// held in memory they would grow with the book. Each page keeps the
+// thumbnail's shape and where its picture lies.
 class PictureSpool {
  public:
-  explicit PictureSpool(std::size_t files) : pictures(files) {
-    const char* dir = std::getenv("TMPDIR");
-    if (dir == nullptr || *dir == '\0') dir = "/tmp";
-    fd = open_unnamed_temporary(dir);
-    lost = fd < 0;
-  }
-  ~PictureSpool() {
-    if (fd >= 0) ::close(fd);
-  }
-  PictureSpool(const PictureSpool&) = delete;
-  PictureSpool& operator=(const PictureSpool&) = delete;
+  explicit PictureSpool(std::size_t files) : pictures(files) {}
 
-  // File i's page k's view, its picture into the spool. Each file's pages
+  // File i's page k's view, its picture into the store. Each file's pages
   // are put by one thread, after any other call for that file.
   void put(std::size_t i, std::size_t k, PageView view) {
     if (pictures[i].size() <= k) pictures[i].resize(k + 1);
-    Picture& p = pictures[i][k];
-    p.view = std::move(view);
-    std::string picture;
-    picture.swap(p.view.png_base64);
-    if (picture.empty() || fd < 0) return;
-    p.at = end.fetch_add(picture.size());
-    if (!write_all(p.at, picture)) {
-      lost = true;
-      return;
-    }
-    p.size = picture.size();
+    store_picture(&view);
+    pictures[i][k] = std::move(view);
   }
 
-  // File i's page k's view back, with its picture; one the spool could not
-  // keep or give back comes without, and lost() tells.
+  // File i's page k's view back, with its picture; one the store could not
+  // give back comes without, and lost_any() tells.
   PageView take(std::size_t i, std::size_t k) {
     if (k >= pictures[i].size()) return PageView();
-    Picture& p = pictures[i][k];
-    PageView view = p.view;
-    if (p.size != 0 && !read_all(p.at, p.size, &view.png_base64)) {
-      lost = true;
-      view.png_base64.clear();
-    }
+    PageView view = pictures[i][k];
+    if (!fetch_picture(&view)) lost = true;
     return view;
   }
 
   bool lost_any() const { return lost; }
 
  private:
-  struct Picture {
-    PageView view;  // without its picture
-    std::uint64_t at = 0;
-    std::size_t size = 0;
-  };
-
-  bool write_all(std::uint64_t at, const std::string& bytes) const {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done,
-                                 static_cast<off_t>(at + done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      done += static_cast<std::size_t>(n);
-    }
-    return true;
-  }
-
-  bool read_all(std::uint64_t at, std::size_t size, std::string* out) const {
-    out->assign(size, '\0');
-    std::size_t got = 0;
-    while (got < size) {
-      const ssize_t n =
-          ::pread(fd, &(*out)[got], size - got, static_cast<off_t>(at + got));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      got += static_cast<std::size_t>(n);
-    }
-    return true;
-  }
-
-  std::vector<std::vector<Picture>> pictures;
-  int fd = -1;
-  std::atomic<std::uint64_t> end{0};
+  std::vector<std::vector<PageView>> pictures;
   std::atomic<bool> lost{false};
 };
 
