@@ -36,7 +36,6 @@ struct CloseFile {
 };
 using File = std::unique_ptr<std::FILE, CloseFile>;
 
-
 // The command's part in the crop of one page of a document: its thumbnail,
 // its plan under --uniform, and where its bytes go.
 class DocumentPageSteps : public PageSteps {
