@@ -59,6 +59,13 @@ std::string no_input_files_line();
 // --review=- with an image written to standard output too.
 std::string review_on_stdout_line();
 
+// --boxes=FILE: a line that gives no box, "FILE:LINE: REASON", or a FILE
+// that cannot be read, "FILE: REASON"; nothing is run, and the status is 255.
+constexpr int kBadBoxesStatus = 255;
+std::string boxes_line(const std::string& file, std::uint64_t line,
+                       const std::string& reason);
+std::string boxes_unreadable_line(const std::string& file, int error_number);
+
 // Target directory: two inputs with one base name; the status is 255.
 constexpr int kCollisionStatus = 255;
 const char* collision_text();

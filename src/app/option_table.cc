@@ -144,6 +144,12 @@ bool take_box(const char* value, Parsed* p) {
   return true;
 }
 
+bool take_boxes(const char* value, Parsed* p) {
+  if (*value == '\0') return false;
+  p->settings.boxes_file = value;
+  return true;
+}
+
 bool take_report(const char* /*value*/, Parsed* p) {
   p->settings.report = true;
   return true;
@@ -264,6 +270,10 @@ const OptionRow kOptionRows[] = {
      "WIDTHxHEIGHT+LEFT+TOP, four numbers of pixels", take_box,
      "find nothing: crop to this box, in pixels from\nthe top left, as "
      "--report prints it"},
+    {"boxes", '\0', OptionValue::kRequired, "FILE", "a file name, or -",
+     take_boxes,
+     "crop each file FILE names to its box there:\nJSON Lines as --json "
+     "writes them (- for\nstandard input)"},
     {"report", 'r', OptionValue::kNone, "", "", take_report,
      "write nothing; print WIDTHxHEIGHT+LEFT+TOP NAME\nfor every file named"},
     {"in-place", 'i', OptionValue::kNone, "", "", take_in_place,

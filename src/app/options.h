@@ -8,6 +8,8 @@
 
 namespace edgecut {
 
+class BoxTable;
+
 // --uniform: one box for every page, or one for the odd and one for the
 // even pages.
 enum class Uniform { kOff, kAll, kOddEven };
@@ -26,6 +28,9 @@ struct Settings {
   std::string suffix;    // not empty: each crop beside its input, so named
   std::string review;    // the review page's name; empty: none
   bool verbose = false;  // say why each refused file was refused
+  // --boxes: the file of boxes, and once the run has read it, its boxes.
+  std::string boxes_file;
+  const BoxTable* boxes = nullptr;
   std::vector<std::string> operands;
 };
 

@@ -191,6 +191,33 @@ TEST_F(Document, ReportsTellEachPage) {
   EXPECT_EQ(2, std::count(r.out.begin(), r.out.end(), '\n'));
 }
 
+// --boxes: a line with "page" gives that page its box, a line without one
+// every other page of the file; each page is then what --box makes of it
+// alone, on one thread or on several.
+TEST_F(Document, BoxesGiveAPageItsBoxOrTheFilesBox) {
+  const std::vector<Bytes> pages = book();
+  write_bytes(dir / "doc.dcx", make_dcx(pages));
+  std::ofstream(dir / "boxes.jsonl")
+      << "{\"file\":\"doc.dcx\",\"page\":2,\"left\":9,\"top\":20,"
+         "\"width\":100,\"height\":50}\n"
+         "{\"file\":\"doc.dcx\",\"left\":1,\"top\":0,\"width\":3,"
+         "\"height\":2}\n";
+  for (const std::string jobs : {"-j 1", "-j 4"}) {
+    SCOPED_TRACE(jobs);
+    for (const std::string p : {"", "-p "}) {
+      SCOPED_TRACE(p);
+      std::vector<Bytes> want;
+      for (std::size_t k = 0; k < pages.size(); ++k) {
+        want.push_back(crop_of(
+            pages[k], p + (k == 1 ? "--box=100x50+9+20" : "--box=3x2+1+0")));
+      }
+      ASSERT_EQ(0,
+                run(p + jobs + " --boxes=boxes.jsonl doc.dcx out.dcx").status);
+      EXPECT_EQ(want, pages_of(read_bytes(dir / "out.dcx")));
+    }
+  }
+}
+
 // A page of 8 bits in 1 plane, with its palette, for -p alone.
 Bytes deep_page() {
   PcxHeader h = make_header(4, 0, 1);
