@@ -406,7 +406,11 @@ FileRun run_document(const InputSource& input, std::FILE* file,
                                     &scan, nullptr, nullptr, &found, &none);
     if (!scanned_all.ok()) return refused(std::move(scanned_all));
     const bool two_groups = settings.uniform == Uniform::kOddEven;
-    unite_pages(scanned, two_groups, shared);
+    SharedBox groups[2] = {SharedBox(settings.outliers),
+                           SharedBox(settings.outliers)};
+    unite_pages(scanned, two_groups, groups);
+    shared[0] = groups[0].box();
+    shared[1] = groups[1].box();
     lone.emplace(scanned, shared, two_groups);
     planner = &*lone;
   }
@@ -434,6 +438,7 @@ FileRun run_document(const InputSource& input, std::FILE* file,
     // picture.
     for (std::size_t k = 0; k < run.pages.size(); ++k) {
       run.pages[k].content = !scanned.pages[k].found_empty;
+      run.pages[k].cut = lone->cut(k);
       run.pages[k].view = std::move(found[k].view);
     }
   }

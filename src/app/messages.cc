@@ -171,6 +171,17 @@ std::string boxes_unreadable_line(const std::string& file, int error_number) {
   return shown_name(file) + ": " + std::strerror(error_number);
 }
 
+std::string needs_option_line(const char* option, const char* needed) {
+  return std::string("Option ") + option + " needs " + needed + "." + kTryHelp;
+}
+
+void tell_cut(const std::string& input, std::uint32_t page, std::FILE* to) {
+  say("edgecut: " + shown_name(input) + ": " +
+          (page != 0 ? "page " + std::to_string(page) + ": " : std::string()) +
+          "its content reaches past the book's box, and was cut there",
+      to);
+}
+
 std::string no_input_files_line() {
   return std::string("No input files.") + kTryHelp;
 }

@@ -190,6 +190,14 @@ bool take_uniform(const char* value, Parsed* p) {
   return true;
 }
 
+bool take_outliers(const char* value, Parsed* p) {
+  unsigned long n = 0;
+  if (!parse_number(value, 65535, &n)) return false;
+  p->settings.outliers = static_cast<std::uint32_t>(n);
+  p->settings.outliers_given = true;
+  return true;
+}
+
 bool take_suffix(const char* value, Parsed* p) {
   if (*value == '\0') return false;
   p->settings.suffix = value;
@@ -284,6 +292,10 @@ const OptionRow kOptionRows[] = {
      take_uniform,
      "one box for all pages, the union of theirs;\nHOW: all (the default) or "
      "odd-even (one for\nthe odd pages, one for the even)"},
+    {"outliers", '\0', OptionValue::kRequired, "N", "a number from 0 to 65535",
+     take_outliers,
+     "with -u: on each side, leave the N pages that\nreach farthest out of "
+     "the union; their content\nbeyond it is cut"},
     {"json", '\0', OptionValue::kNone, "", "", take_json,
      "--report as JSON Lines, one object a file"},
     {"suffix", '\0', OptionValue::kRequired, "TEXT", "text that is not empty",

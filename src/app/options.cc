@@ -131,6 +131,10 @@ Parsed parse_options(int argc, char* const* argv) {
     parsed.request = Request::kBadOption;
     parsed.error = conflicting_options_line(
         s.rules.box_given ? "--box" : "--uniform", "--boxes");
+  } else if (s.outliers_given && s.uniform == Uniform::kOff) {
+    // Only a book's box has pages to leave out.
+    parsed.request = Request::kBadOption;
+    parsed.error = needs_option_line("--outliers", "--uniform (-u)");
   } else if ((s.report || s.in_place || !s.suffix.empty()) &&
              s.operands.empty()) {
     // Every operand of these forms is an input: none is a mistake, not a

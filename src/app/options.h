@@ -1,6 +1,7 @@
 #ifndef EDGECUT_APP_OPTIONS_H_
 #define EDGECUT_APP_OPTIONS_H_
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,9 @@ struct Settings {
   unsigned jobs = 0;        // 0: one per processor online
   bool json = false;        // --report as JSON Lines
   Uniform uniform = Uniform::kOff;
+  // -u: the pages each side of the book's box leaves out (--outliers).
+  std::uint32_t outliers = 0;
+  bool outliers_given = false;
   std::string suffix;    // not empty: each crop beside its input, so named
   std::string review;    // the review page's name; empty: none
   bool verbose = false;  // say why each refused file was refused

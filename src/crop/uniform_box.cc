@@ -26,15 +26,52 @@ PixelBox page_box(const PcxHeader& input_header, const CropPlan& found) {
   return b;
 }
 
-PixelBox united(const PixelBox& a, const PixelBox& b) {
-  if (a.empty()) return b;
-  if (b.empty()) return a;
+void SharedBox::put(std::vector<std::uint32_t>* side, std::uint32_t value,
+                    std::size_t keep, bool low) {
+  const auto farther = [low](std::uint32_t a, std::uint32_t b) {
+    return low ? a < b : a > b;
+  };
+  if (side->size() == keep && !farther(value, side->back())) return;
+  side->insert(std::upper_bound(side->begin(), side->end(), value, farther),
+               value);
+  if (side->size() > keep) side->pop_back();
+}
+
+void SharedBox::add(const PixelBox& b) {
+  if (b.empty()) return;
+  put(&left, b.first_x, keep, true);
+  put(&top, b.first_row, keep, true);
+  put(&right, b.last_x, keep, false);
+  put(&bottom, b.last_row, keep, false);
+}
+
+PixelBox SharedBox::box() const {
   PixelBox u;
-  u.first_x = std::min(a.first_x, b.first_x);
-  u.last_x = std::max(a.last_x, b.last_x);
-  u.first_row = std::min(a.first_row, b.first_row);
-  u.last_row = std::max(a.last_row, b.last_row);
+  if (left.empty()) return u;
+  // Fewer boxes than outliers + 1: the one that reaches least far.
+  u.first_x = left.back();
+  u.last_x = right.back();
+  u.first_row = static_cast<std::uint16_t>(top.back());
+  u.last_row = static_cast<std::uint16_t>(bottom.back());
+  if (u.first_x > u.last_x) {
+    u.first_x = left.front();
+    u.last_x = right.front();
+  }
+  if (u.first_row > u.last_row) {
+    u.first_row = static_cast<std::uint16_t>(top.front());
+    u.last_row = static_cast<std::uint16_t>(bottom.front());
+  }
   return u;
+}
+
+bool cuts_content(const PcxHeader& input_header, const PixelBox& found,
+                  const CropPlan& plan) {
+  if (found.empty() || plan.empty) return false;
+  const std::uint32_t ymin = input_header.Ymin();
+  const PixelBox& k = plan.box;
+  return found.first_x < k.first_x || found.last_x > k.last_x ||
+         found.first_row + ymin < k.first_row ||
+         found.last_row + ymin > k.last_row;
 }
 
 CropPlan uniform_plan(const PcxHeader& input_header, const CropRules& rules,
