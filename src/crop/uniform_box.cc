@@ -26,15 +26,38 @@ PixelBox page_box(const PcxHeader& input_header, const CropPlan& found) {
   return b;
 }
 
+namespace {
+
+// Whether a reaches farther out than b on a side that reaches toward 0
+// (low) or away from it.
+struct Farther {
+  bool low;
+  bool operator()(std::uint32_t a, std::uint32_t b) const {
+    return low ? a < b : a > b;
+  }
+};
+
+}  // namespace
+
 void SharedBox::put(std::vector<std::uint32_t>* side, std::uint32_t value,
                     std::size_t keep, bool low) {
-  const auto farther = [low](std::uint32_t a, std::uint32_t b) {
-    return low ? a < b : a > b;
-  };
-  if (side->size() == keep && !farther(value, side->back())) return;
-  side->insert(std::upper_bound(side->begin(), side->end(), value, farther),
-               value);
-  if (side->size() > keep) side->pop_back();
+  // A heap whose top is the kept value that reaches least far: a page costs
+  // a look at it, and log N steps when the page replaces it.
+  const Farther farther{low};
+  if (side->size() < keep) {
+    side->push_back(value);
+    std::push_heap(side->begin(), side->end(), farther);
+    return;
+  }
+  if (!farther(value, side->front())) return;
+  std::pop_heap(side->begin(), side->end(), farther);
+  side->back() = value;
+  std::push_heap(side->begin(), side->end(), farther);
+}
+
+std::uint32_t SharedBox::farthest(const std::vector<std::uint32_t>& side,
+                                  bool low) {
+  return *std::min_element(side.begin(), side.end(), Farther{low});
 }
 
 void SharedBox::add(const PixelBox& b) {
@@ -48,18 +71,19 @@ void SharedBox::add(const PixelBox& b) {
 PixelBox SharedBox::box() const {
   PixelBox u;
   if (left.empty()) return u;
-  // Fewer boxes than outliers + 1: the one that reaches least far.
-  u.first_x = left.back();
-  u.last_x = right.back();
-  u.first_row = static_cast<std::uint16_t>(top.back());
-  u.last_row = static_cast<std::uint16_t>(bottom.back());
+  // Each side's heap top; with fewer boxes than outliers + 1, the one that
+  // reaches least far.
+  u.first_x = left.front();
+  u.last_x = right.front();
+  u.first_row = static_cast<std::uint16_t>(top.front());
+  u.last_row = static_cast<std::uint16_t>(bottom.front());
   if (u.first_x > u.last_x) {
-    u.first_x = left.front();
-    u.last_x = right.front();
+    u.first_x = farthest(left, true);
+    u.last_x = farthest(right, false);
   }
   if (u.first_row > u.last_row) {
-    u.first_row = static_cast<std::uint16_t>(top.front());
-    u.last_row = static_cast<std::uint16_t>(bottom.front());
+    u.first_row = static_cast<std::uint16_t>(farthest(top, true));
+    u.last_row = static_cast<std::uint16_t>(farthest(bottom, false));
   }
   return u;
 }

@@ -35,10 +35,12 @@ class SharedBox {
   PixelBox box() const;
 
  private:
-  // The farthest values of one side, farthest first; `low` when the side
+  // The `keep` farthest values of one side so far; `low` when the side
   // reaches out toward 0.
   static void put(std::vector<std::uint32_t>* side, std::uint32_t value,
                   std::size_t keep, bool low);
+  static std::uint32_t farthest(const std::vector<std::uint32_t>& side,
+                                bool low);
 
   std::size_t keep;
   std::vector<std::uint32_t> left, top, right, bottom;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <vector>
 
 #include "pcx/byte_stream.h"
@@ -99,6 +101,41 @@ TEST(SharedBox, LeavesOutTheFarthestOnEachSide) {
     SharedBox shared(c.outliers);
     for (const PixelBox& b : c.boxes) shared.add(b);
     EXPECT_EQ(c.want, shared.box());
+  }
+}
+
+// Against every value of each side sorted: the (N+1)-th farthest, for many
+// books in many orders.
+TEST(SharedBox, KeepsWhatASortOfEveryBoxGives) {
+  std::minstd_rand random(29);
+  const auto below = [&random](std::uint32_t n) {
+    return static_cast<std::uint32_t>(random() % n);
+  };
+  for (int book = 0; book < 200; ++book) {
+    const std::size_t pages = 1 + below(40);
+    const std::size_t outliers = below(6);
+    std::vector<std::uint32_t> left, top, right, bottom;
+    SharedBox shared(outliers);
+    for (std::size_t i = 0; i < pages; ++i) {
+      // Overlapping boxes: each holds x 100..110 and rows 50..60.
+      const PixelBox b = pixel_box(below(101), 110 + below(100),
+                                   static_cast<std::uint16_t>(below(51)),
+                                   static_cast<std::uint16_t>(60 + below(50)));
+      shared.add(b);
+      left.push_back(b.first_x);
+      top.push_back(b.first_row);
+      right.push_back(b.last_x);
+      bottom.push_back(b.last_row);
+    }
+    const std::size_t k = std::min(outliers, pages - 1);
+    std::sort(left.begin(), left.end());
+    std::sort(top.begin(), top.end());
+    std::sort(right.rbegin(), right.rend());
+    std::sort(bottom.rbegin(), bottom.rend());
+    EXPECT_EQ((pixel_box(left[k], right[k], static_cast<std::uint16_t>(top[k]),
+                         static_cast<std::uint16_t>(bottom[k]))),
+              shared.box())
+        << pages << " pages, " << outliers << " left out";
   }
 }
 
