@@ -180,6 +180,10 @@ int run_batch(const std::vector<Job>& jobs, const Settings& settings,
         progress.erase();
         report_geometry(jobs[i].input, page.geometry, lines, number);
       }
+      if (settings.verbose && page.cut) {
+        progress.erase();
+        tell_cut(jobs[i].input, number, stderr);
+      }
       if (review != nullptr) {
         FileRun one;
         static_cast<PageRun&>(one) = page;
@@ -215,6 +219,10 @@ int run_batch(const std::vector<Job>& jobs, const Settings& settings,
             std::max(status, report_file(named, run.status, telling.messages));
       }
       if (settings.verbose) tell_reason(jobs[i].input, run.status, stderr);
+    }
+    if (settings.verbose && run.status.ok() && run.cut) {
+      progress.erase();
+      tell_cut(jobs[i].input, 0, stderr);
     }
     if (review != nullptr) review->add(jobs, i, 0, run);
   };

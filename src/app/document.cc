@@ -103,19 +103,25 @@ struct PageOutcome {
   PageRun run;
 };
 
-// Page `index` of the document, cropped into `out` (null: nowhere).
+// Page `index` of the document, cropped into `out` (null: nowhere), to its
+// box in `boxes` if it has one.
 PageOutcome crop_one(std::FILE* file, const DcxDirectory& dir,
                      std::size_t index, std::uint64_t file_size,
                      const std::string* output, const Settings& settings,
-                     PagePlanner* planner, ByteWriter* out) {
+                     PagePlanner* planner, const FileBoxes* boxes,
+                     ByteWriter* out) {
   const DcxPage& page = dir.pages[index];
+  const auto number = static_cast<std::uint32_t>(index + 1);
   ByteReader in(file, page.offset, page.end - page.offset);
   DocumentPageSteps steps(settings, planner, index, out);
-  PageCrop crop = crop_page(in, settings.rules, steps);
+  PageCrop crop = crop_page(
+      in,
+      rules_with_box(settings.rules,
+                     boxes != nullptr ? boxes->box_of(number) : nullptr),
+      steps);
   PageOutcome outcome;
   outcome.status =
       told(std::move(crop.status), crop, in, output, settings.verbose);
-  const auto number = static_cast<std::uint32_t>(index + 1);
   const bool cut_short = outcome.status.code() == StatusCode::kTruncated ||
                          (outcome.status.code() == StatusCode::kNotMonochrome &&
                           crop.header_size < PcxHeader::kSize);
@@ -147,12 +153,13 @@ PageOutcome crop_one(std::FILE* file, const DcxDirectory& dir,
 Status crop_in_turn(std::FILE* file, const DcxDirectory& dir,
                     std::uint64_t file_size, const std::string* output,
                     const Settings& settings, PagePlanner* planner,
-                    DocumentOutput* sink, std::vector<PageRun>* runs,
+                    const FileBoxes* boxes, DocumentOutput* sink,
+                    std::vector<PageRun>* runs,
                     std::vector<std::uint64_t>* sizes) {
   ByteWriter* out = sink != nullptr ? &sink->writer() : nullptr;
   for (std::size_t i = 0; i < dir.pages.size(); ++i) {
-    PageOutcome page =
-        crop_one(file, dir, i, file_size, output, settings, planner, out);
+    PageOutcome page = crop_one(file, dir, i, file_size, output, settings,
+                                planner, boxes, out);
     if (!page.status.ok()) return std::move(page.status);
     if (out != nullptr) sizes->push_back(out->size());
     (*runs)[i] = std::move(page.run);
@@ -171,13 +178,15 @@ class PagesAtOnce {
   PagesAtOnce(std::FILE* input_file, const DcxDirectory& directory,
               std::uint64_t input_size, const std::string* output_name,
               const Settings& run_settings, PagePlanner* page_planner,
-              DocumentOutput* page_sink, unsigned threads)
+              const FileBoxes* page_boxes, DocumentOutput* page_sink,
+              unsigned threads)
       : file(input_file),
         dir(directory),
         file_size(input_size),
         output(output_name),
         settings(run_settings),
         planner(page_planner),
+        boxes(page_boxes),
         sink(page_sink),
         ahead(4u * threads + 4u),
         spools(directory.pages.size()),
@@ -238,7 +247,7 @@ class PagesAtOnce {
  private:
   PageOutcome crop_into_spool(std::size_t i) {
     if (sink == nullptr) {
-      return crop_one(file, dir, i, file_size, output, settings, planner,
+      return crop_one(file, dir, i, file_size, output, settings, planner, boxes,
                       nullptr);
     }
     std::FILE* made = nullptr;
@@ -250,8 +259,8 @@ class PagesAtOnce {
       return refused;
     }
     ByteWriter out(spool.get());
-    PageOutcome page =
-        crop_one(file, dir, i, file_size, output, settings, planner, &out);
+    PageOutcome page = crop_one(file, dir, i, file_size, output, settings,
+                                planner, boxes, &out);
     sizes[i] = out.size();
     if (page.status.ok()) spools[i] = std::move(spool);
     return page;
@@ -284,6 +293,7 @@ class PagesAtOnce {
   const std::string* output;
   const Settings& settings;
   PagePlanner* planner;
+  const FileBoxes* boxes;
   DocumentOutput* sink;
   const std::size_t ahead;
 
@@ -305,17 +315,18 @@ class PagesAtOnce {
 Status crop_pages(std::FILE* file, const DcxDirectory& dir,
                   std::uint64_t file_size, const std::string* output,
                   const Settings& settings, PagePlanner* planner,
-                  DocumentOutput* to, std::vector<PageRun>* runs,
+                  const FileBoxes* boxes, DocumentOutput* to,
+                  std::vector<PageRun>* runs,
                   std::vector<std::uint64_t>* sizes) {
   const unsigned helpers =
       dir.pages.size() < 2
           ? 0
           : take_spare_threads(static_cast<unsigned>(dir.pages.size() - 1));
   if (helpers == 0) {
-    return crop_in_turn(file, dir, file_size, output, settings, planner, to,
-                        runs, sizes);
+    return crop_in_turn(file, dir, file_size, output, settings, planner, boxes,
+                        to, runs, sizes);
   }
-  PagesAtOnce pages(file, dir, file_size, output, settings, planner, to,
+  PagesAtOnce pages(file, dir, file_size, output, settings, planner, boxes, to,
                     helpers + 1);
   {
     ThreadGroup workers;
@@ -347,7 +358,7 @@ bool starts_a_document(std::FILE* file) {
 
 FileRun run_document(const InputSource& input, std::FILE* file,
                      const std::string* output, const Settings& settings,
-                     PagePlanner* planner) {
+                     PagePlanner* planner, const FileBoxes* boxes) {
   const std::uint64_t file_size = size_of(file);
   std::vector<std::uint8_t> head(kDcxMaxDirectory);
   std::size_t got = 0;
@@ -379,10 +390,14 @@ FileRun run_document(const InputSource& input, std::FILE* file,
     (void)scan.pages(dir.pages.size());
     std::vector<std::uint64_t> none;
     Status scanned_all = crop_pages(file, dir, file_size, nullptr, settings,
-                                    &scan, nullptr, &found, &none);
+                                    &scan, nullptr, nullptr, &found, &none);
     if (!scanned_all.ok()) return refused(std::move(scanned_all));
     const bool two_groups = settings.uniform == Uniform::kOddEven;
-    unite_pages(scanned, two_groups, shared);
+    SharedBox groups[2] = {SharedBox(settings.outliers),
+                           SharedBox(settings.outliers)};
+    unite_pages(scanned, two_groups, groups);
+    shared[0] = groups[0].box();
+    shared[1] = groups[1].box();
     lone.emplace(scanned, shared, two_groups);
     planner = &*lone;
   }
@@ -397,8 +412,9 @@ FileRun run_document(const InputSource& input, std::FILE* file,
   run.document = true;
   run.pages.resize(dir.pages.size());
   std::vector<std::uint64_t> sizes;
-  Status cropped = crop_pages(file, dir, file_size, output, settings, planner,
-                              sink ? &*sink : nullptr, &run.pages, &sizes);
+  Status cropped =
+      crop_pages(file, dir, file_size, output, settings, planner, boxes,
+                 sink ? &*sink : nullptr, &run.pages, &sizes);
   if (!cropped.ok()) return refused(std::move(cropped));
   if (sink) {
     Status written = sink->finish(sizes);
@@ -409,6 +425,7 @@ FileRun run_document(const InputSource& input, std::FILE* file,
     // picture.
     for (std::size_t k = 0; k < run.pages.size(); ++k) {
       run.pages[k].content = !scanned.pages[k].found_empty;
+      run.pages[k].cut = lone->cut(k);
       run.pages[k].view = std::move(found[k].view);
     }
   }

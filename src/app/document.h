@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/boxes_file.h"
 #include "app/input_source.h"
 #include "app/options.h"
 #include "app/run_one.h"
@@ -21,11 +22,12 @@ bool starts_a_document(std::FILE* file);
 // a page refused refuses the file, its status naming the page. The pages
 // are cropped on the threads the run leaves spare, each into a file of its
 // own under $TMPDIR, copied into place once the pages before it are done;
-// on one thread they go straight to the output. Prints nothing; the
-// caller closes the file.
+// on one thread they go straight to the output. A page `boxes` gives a box
+// (--boxes) is cropped to it as --box crops. Prints nothing; the caller
+// closes the file.
 FileRun run_document(const InputSource& input, std::FILE* file,
                      const std::string* output, const Settings& settings,
-                     PagePlanner* planner);
+                     PagePlanner* planner, const FileBoxes* boxes = nullptr);
 
 }  // namespace edgecut
 

@@ -41,6 +41,8 @@ std::string box_record(Json j, const PageRun& run) {
   j["image_width"] = run.image_width;
   j["image_height"] = run.image_height;
   j["content"] = run.content;
+  // Only where it happened, so that every other line stays as it was.
+  if (run.cut) j["cut"] = true;
   return j.dump();
 }
 

@@ -11,6 +11,8 @@ namespace edgecut {
 // One line of --json, without its line end: for a file that was read
 //   {"file":NAME,"left":L,"top":T,"width":W,"height":H,
 //    "image_width":IW,"image_height":IH,"content":BOOL}
+// with "cut":true after it for a page whose content beyond the book's box
+// was cut (-u --outliers),
 // and for a refused one {"file":NAME,"status":S,"error":MESSAGE}, with
 // "page":N after the name when a page of a DCX file was refused. A name
 // that is not valid UTF-8 goes as "file_base64", its bytes in base64.

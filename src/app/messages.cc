@@ -1,6 +1,7 @@
 #include "app/messages.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "app/option_table.h"
 
@@ -158,6 +159,27 @@ std::string review_on_stdout_line() {
              "Options --review=- and the output - cannot both write to "
              "standard output.") +
          kTryHelp;
+}
+
+std::string boxes_line(const std::string& file, std::uint64_t line,
+                       const std::string& reason) {
+  return shown_name(file) + ":" + std::to_string(line) + ": " +
+         shown_name(reason);
+}
+
+std::string boxes_unreadable_line(const std::string& file, int error_number) {
+  return shown_name(file) + ": " + std::strerror(error_number);
+}
+
+std::string needs_option_line(const char* option, const char* needed) {
+  return std::string("Option ") + option + " needs " + needed + "." + kTryHelp;
+}
+
+void tell_cut(const std::string& input, std::uint32_t page, std::FILE* to) {
+  say("edgecut: " + shown_name(input) + ": " +
+          (page != 0 ? "page " + std::to_string(page) + ": " : std::string()) +
+          "its content reaches past the book's box, and was cut there",
+      to);
 }
 
 std::string no_input_files_line() {

@@ -56,8 +56,17 @@ std::string bad_value_line(const std::string& option, const std::string& value,
                            const char* allowed);
 std::string conflicting_options_line(const char* a, const char* b);
 std::string no_input_files_line();
+// An option that means something only beside another.
+std::string needs_option_line(const char* option, const char* needed);
 // --review=- with an image written to standard output too.
 std::string review_on_stdout_line();
+
+// --boxes=FILE: a line that gives no box, "FILE:LINE: REASON", or a FILE
+// that cannot be read, "FILE: REASON"; nothing is run, and the status is 255.
+constexpr int kBadBoxesStatus = 255;
+std::string boxes_line(const std::string& file, std::uint64_t line,
+                       const std::string& reason);
+std::string boxes_unreadable_line(const std::string& file, int error_number);
 
 // Target directory: two inputs with one base name; the status is 255.
 constexpr int kCollisionStatus = 255;
@@ -69,6 +78,10 @@ const char* input_collision_text();
 // opened; "NAME: " this text, status 255.
 constexpr int kNotDirectoryStatus = 255;
 const char* not_directory_text();
+
+// -v for a page whose content beyond the book's box was cut:
+// "edgecut: NAME: REASON", with "page N: " for a page of a DCX file.
+void tell_cut(const std::string& input, std::uint32_t page, std::FILE* to);
 
 // Writes a line of text and its line end, at once.
 void say(const std::string& line, std::FILE* to);

@@ -144,6 +144,12 @@ bool take_box(const char* value, Parsed* p) {
   return true;
 }
 
+bool take_boxes(const char* value, Parsed* p) {
+  if (*value == '\0') return false;
+  p->settings.boxes_file = value;
+  return true;
+}
+
 bool take_report(const char* /*value*/, Parsed* p) {
   p->settings.report = true;
   return true;
@@ -181,6 +187,14 @@ bool take_uniform(const char* value, Parsed* p) {
   } else {
     return false;
   }
+  return true;
+}
+
+bool take_outliers(const char* value, Parsed* p) {
+  unsigned long n = 0;
+  if (!parse_number(value, 65535, &n)) return false;
+  p->settings.outliers = static_cast<std::uint32_t>(n);
+  p->settings.outliers_given = true;
   return true;
 }
 
@@ -264,6 +278,10 @@ const OptionRow kOptionRows[] = {
      "WIDTHxHEIGHT+LEFT+TOP, four numbers of pixels", take_box,
      "find nothing: crop to this box, in pixels from\nthe top left, as "
      "--report prints it"},
+    {"boxes", '\0', OptionValue::kRequired, "FILE", "a file name, or -",
+     take_boxes,
+     "crop each file FILE names to its box there:\nJSON Lines as --json "
+     "writes them (- for\nstandard input)"},
     {"report", 'r', OptionValue::kNone, "", "", take_report,
      "write nothing; print WIDTHxHEIGHT+LEFT+TOP NAME\nfor every file named"},
     {"in-place", 'i', OptionValue::kNone, "", "", take_in_place,
@@ -274,6 +292,10 @@ const OptionRow kOptionRows[] = {
      take_uniform,
      "one box for all pages, the union of theirs;\nHOW: all (the default) or "
      "odd-even (one for\nthe odd pages, one for the even)"},
+    {"outliers", '\0', OptionValue::kRequired, "N", "a number from 0 to 65535",
+     take_outliers,
+     "with -u: on each side, leave the N pages that\nreach farthest out of "
+     "the union; their content\nbeyond it is cut"},
     {"json", '\0', OptionValue::kNone, "", "", take_json,
      "--report as JSON Lines, one object a file"},
     {"suffix", '\0', OptionValue::kRequired, "TEXT", "text that is not empty",

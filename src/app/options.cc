@@ -125,6 +125,16 @@ Parsed parse_options(int argc, char* const* argv) {
     // Both say what the box is.
     parsed.request = Request::kBadOption;
     parsed.error = conflicting_options_line("--uniform", "--box");
+  } else if (!s.boxes_file.empty() &&
+             (s.rules.box_given || s.uniform != Uniform::kOff)) {
+    // These give the box themselves.
+    parsed.request = Request::kBadOption;
+    parsed.error = conflicting_options_line(
+        s.rules.box_given ? "--box" : "--uniform", "--boxes");
+  } else if (s.outliers_given && s.uniform == Uniform::kOff) {
+    // Only a book's box has pages to leave out.
+    parsed.request = Request::kBadOption;
+    parsed.error = needs_option_line("--outliers", "--uniform (-u)");
   } else if ((s.report || s.in_place || !s.suffix.empty()) &&
              s.operands.empty()) {
     // Every operand of these forms is an input: none is a mistake, not a

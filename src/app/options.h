@@ -1,12 +1,15 @@
 #ifndef EDGECUT_APP_OPTIONS_H_
 #define EDGECUT_APP_OPTIONS_H_
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "crop/crop_rules.h"
 
 namespace edgecut {
+
+class BoxTable;
 
 // --uniform: one box for every page, or one for the odd and one for the
 // even pages.
@@ -23,9 +26,15 @@ struct Settings {
   unsigned jobs = 0;        // 0: one per processor online
   bool json = false;        // --report as JSON Lines
   Uniform uniform = Uniform::kOff;
+  // -u: the pages each side of the book's box leaves out (--outliers).
+  std::uint32_t outliers = 0;
+  bool outliers_given = false;
   std::string suffix;    // not empty: each crop beside its input, so named
   std::string review;    // the review page's name; empty: none
   bool verbose = false;  // say why each refused file was refused
+  // --boxes: the file of boxes, and once the run has read it, its boxes.
+  std::string boxes_file;
+  const BoxTable* boxes = nullptr;
   std::vector<std::string> operands;
 };
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/batch.h"
+#include "app/boxes_file.h"
 #include "app/code_path.h"
 #include "app/messages.h"
 #include "app/operands.h"
@@ -87,8 +88,8 @@ int run_all(int argc, char** argv) {
   if (!take_code_path_from_environment()) return kBadCodePathStatus;
   install_signal_handlers();
   share_one_heap_under_a_memory_limit();
-  const Parsed parsed = parse_options(argc, argv);
-  const Settings& settings = parsed.settings;
+  Parsed parsed = parse_options(argc, argv);
+  Settings& settings = parsed.settings;
   switch (parsed.request) {
     case Request::kHelp:
       say(help_text(), stdout);
@@ -117,6 +118,17 @@ int run_all(int argc, char** argv) {
     case JobList::Form::kBatch:
     case JobList::Form::kSingle:
       break;
+  }
+  // Read whole before any file is, so that a fault in it leaves every file
+  // as it was.
+  BoxTable boxes;
+  if (!settings.boxes_file.empty()) {
+    std::string error;
+    if (!read_boxes_file(settings.boxes_file, &boxes, &error)) {
+      say(error, stderr);
+      return kBadBoxesStatus;
+    }
+    settings.boxes = &boxes;
   }
   return run_jobs(list, settings);
 }

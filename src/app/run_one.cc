@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "app/base64.h"
+#include "app/boxes_file.h"
 #include "app/crop_steps.h"
 #include "app/document.h"
 #include "app/input_source.h"
@@ -166,14 +167,20 @@ FileRun run_file(const std::string& input_name, const std::string* output,
     }
     return run;
   };
+  // --boxes: this input's lines, if any.
+  const FileBoxes* boxes =
+      settings.boxes != nullptr ? settings.boxes->find(input_name) : nullptr;
   if (starts_a_document(file.get())) {
-    FileRun run = run_document(input, file.get(), output, settings, planner);
+    FileRun run =
+        run_document(input, file.get(), output, settings, planner, boxes);
     return run.status.ok() ? closed(std::move(run)) : run;
   }
 
   ByteReader in(file.get());
   FileSteps steps(input, output, settings, planner);
-  PageCrop page = crop_page(in, settings.rules, steps);
+  PageCrop page = crop_page(
+      in, rules_with_box(settings.rules, boxes ? boxes->box_of(0) : nullptr),
+      steps);
   FileRun run;
   run.status = told(std::move(page.status), page, in, output, settings.verbose);
   run.image_width = page.image_width;

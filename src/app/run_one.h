@@ -38,7 +38,8 @@ struct PageRun {
   std::uint32_t image_width = 0;
   std::uint32_t image_height = 0;
   bool content = false;
-  PageView view;  // for a review
+  bool cut = false;  // content beyond the book's box was cut (-u --outliers)
+  PageView view;     // for a review
 };
 
 struct FileRun : PageRun {

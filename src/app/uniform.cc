@@ -103,14 +103,15 @@ CropPlan WritePlanner::plan(std::size_t index, ByteReader& in,
     return CropPlan();  // the caller finds the stream failed
   }
   const std::size_t number = scanned.first + index;
-  return uniform_plan(input_header, rules, shared[two_groups ? number % 2 : 0],
-                      found);
+  CropPlan plan = uniform_plan(input_header, rules,
+                               shared[two_groups ? number % 2 : 0], found);
+  cut_pages[index] = cuts_content(input_header, page.box, plan) ? 1 : 0;
+  return plan;
 }
 
-void unite_pages(const Scanned& file, bool two_groups, PixelBox shared[2]) {
+void unite_pages(const Scanned& file, bool two_groups, SharedBox groups[2]) {
   for (std::size_t k = 0; k < file.pages.size(); ++k) {
-    PixelBox& u = shared[two_groups ? (file.first + k) % 2 : 0];
-    u = united(u, file.pages[k].box);
+    groups[two_groups ? (file.first + k) % 2 : 0].add(file.pages[k].box);
   }
 }
 
@@ -159,13 +160,15 @@ int run_uniform(const std::vector<Job>& jobs, const Settings& settings,
   // The pages of the run are every file's, in order: a DCX file's in its
   // directory's order.
   const bool two_groups = settings.uniform == Uniform::kOddEven;
-  PixelBox shared[2];
+  SharedBox groups[2] = {SharedBox(settings.outliers),
+                         SharedBox(settings.outliers)};
   std::size_t number = 0;
   for (Scanned& file : files) {
     file.first = number;
     number += file.pages.size();
-    if (file.refused == StatusCode::kOk) unite_pages(file, two_groups, shared);
+    if (file.refused == StatusCode::kOk) unite_pages(file, two_groups, groups);
   }
+  const PixelBox shared[2] = {groups[0].box(), groups[1].box()};
 
   const int status = run_batch(
       jobs, settings,
@@ -186,10 +189,12 @@ int run_uniform(const std::vector<Job>& jobs, const Settings& settings,
                     settings, &planner);
         if (!run.document) {
           run.content = !file.pages[0].found_empty;
+          run.cut = run.status.ok() && planner.cut(0);
           if (pictures) run.view = pictures->take(i, 0);
         }
         for (std::size_t k = 0; k < run.pages.size(); ++k) {
           run.pages[k].content = !file.pages[k].found_empty;
+          run.pages[k].cut = planner.cut(k);
           if (pictures) run.pages[k].view = pictures->take(i, k);
         }
         return run;

@@ -13,6 +13,7 @@
 #include "app/run_one.h"
 #include "crop/crop_rules.h"
 #include "crop/status.h"
+#include "crop/uniform_box.h"
 
 namespace edgecut {
 
@@ -69,25 +70,32 @@ class ScanPlanner : public PagePlanner {
 
 // The second phase: each page cropped to its group's shared box, boxes[0]
 // for every page or for the odd ones (the first, third...), boxes[1] for
-// the even ones.
+// the even ones; it notes each page whose content the box cuts.
 class WritePlanner : public PagePlanner {
  public:
   WritePlanner(const Scanned& s, const PixelBox* boxes, bool odd_even)
-      : scanned(s), shared(boxes), two_groups(odd_even) {}
+      : scanned(s),
+        shared(boxes),
+        two_groups(odd_even),
+        cut_pages(s.pages.size(), 0) {}
   Status check(const struct stat& identity, bool copied) override;
   Status pages(std::size_t count) override;
   CropPlan plan(std::size_t index, ByteReader& in,
                 const PcxHeader& input_header, const CropRules& rules,
                 Thumbnail* thumbnail) override;
+  // Whether page `index` had content beyond its box: once it is written.
+  bool cut(std::size_t index) const { return cut_pages[index] != 0; }
 
  private:
   const Scanned& scanned;
   const PixelBox* shared;
   bool two_groups;
+  // A byte a page: pages of a DCX file are planned on threads of their own.
+  std::vector<std::uint8_t> cut_pages;
 };
 
-// Unites the found boxes of a file's pages into its groups' shared boxes.
-void unite_pages(const Scanned& file, bool two_groups, PixelBox shared[2]);
+// Adds the found boxes of a file's pages to their groups' shared boxes.
+void unite_pages(const Scanned& file, bool two_groups, SharedBox groups[2]);
 
 // --uniform over several files, in two phases: the first pass of every page
 // (settings.jobs at once), then one shared box per group (every page, or

@@ -26,15 +26,76 @@ PixelBox page_box(const PcxHeader& input_header, const CropPlan& found) {
   return b;
 }
 
-PixelBox united(const PixelBox& a, const PixelBox& b) {
-  if (a.empty()) return b;
-  if (b.empty()) return a;
+namespace {
+
+// Whether a reaches farther out than b on a side that reaches toward 0
+// (low) or away from it.
+struct Farther {
+  bool low;
+  bool operator()(std::uint32_t a, std::uint32_t b) const {
+    return low ? a < b : a > b;
+  }
+};
+
+}  // namespace
+
+void SharedBox::put(std::vector<std::uint32_t>* side, std::uint32_t value,
+                    std::size_t keep, bool low) {
+  // A heap whose top is the kept value that reaches least far: a page costs
+  // a look at it, and log N steps when the page replaces it.
+  const Farther farther{low};
+  if (side->size() < keep) {
+    side->push_back(value);
+    std::push_heap(side->begin(), side->end(), farther);
+    return;
+  }
+  if (!farther(value, side->front())) return;
+  std::pop_heap(side->begin(), side->end(), farther);
+  side->back() = value;
+  std::push_heap(side->begin(), side->end(), farther);
+}
+
+std::uint32_t SharedBox::farthest(const std::vector<std::uint32_t>& side,
+                                  bool low) {
+  return *std::min_element(side.begin(), side.end(), Farther{low});
+}
+
+void SharedBox::add(const PixelBox& b) {
+  if (b.empty()) return;
+  put(&left, b.first_x, keep, true);
+  put(&top, b.first_row, keep, true);
+  put(&right, b.last_x, keep, false);
+  put(&bottom, b.last_row, keep, false);
+}
+
+PixelBox SharedBox::box() const {
   PixelBox u;
-  u.first_x = std::min(a.first_x, b.first_x);
-  u.last_x = std::max(a.last_x, b.last_x);
-  u.first_row = std::min(a.first_row, b.first_row);
-  u.last_row = std::max(a.last_row, b.last_row);
+  if (left.empty()) return u;
+  // Each side's heap top; with fewer boxes than outliers + 1, the one that
+  // reaches least far.
+  u.first_x = left.front();
+  u.last_x = right.front();
+  u.first_row = static_cast<std::uint16_t>(top.front());
+  u.last_row = static_cast<std::uint16_t>(bottom.front());
+  if (u.first_x > u.last_x) {
+    u.first_x = farthest(left, true);
+    u.last_x = farthest(right, false);
+  }
+  if (u.first_row > u.last_row) {
+    u.first_row = static_cast<std::uint16_t>(farthest(top, true));
+    u.last_row = static_cast<std::uint16_t>(farthest(bottom, false));
+  }
   return u;
+}
+
+bool cuts_content(const PcxHeader& input_header, const PixelBox& found,
+                  const CropPlan& plan) {
+  if (found.empty() || plan.empty) return false;
+  const std::uint32_t ymin = input_header.Ymin();
+  const PixelBox& k = plan.box;
+  return found.first_x < k.first_x || found.last_x > k.last_x ||
+         found.first_row + ymin < k.first_row ||
+         found.last_row + ymin > k.last_row;
 }
 
 CropPlan uniform_plan(const PcxHeader& input_header, const CropRules& rules,

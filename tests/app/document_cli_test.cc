@@ -10,48 +10,13 @@
 #include <vector>
 
 #include "app/cli_fixture.h"
+#include "app/dcx_fixture.h"
 #include "pcx/dcx.h"
 
 namespace edgecut {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A DCX file of these pages: `order` puts them on disk (page order when
-// empty), `gap` bytes of 0x55 before each, and the directory has room for
-// `room` entries when larger than it needs.
-Bytes make_dcx(const std::vector<Bytes>& pages,
-               std::vector<std::size_t> order = {}, std::size_t gap = 0,
-               std::size_t room = 0) {
-  if (order.empty()) {
-    order.resize(pages.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-  }
-  const std::size_t entries = std::max(room, pages.size() + 1);
-  Bytes file(4 + 4 * entries, 0);
-  store_u32le(file.data(), kDcxMagic);
-  for (const std::size_t i : order) {
-    file.insert(file.end(), gap, 0x55);
-    store_u32le(file.data() + 4 + 4 * i,
-                static_cast<std::uint32_t>(file.size()));
-    file.insert(file.end(), pages[i].begin(), pages[i].end());
-  }
-  return file;
-}
-
-// The pages of a DCX file as its directory places them: each from its
-// offset to the next page on disk or the file's end. Empty when it is none.
-std::vector<Bytes> pages_of(const Bytes& file) {
-  if (!is_dcx(file.data(), file.size())) return {};
-  const DcxDirectory dir =
-      read_dcx_directory(file.data(), file.size(), file.size());
-  std::vector<Bytes> pages;
-  for (const DcxPage& p : dir.pages) {
-    pages.emplace_back(file.begin() + static_cast<std::ptrdiff_t>(p.offset),
-                       file.begin() + static_cast<std::ptrdiff_t>(p.end));
-  }
-  return pages;
-}
 
 // Whether a written DCX file has the pages one after another behind a
 // directory of as many entries as pages, as the tool writes them.
@@ -189,6 +154,33 @@ TEST_F(Document, ReportsTellEachPage) {
             r.out.find("\n{\"file\":\"doc.dcx\",\"page\":2,\"left\":"))
       << r.out;
   EXPECT_EQ(2, std::count(r.out.begin(), r.out.end(), '\n'));
+}
+
+// --boxes: a line with "page" gives that page its box, a line without one
+// every other page of the file; each page is then what --box makes of it
+// alone, on one thread or on several.
+TEST_F(Document, BoxesGiveAPageItsBoxOrTheFilesBox) {
+  const std::vector<Bytes> pages = book();
+  write_bytes(dir / "doc.dcx", make_dcx(pages));
+  std::ofstream(dir / "boxes.jsonl")
+      << "{\"file\":\"doc.dcx\",\"page\":2,\"left\":9,\"top\":20,"
+         "\"width\":100,\"height\":50}\n"
+         "{\"file\":\"doc.dcx\",\"left\":1,\"top\":0,\"width\":3,"
+         "\"height\":2}\n";
+  for (const std::string jobs : {"-j 1", "-j 4"}) {
+    SCOPED_TRACE(jobs);
+    for (const std::string p : {"", "-p "}) {
+      SCOPED_TRACE(p);
+      std::vector<Bytes> want;
+      for (std::size_t k = 0; k < pages.size(); ++k) {
+        want.push_back(crop_of(
+            pages[k], p + (k == 1 ? "--box=100x50+9+20" : "--box=3x2+1+0")));
+      }
+      ASSERT_EQ(0,
+                run(p + jobs + " --boxes=boxes.jsonl doc.dcx out.dcx").status);
+      EXPECT_EQ(want, pages_of(read_bytes(dir / "out.dcx")));
+    }
+  }
 }
 
 // A page of 8 bits in 1 plane, with its palette, for -p alone.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <vector>
 
 #include "pcx/byte_stream.h"
@@ -54,13 +56,114 @@ TEST(PageBox, CountsFromThePagesTopLeftPixel) {
   EXPECT_TRUE(page_box(h, found_plan(h, blank, pixels)).empty());
 }
 
-TEST(United, TakesTheSmallestBoxHoldingBoth) {
-  const PixelBox a = pixel_box(10, 20, 5, 6);
-  const PixelBox b = pixel_box(15, 40, 1, 3);
-  EXPECT_EQ((pixel_box(10, 40, 1, 6)), united(a, b));
-  EXPECT_EQ(a, united(a, PixelBox()));
-  EXPECT_EQ(b, united(PixelBox(), b));
-  EXPECT_TRUE(united(PixelBox(), PixelBox()).empty());
+TEST(SharedBox, LeavesOutTheFarthestOnEachSide) {
+  // A body of text at x 10..20, rows 5..9, on most pages; a cover wider
+  // everywhere, a stamp in the left margin, a page askew down and right.
+  const PixelBox text = pixel_box(10, 20, 5, 9);
+  const PixelBox cover = pixel_box(0, 30, 0, 14);
+  const PixelBox stamp = pixel_box(2, 18, 6, 9);
+  const PixelBox askew = pixel_box(12, 24, 7, 12);
+  struct Case {
+    const char* name;
+    std::vector<PixelBox> boxes;
+    std::size_t outliers;
+    PixelBox want;
+  };
+  const Case kCases[] = {
+      {"none left out: the union", {text, cover, stamp, askew}, 0, cover},
+      {"the farthest on each side",
+       {text, cover, stamp, askew, text},
+       1,
+       pixel_box(2, 24, 5, 12)},
+      {"the two farthest", {text, cover, stamp, askew, text}, 2, text},
+      {"in any order", {askew, text, stamp, text, cover}, 2, text},
+      {"ties: one of two equal is left out, the other stays",
+       {cover, cover, text},
+       1,
+       cover},
+      {"boxes without content take no part",
+       {PixelBox(), text, PixelBox(), askew},
+       0,
+       pixel_box(10, 24, 5, 12)},
+      {"fewer boxes than outliers: the one that reaches least far",
+       {text, cover},
+       5,
+       text},
+      {"a single box stays", {askew}, 1, askew},
+      {"content that does not overlap keeps the union across",
+       {pixel_box(0, 4, 0, 3), pixel_box(20, 30, 2, 9)},
+       1,
+       pixel_box(0, 30, 2, 3)},
+      {"no box", {}, 3, PixelBox()},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    SharedBox shared(c.outliers);
+    for (const PixelBox& b : c.boxes) shared.add(b);
+    EXPECT_EQ(c.want, shared.box());
+  }
+}
+
+// Against every value of each side sorted: the (N+1)-th farthest, for many
+// books in many orders.
+TEST(SharedBox, KeepsWhatASortOfEveryBoxGives) {
+  std::minstd_rand random(29);
+  const auto below = [&random](std::uint32_t n) {
+    return static_cast<std::uint32_t>(random() % n);
+  };
+  for (int book = 0; book < 200; ++book) {
+    const std::size_t pages = 1 + below(40);
+    const std::size_t outliers = below(6);
+    std::vector<std::uint32_t> left, top, right, bottom;
+    SharedBox shared(outliers);
+    for (std::size_t i = 0; i < pages; ++i) {
+      // Overlapping boxes: each holds x 100..110 and rows 50..60.
+      const PixelBox b = pixel_box(below(101), 110 + below(100),
+                                   static_cast<std::uint16_t>(below(51)),
+                                   static_cast<std::uint16_t>(60 + below(50)));
+      shared.add(b);
+      left.push_back(b.first_x);
+      top.push_back(b.first_row);
+      right.push_back(b.last_x);
+      bottom.push_back(b.last_row);
+    }
+    const std::size_t k = std::min(outliers, pages - 1);
+    std::sort(left.begin(), left.end());
+    std::sort(top.begin(), top.end());
+    std::sort(right.rbegin(), right.rend());
+    std::sort(bottom.rbegin(), bottom.rend());
+    EXPECT_EQ((pixel_box(left[k], right[k], static_cast<std::uint16_t>(top[k]),
+                         static_cast<std::uint16_t>(bottom[k]))),
+              shared.box())
+        << pages << " pages, " << outliers << " left out";
+  }
+}
+
+TEST(CutsContent, WhenThePagesBoxReachesPastTheOneWritten) {
+  // Rows of a page from Ymin 50: the plan's box counts from the header's.
+  const PcxHeader h = make_header(4, 50, 69);
+  CropPlan plan;
+  plan.empty = false;
+  plan.box = pixel_box(8, 23, 55, 64);
+  struct Case {
+    const char* name;
+    PixelBox found;
+    bool cut;
+  };
+  const Case kCases[] = {
+      {"inside", pixel_box(8, 23, 5, 14), false},
+      {"left", pixel_box(7, 23, 5, 14), true},
+      {"right", pixel_box(8, 24, 5, 14), true},
+      {"top", pixel_box(8, 23, 4, 14), true},
+      {"bottom", pixel_box(8, 23, 5, 15), true},
+      {"no content", PixelBox(), false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.cut, cuts_content(h, c.found, plan));
+  }
+  // A page the shared box misses is written whole.
+  EXPECT_FALSE(cuts_content(h, pixel_box(0, 31, 0, 19), CropPlan()));
 }
 
 TEST(UniformPlan, ClipsTheSharedBoxToEachPageThenWidens) {
