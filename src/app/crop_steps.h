@@ -39,8 +39,8 @@ Status told(Status s, const PageCrop& page, ByteReader& in,
             const std::string* output, bool verbose);
 
 // The page as a review shows it, once the first pass has drawn it on
-// `picture` (null: no review); window is the page's width in pixels.
-PageView page_view(const Thumbnail* picture, std::uint32_t window);
+// `picture` (null: no review), with the box and what else the crop found.
+PageView page_view(const Thumbnail* picture, const PageCrop& crop);
 
 }  // namespace edgecut
 

@@ -96,8 +96,8 @@ class FileSteps : public PageSteps {
   }
 
   // The page as a review shows it, once the first pass has drawn it.
-  PageView view(std::uint32_t window) const {
-    return page_view(picture.get(), window);
+  PageView view(const PageCrop& crop) const {
+    return page_view(picture.get(), crop);
   }
 
  private:
@@ -181,7 +181,7 @@ FileRun run_file(const std::string& input_name, const std::string* output,
   run.geometry = page.box;
   run.content = page.content;
   if (!run.status.ok()) return run;
-  run.view = steps.view(pixel_window(page.header));
+  run.view = steps.view(page);
   if (output != nullptr) {
     run.status = steps.commit();
     if (!run.status.ok()) return run;
@@ -250,10 +250,11 @@ Status told(Status s, const PageCrop& page, ByteReader& in,
   }
 }
 
-PageView page_view(const Thumbnail* picture, std::uint32_t window) {
+PageView page_view(const Thumbnail* picture, const PageCrop& crop) {
   PageView v;
   if (picture == nullptr) return v;
-  v.width = window;
+  v.width = pixel_window(crop.header);
+  v.black = crop.black_background;
   v.height = picture->page_height();
   v.counted_width = picture->page_width();
   v.thumb_width = picture->width();

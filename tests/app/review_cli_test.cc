@@ -241,3 +241,57 @@ TEST_F(Review, AnEmptyNameIsABadValue) {
 
 }  // namespace
 }  // namespace edgecut
+
+namespace edgecut {
+namespace {
+
+// The counts say what happened: crops written, or boxes found where nothing
+// is written; a box of the whole page leaves it unchanged.
+TEST_F(Review, TheCountsSayWhatHappened) {
+  std::vector<Bytes> rows = white_rows(6, 5);
+  rows[0][0] = 0x7F;  // the corners' pixels: the box is the whole page
+  rows[4][5] = 0xFE;
+  write_bytes(dir / "full.pcx",
+              make_file(make_header(6, 0, 4), encode_rows(rows)));
+  struct Case {
+    const char* args;
+    std::vector<std::pair<std::string, int>> counts;  // -1: not shown
+  };
+  const Case kCases[] = {
+      {"a.pcx b.pcx full.pcx blank.pcx bad.pcx out",
+       {{"pages", 5},
+        {"cropped", 2},
+        {"found", -1},
+        {"unchanged", 2},
+        {"refused", 1}}},
+      {"-r a.pcx b.pcx full.pcx blank.pcx bad.pcx",
+       {{"pages", 5},
+        {"cropped", -1},
+        {"found", 2},
+        {"unchanged", 2},
+        {"refused", 1}}},
+      {"--json full.pcx a.pcx",
+       {{"pages", 2}, {"cropped", -1}, {"found", 1}, {"unchanged", 1}}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.args);
+    run(std::string(c.args) + " --review=r.html");
+    const Bytes bytes = read_bytes(dir / "r.html");
+    const std::string page(bytes.begin(), bytes.end());
+    for (const auto& [id, n] : c.counts) {
+      const std::string cell = "id=\"count-" + id + "\">";
+      const std::size_t at = page.find(cell);
+      if (n < 0) {
+        EXPECT_EQ(std::string::npos, at) << id;
+        continue;
+      }
+      ASSERT_NE(std::string::npos, at) << id;
+      EXPECT_EQ(std::to_string(n) + "<",
+                page.substr(at + cell.size(), std::to_string(n).size() + 1))
+          << id;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace edgecut

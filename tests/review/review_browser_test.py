@@ -67,6 +67,7 @@ class Strict(html.parser.HTMLParser):
         super().__init__(convert_charrefs=True)
         self.stack, self.counts, self.cards, self.check = [], {}, [], []
         self.text_for = None
+        self.in_check = False
         self.images = []
 
     def handle_starttag(self, tag, attrs):
@@ -87,8 +88,9 @@ class Strict(html.parser.HTMLParser):
             self.text_for = ("card", "name")
         elif tag == "p" and self.cards:
             self.text_for = ("card", cls)
-        elif tag == "a" and "check" in self.stack[-3:-1] or (
-                tag == "a" and self.stack[-2:-1] == ["li"]):
+        elif tag == "nav" and a.get("id") == "check":
+            self.in_check = True
+        elif tag == "a" and self.in_check:
             self.check.append([a["href"], ""])
             self.text_for = ("check", None)
 
@@ -103,6 +105,8 @@ class Strict(html.parser.HTMLParser):
             f"</{tag}> closes <{self.stack[-1] if self.stack else None}>"
         self.stack.pop()
         self.text_for = None
+        if tag == "nav":
+            self.in_check = False
 
     def handle_data(self, data):
         if self.text_for is None:
