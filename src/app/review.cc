@@ -31,15 +31,19 @@ constexpr char kStyle[] =
     ".flag{color:#d00000;font-weight:bold;margin-top:4px!important}\n"
     ".why{margin:2px 0 0;padding-left:16px;font-size:12px;color:#700000}\n"
     ".cards{display:flex;flex-wrap:wrap;gap:12px;align-items:flex-start}\n"
-    ".card{background:#fff;border:1px solid #bbb;padding:8px;width:202px;"
+    ".card{background:#fff;border:1px solid #bbb;padding:8px;width:208px;"
     "overflow-wrap:anywhere}\n"
     ".card h2{font-size:13px;margin:6px 0 2px}\n"
     ".card p{margin:0;font-size:12px}\n"
+    // The picture is transparent but for content, and lies above the box:
+    // the outline, outside the box, and the dimming of what is cut show
+    // through the background and never hide a content pixel. The padding
+    // leaves room for the outline of a box that keeps the whole page.
     ".thumb{position:relative;overflow:hidden;border:1px solid #0000ff;"
-    "background:#fff}\n"
-    ".thumb img{display:block}\n"
-    ".box{position:absolute;box-sizing:border-box;border:2px solid #ff00ff;"
-    "box-shadow:0 0 0 400px rgba(0,0,0,.45)}\n"
+    "padding:3px;background:#fff}\n"
+    ".thumb img{display:block;position:relative;z-index:1}\n"
+    ".box{position:absolute;outline:2px solid #ff00ff;"
+    "box-shadow:0 0 0 2000px rgba(0,0,0,.3)}\n"
     ".none{color:#666}\n"
     ".message{color:#a00000}\n";
 
@@ -48,6 +52,8 @@ constexpr std::size_t kSpoolBuffer = 1 << 20;
 const std::string kCardEnd = "</section>\n";
 
 std::string px(std::uint64_t n) { return std::to_string(n) + "px"; }
+
+constexpr std::uint64_t kPad = 3;  // the thumbnail's padding, in pixels
 
 // The box in thumbnail pixels: every thumbnail pixel it touches.
 struct Span {
@@ -209,21 +215,22 @@ std::string review_card(std::size_t number, const std::string& input,
   std::string card = "<section class=\"card\" id=\"" + card_id(number) + "\">";
   if (run.status.ok() && !view.png_base64.empty()) {
     card += "<div class=\"thumb\" style=\"width:" + px(view.thumb_width) +
-            ";height:" + px(view.thumb_height) + "\"><img alt=\"\" width=\"" +
-            std::to_string(view.thumb_width) + "\" height=\"" +
-            std::to_string(view.thumb_height) +
-            "\" src=\"data:image/png;base64," + view.png_base64 + "\">";
+            ";height:" + px(view.thumb_height) + "\">";
+    const std::string image =
+        "<img alt=\"\" width=\"" + std::to_string(view.thumb_width) +
+        "\" height=\"" + std::to_string(view.thumb_height) +
+        "\" src=\"data:image/png;base64," + view.png_base64 + "\">";
     if (has_content(run)) {
       const Geometry& g = run.geometry;
       const Span x =
           scaled_span(g.left, g.width, view.counted_width, view.thumb_width);
       const Span y =
           scaled_span(g.top, g.height, view.height, view.thumb_height);
-      card += "<div class=\"box\" style=\"left:" + px(x.start) +
-              ";top:" + px(y.start) + ";width:" + px(x.size) +
+      card += "<div class=\"box\" style=\"left:" + px(x.start + kPad) +
+              ";top:" + px(y.start + kPad) + ";width:" + px(x.size) +
               ";height:" + px(y.size) + "\"></div>";
     }
-    card += "</div>";
+    card += image + "</div>";
   }
   card += "<h2 class=\"name\">" + html_text(input) + "</h2>";
   if (!run.status.ok()) {

@@ -260,10 +260,35 @@ PageView page_view(const Thumbnail* picture, const PageCrop& crop) {
   v.thumb_width = picture->width();
   v.thumb_height = picture->height();
   if (picture->complete()) {
-    v.png_base64 =
-        base64(encode_grey_png(picture->grey(), v.thumb_width, v.thumb_height));
+    const Geometry& box = crop.content ? crop.box : Geometry();
+    v.dropped_near =
+        picture->dropped_near(box.left, box.top, box.width, box.height, 2);
+    v.png_base64 = base64(encode_page_png(page_cells(*picture, box),
+                                          v.thumb_width, v.thumb_height));
   }
   return v;
+}
+
+std::vector<std::uint8_t> page_cells(const Thumbnail& picture,
+                                     const Geometry& box) {
+  std::vector<std::uint8_t> cells = picture.grey();
+  const std::uint32_t w = picture.width();
+  const std::uint32_t h = picture.height();
+  const std::uint64_t right = std::uint64_t{box.left} + box.width;
+  const std::uint64_t bottom = std::uint64_t{box.top} + box.height;
+  for (std::uint32_t r = 0; r < h; ++r) {
+    // A cell row wholly above or below the box is left out whole.
+    const bool rows_out = box.width == 0 || picture.cell_y(r + 1u) <= box.top ||
+                          picture.cell_y(r) >= bottom;
+    std::uint8_t* const row = cells.data() + std::size_t{r} * w;
+    for (std::uint32_t c = 0; c < w; ++c) {
+      if (row[c] == kBackgroundCell) continue;
+      const bool out = rows_out || picture.cell_x(c + 1u) <= box.left ||
+                       picture.cell_x(c) >= right;
+      if (out || picture.dropped(c, r)) row[c] = dropped_cell(row[c]);
+    }
+  }
+  return cells;
 }
 
 FileRun run_one(const std::string& input, const std::string* output,

@@ -183,4 +183,54 @@ void Thumbnail::put_levels() {
   }
 }
 
+void Thumbnail::mark_dropped(std::uint32_t first_x, std::uint32_t last_x,
+                             std::uint32_t first_row, std::uint32_t last_row) {
+  if (columns == 0 || first_x > last_x || first_row > last_row ||
+      first_x >= page_columns || first_row >= page_rows) {
+    return;
+  }
+  last_x = std::min(last_x, page_columns - 1u);
+  last_row = std::min(last_row, page_rows - 1u);
+  if (drops.empty()) drops.resize(std::size_t{columns} * rows);
+  const auto cell = [](std::uint32_t x, std::uint32_t cells,
+                       std::uint32_t side) {
+    return static_cast<std::uint32_t>(std::uint64_t{x} * cells / side);
+  };
+  const std::uint32_t c0 = cell(first_x, columns, page_columns);
+  const std::uint32_t c1 = cell(last_x, columns, page_columns);
+  const std::uint32_t r0 = cell(first_row, rows, page_rows);
+  const std::uint32_t r1 = cell(last_row, rows, page_rows);
+  for (std::uint32_t r = r0; r <= r1; ++r) {
+    for (std::uint32_t c = c0; c <= c1; ++c) {
+      Extent& e = drops[std::size_t{r} * columns + c];
+      e.first_x = std::min(e.first_x, std::max(first_x, column_start[c]));
+      e.last_x =
+          std::max(e.last_x, std::min(last_x, column_start[c + 1u] - 1u));
+      e.first_row = std::min(e.first_row, std::max(first_row, row_start[r]));
+      e.last_row =
+          std::max(e.last_row, std::min(last_row, row_start[r + 1u] - 1u));
+    }
+  }
+}
+
+bool Thumbnail::dropped_near(std::uint32_t left, std::uint32_t top,
+                             std::uint32_t width, std::uint32_t height,
+                             std::uint32_t reach) const {
+  if (drops.empty() || width == 0 || height == 0) return false;
+  const std::uint64_t x0 = left;
+  const std::uint64_t x1 = std::uint64_t{left} + width - 1u;
+  const std::uint64_t y0 = top;
+  const std::uint64_t y1 = std::uint64_t{top} + height - 1u;
+  for (const Extent& e : drops) {
+    if (!e.any()) continue;
+    const bool inside = e.first_x >= x0 && e.last_x <= x1 &&
+                        e.first_row >= y0 && e.last_row <= y1;
+    const bool within_reach =
+        e.last_x + std::uint64_t{reach} >= x0 && e.first_x <= x1 + reach &&
+        e.last_row + std::uint64_t{reach} >= y0 && e.first_row <= y1 + reach;
+    if (within_reach && !inside) return true;
+  }
+  return false;
+}
+
 }  // namespace edgecut

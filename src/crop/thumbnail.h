@@ -42,6 +42,26 @@ class Thumbnail final {
   // else from 191 for a single content pixel down to 0 for a full cell.
   const std::vector<std::uint8_t>& grey() const { return pixels; }
 
+  // A group of content pixels that the crop leaves out, within page pixels
+  // first_x..last_x of rows first_row..last_row (from the page's first
+  // row). Each cell keeps only the box of the dropped pixels in it, so
+  // memory stays the picture's size however many groups drop.
+  void mark_dropped(std::uint32_t first_x, std::uint32_t last_x,
+                    std::uint32_t first_row, std::uint32_t last_row);
+  // Whether cell (column, row) holds a dropped group.
+  bool dropped(std::uint32_t column, std::uint32_t row) const {
+    return !drops.empty() && drops[std::size_t{row} * columns + column].any();
+  }
+  // Whether a dropped group lies within `reach` pixels outside the box
+  // (page pixels left..left+width-1 of rows top..top+height-1) or across
+  // its edge.
+  bool dropped_near(std::uint32_t left, std::uint32_t top, std::uint32_t width,
+                    std::uint32_t height, std::uint32_t reach) const;
+  // The first page pixel of cell c across, and of cell row r; c == width()
+  // and r == height() give one past the page's last.
+  std::uint32_t cell_x(std::uint32_t c) const { return column_start[c]; }
+  std::uint32_t cell_y(std::uint32_t r) const { return row_start[r]; }
+
   // The level of a cell of `area` page pixels of which `content` are
   // content.
   static std::uint8_t level(std::uint64_t content, std::uint64_t area);
@@ -85,6 +105,15 @@ class Thumbnail final {
   // Content pixels in each cell of this cell row, and two past the last for
   // the lanes past the width and their split bits, which they never have.
   std::vector<std::uint32_t> counts;
+  // The box of each cell's dropped pixels, made at the first drop.
+  struct Extent {
+    std::uint32_t first_x = 0xFFFFFFFF;
+    std::uint32_t last_x = 0;
+    std::uint32_t first_row = 0xFFFFFFFF;
+    std::uint32_t last_row = 0;
+    bool any() const { return first_x <= last_x; }
+  };
+  std::vector<Extent> drops;
   std::uint32_t next_row = 0;  // the page row end_row ends next
   std::uint32_t cell_row = 0;  // the thumbnail row it falls in
   std::vector<std::uint8_t> pixels;

@@ -293,5 +293,51 @@ TEST_F(Review, TheCountsSayWhatHappened) {
   }
 }
 
+// A group the options drop at the box is said; one farther out is not.
+TEST_F(Review, SaysWhenADroppedGroupLiesAtTheBox) {
+  // 64 x 20 pixels: a block of text in pixels 16..47 of rows 5..10.
+  const auto text = [] {
+    std::vector<Bytes> rows = white_rows(8, 20);
+    for (std::size_t y = 5; y <= 10; ++y) {
+      for (std::size_t b = 2; b <= 5; ++b) rows[y][b] = 0x00;
+    }
+    return rows;
+  };
+  const auto file = [](const std::vector<Bytes>& rows) {
+    return make_file(make_header(8, 0, 19), encode_rows(rows));
+  };
+  std::vector<Bytes> near = text();
+  near[7][6] = 0xBF;  // pixel 49: two pixels right of the block
+  std::vector<Bytes> far = text();
+  far[7][7] = 0xF7;  // pixel 60
+  // A band down the left edge and a rule under the text that runs into it.
+  std::vector<Bytes> band = text();
+  for (Bytes& row : band) row[0] = 0x00;
+  for (std::size_t b = 0; b <= 5; ++b) band[12][b] = 0x00;
+  write_bytes(dir / "near.pcx", file(near));
+  write_bytes(dir / "far.pcx", file(far));
+  write_bytes(dir / "band.pcx", file(band));
+  struct Case {
+    const char* args;
+    bool said;
+  };
+  const Case kCases[] = {
+      {"-r -p -d 4 near.pcx", true},
+      {"-r -p -d 4 far.pcx", false},
+      {"-r -p -e band.pcx", true},
+      {"-r -p band.pcx", false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.args);
+    run(std::string(c.args) + " --review=r.html");
+    const std::string page = read_file(dir / "r.html");
+    EXPECT_EQ(c.said,
+              page.find("A dropped group comes within 2 pixels of the box") !=
+                  std::string::npos);
+    EXPECT_EQ(c.said,
+              page.find("id=\"count-to-check\">1<") != std::string::npos);
+  }
+}
+
 }  // namespace
 }  // namespace edgecut

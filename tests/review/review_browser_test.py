@@ -31,6 +31,7 @@ from PIL import Image  # noqa: E402
 
 OUTLINE = (255, 0, 255)
 FRAME = (0, 0, 255)
+PAD = 3  # the thumbnail's padding inside its frame
 VOID = {"meta", "img", "br", "hr", "link", "input", "source", "wbr"}
 
 
@@ -172,6 +173,13 @@ def frames(img):
     return [b for row in rows for b in sorted(row)]
 
 
+def span(start, size, page, thumb):
+    """The thumbnail pixels a box's side touches: lo..hi-1."""
+    lo = start * thumb // page
+    hi = -(-(start + size) * thumb // page)
+    return lo, min(max(hi, lo + 1), thumb)
+
+
 def near(px, x, y, colour, slack=1, tolerance=40):
     for dy in range(-slack, slack + 1):
         for dx in range(-slack, slack + 1):
@@ -258,9 +266,9 @@ def main():
         check(len(found) == len(shown), f"{len(found)} frames, {len(shown)}")
         for (x0, y0, x1, y1), (card, (name, data, box)) in zip(found, shown):
             tw, th = card["img"]
-            check((x1 - x0 - 1, y1 - y0 - 1) == (tw, th),
+            check((x1 - x0 - 1, y1 - y0 - 1) == (tw + 2 * PAD, th + 2 * PAD),
                   f"{name}: frame {x1 - x0 - 1}x{y1 - y0 - 1}, image {tw}x{th}")
-            ox, oy = x0 + 1, y0 + 1
+            ox, oy = x0 + 1 + PAD, y0 + 1 + PAD
             width = 8 * int.from_bytes(data[66:68], "little")
             height = int.from_bytes(data[10:12], "little") + 1
             inside = [(x, y) for y in range(th) for x in range(tw)]
@@ -271,15 +279,20 @@ def main():
                 continue
             w, h, left, top = box
             sx, sy = tw / width, th / height
-            corners = [(left * sx, top * sy),
-                       ((left + w) * sx - 1, top * sy),
-                       (left * sx, (top + h) * sy - 1),
-                       ((left + w) * sx - 1, (top + h) * sy - 1)]
-            for cx, cy in corners:
-                x = min(max(round(cx), 0), tw - 1)
-                y = min(max(round(cy), 0), th - 1)
-                check(near(px, ox + x, oy + y, OUTLINE),
+            # The thumbnail pixels the box touches, lo..hi-1 across.
+            lo_x, hi_x = span(left, w, width, tw)
+            lo_y, hi_y = span(top, h, height, th)
+            # The outline lies just outside them, on every side.
+            for x, y in ((lo_x - 1, lo_y - 1), (hi_x, lo_y - 1),
+                         (lo_x - 1, hi_y), (hi_x, hi_y)):
+                check(near(px, ox + x, oy + y, OUTLINE, 0),
                       f"{name}: no outline at corner ({x}, {y}): "
+                      f"{px[ox + x, oy + y]}")
+            # ... and covers none of the content at the box's edge (each
+            # page's top-left corner is a rectangle's).
+            for x, y in ((lo_x, lo_y),):
+                check(max(px[ox + x, oy + y]) < 120,
+                      f"{name}: content at ({x}, {y}) hidden: "
                       f"{px[ox + x, oy + y]}")
             mx = round((left + w / 2) * sx)
             my = round((top + h / 2) * sy)
