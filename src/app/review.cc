@@ -12,6 +12,8 @@
 #include "app/messages.h"
 #include "app/output_file.h"
 #include "app/review_png.h"
+#include "app/review_script.h"
+#include "app/review_view.h"
 
 namespace edgecut {
 namespace {
@@ -45,6 +47,26 @@ constexpr char kStyle[] =
     ".box{position:absolute;outline:2px solid #ff00ff;"
     "box-shadow:0 0 0 2000px rgba(0,0,0,.3)}\n"
     ".none{color:#666}\n"
+    ".card.corrected{outline:3px solid #0a8a2a}\n"
+    ".open{margin-top:4px!important;font-weight:bold}\n"
+    ".view{display:none}\n"
+    ".view:target{display:block;position:fixed;inset:0;overflow:auto;"
+    "background:#ddd;z-index:10;padding:12px 16px}\n"
+    ".view .bar,.view .tools{margin:0 0 6px}\n"
+    ".stage{position:relative;overflow:hidden;padding:4px;background:#fff;"
+    "border:1px solid #0000ff;user-select:none;touch-action:none}\n"
+    ".stage img{display:block;position:relative;z-index:1;"
+    "image-rendering:pixelated}\n"
+    ".edit{position:absolute;outline:2px solid #ff00ff;"
+    "box-shadow:0 0 0 4000px rgba(0,0,0,.3)}\n"
+    ".edge{position:absolute;z-index:2}\n"
+    ".edge.left,.edge.right{cursor:ew-resize}\n"
+    ".edge.top,.edge.bottom{cursor:ns-resize}\n"
+    ".edge:hover{background:rgba(255,0,255,.25)}\n"
+    ".box-text{font:14px monospace}\n"
+    ".box-text.bad{background:#fdd}\n"
+    ".hint{color:#555}\n"
+    ".note{color:#0a6a20;font-weight:bold}\n"
     ".message{color:#a00000}\n";
 
 constexpr std::size_t kSpoolBuffer = 1 << 20;
@@ -124,13 +146,14 @@ bool copy_bytes(std::FILE* from, std::FILE* to, std::uint64_t n) {
   return true;
 }
 
-// Why a card is to be checked, in words.
-std::string reasons_html(const PageCheck& check) {
+// Why a card is to be checked, in words, and the way to its larger view.
+std::string reasons_html(const PageCheck& check, std::size_t number) {
   std::string out = "<p class=\"flag\">To check:</p><ul class=\"why\">";
   for (const std::string& r : check.reasons()) {
     out += "<li>" + html_text(r) + "</li>";
   }
-  return out + "</ul>";
+  return out + "</ul><p class=\"open\"><a href=\"#v" + std::to_string(number) +
+         "\">Larger view</a></p>";
 }
 
 }  // namespace
@@ -306,7 +329,8 @@ void Review::add(const std::vector<Job>& jobs, std::size_t job,
   cuts.push_back(cut);
   const std::string card = review_card(pages, input, run);
   // The reasons go in just before the card's end.
-  cards.push_back(Card{job, page, spooled + card.size() - kCardEnd.size()});
+  cards.push_back(
+      Card{job, page, spooled + card.size() - kCardEnd.size(), cut.box});
   spooled += card.size();
   errno = 0;
   if (spool != nullptr && !put(spool, card)) {
@@ -315,7 +339,7 @@ void Review::add(const std::vector<Job>& jobs, std::size_t job,
   }
 }
 
-Status Review::finish(const std::vector<Job>& jobs) {
+Status Review::finish(const std::vector<Job>& jobs, const Settings& settings) {
   const auto failed = [this](Status why) {
     return std::move(why).about(target == "-" ? "standard output" : target);
   };
@@ -393,6 +417,10 @@ Status Review::finish(const std::vector<Job>& jobs) {
   }
   head += "</table>\n";
   head +=
+      "<p class=\"savebar\"><button type=\"button\" class=\"save\" "
+      "disabled>Save 0 corrections</button> Corrections are made on a page's "
+      "larger view; saved, they are JSON Lines for --boxes.</p>\n";
+  head +=
       check_list.empty()
           ? std::string("<p id=\"check-none\">Nothing to check.</p>\n")
           : "<nav id=\"check\"><b>To check:</b>\n" + check_list + "</nav>\n";
@@ -414,9 +442,25 @@ Status Review::finish(const std::vector<Job>& jobs) {
     const std::uint64_t until = last ? spooled : cards[i].slot;
     ok = copy_bytes(spool, out, until - copied);
     copied = until;
-    if (ok && !last) ok = put(out, reasons_html(checks[i]));
+    if (ok && !last) ok = put(out, reasons_html(checks[i], i + 1));
   }
-  ok = ok && put(out, "</main>\n</body>\n</html>\n");
+  ok = ok && put(out, "</main>\n");
+  // One larger view at a time, each page read again after the run.
+  for (std::size_t i = 0; ok && i < cards.size(); ++i) {
+    if (!checks[i].flagged()) continue;
+    ViewedPage viewed;
+    viewed.input = jobs[cards[i].job].input;
+    viewed.page = cards[i].page;
+    viewed.box = cards[i].box;
+    viewed.width = cuts[i].width;
+    viewed.height = cuts[i].height;
+    const std::string label = card_label(viewed.input, viewed.page);
+    ok = put(out, larger_view_html(i + 1, label, viewed,
+                                   larger_view(viewed, settings)));
+  }
+  ok =
+      ok && put(out, std::string("<script>\n") + kReviewScript + "</script>\n");
+  ok = ok && put(out, "</body>\n</html>\n");
   if (!ok) return system_failure(errno);
   // Leaving without commit() drops the partial file.
   const Status committed = output.commit();

@@ -47,11 +47,13 @@ class Review {
   void add(const std::vector<Job>& jobs, std::size_t job, std::uint32_t page,
            const FileRun& run);
 
-  // Writes the file under its name ("-": standard output).
+  // Writes the file under its name ("-": standard output), with a larger
+  // view of each page to check, drawn from its input read again (see
+  // review_view.h) under the run's settings.
   // kCannotWriteReview when it cannot be written, or when the name is one of
   // the jobs' inputs or outputs (standard input too, when read as `-`),
   // which the review must not replace.
-  Status finish(const std::vector<Job>& jobs);
+  Status finish(const std::vector<Job>& jobs, const Settings& settings);
 
  private:
   std::string target;
@@ -66,6 +68,7 @@ class Review {
     std::size_t job;
     std::uint32_t page;
     std::uint64_t slot;
+    Geometry box;  // as the cut, for the larger view
   };
   std::vector<Card> cards;
   std::uint64_t spooled = 0;  // bytes written to the spool

@@ -23,10 +23,10 @@ std::vector<std::uint32_t> cell_starts(std::uint32_t side,
 
 }  // namespace
 
-std::uint32_t Thumbnail::scaled(std::uint32_t side, std::uint32_t longer) {
-  if (side == 0 || longer <= kThumbnailSide) return side;
-  const std::uint64_t n =
-      (std::uint64_t{side} * kThumbnailSide + longer / 2u) / longer;
+std::uint32_t Thumbnail::scaled(std::uint32_t side, std::uint32_t longer,
+                                std::uint32_t most) {
+  if (side == 0 || longer <= most) return side;
+  const std::uint64_t n = (std::uint64_t{side} * most + longer / 2u) / longer;
   return static_cast<std::uint32_t>(std::max<std::uint64_t>(n, 1));
 }
 
@@ -46,16 +46,19 @@ std::uint8_t Thumbnail::level(std::uint64_t content, std::uint64_t area) {
   return static_cast<std::uint8_t>(191u - 191u * content / area);
 }
 
-Thumbnail::Thumbnail(std::uint32_t width, std::uint32_t height)
+Thumbnail::Thumbnail(std::uint32_t width, std::uint32_t height,
+                     std::uint32_t side)
     : page_columns(height == 0 ? 0 : width),
       page_rows(width == 0 ? 0 : height),
-      columns(scaled(page_columns, std::max(page_columns, page_rows))),
-      rows(scaled(page_rows, std::max(page_columns, page_rows))),
+      columns(scaled(page_columns, std::max(page_columns, page_rows),
+                     std::min(side, kMostPictureSide))),
+      rows(scaled(page_rows, std::max(page_columns, page_rows),
+                  std::min(side, kMostPictureSide))),
       column_start(cell_starts(page_columns, columns)),
       row_start(cell_starts(page_rows, rows)),
       counts(columns + 2u, 0),
       pixels(std::size_t{columns} * rows, 255) {
-  static_assert(kThumbnailSide <= 256, "a cell's number fits in a byte");
+  static_assert(kMostPictureSide < 65535, "a cell's number fits in 16 bits");
   if (columns == 0) return;
   std::uint32_t narrowest = page_columns;
   for (std::uint32_t c = 0; c < columns; ++c) {
@@ -71,11 +74,11 @@ Thumbnail::Thumbnail(std::uint32_t width, std::uint32_t height)
   next.assign(words, 0);
   // Whole words of lanes, those past the width in the cell after the last.
   lane_cell.assign(words * (64u / lane_bits),
-                   static_cast<std::uint8_t>(columns));
+                   static_cast<std::uint16_t>(columns));
   std::uint32_t c = 0;
   for (std::uint32_t x = 0; x < page_columns; x += lane_bits) {
     while (column_start[c + 1u] <= x) ++c;
-    lane_cell[x / lane_bits] = static_cast<std::uint8_t>(c);
+    lane_cell[x / lane_bits] = static_cast<std::uint16_t>(c);
     // Pixels end..x+lane_bits-1 of the lane lie in the next cell.
     for (std::uint32_t p = column_start[c + 1u];
          p < x + lane_bits && p < page_columns; ++p) {
@@ -136,7 +139,7 @@ void Thumbnail::count_lanes() {
   constexpr std::uint32_t kLanes = 64u / kLane;
   // Locals: a store through a count could change any member.
   std::uint32_t* const count = counts.data();
-  const std::uint8_t* const cell_of = lane_cell.data();
+  const std::uint16_t* const cell_of = lane_cell.data();
   std::uint64_t* const all = total.data();
   std::uint64_t* const later = next.data();
   const std::uint32_t high = sum_high;
@@ -148,7 +151,7 @@ void Thumbnail::count_lanes() {
     later[w] = 0;
     // The lanes past the page's width have no bits, and a cell of their own
     // in the table.
-    const std::uint8_t* const cell = cell_of + kLanes * w;
+    const std::uint16_t* const cell = cell_of + kLanes * w;
     for (std::uint32_t k = 0; k < kLanes; ++k) {
       const auto sum = static_cast<std::uint32_t>(sums >> (kLane * k) & kMask);
       const auto split_sum =

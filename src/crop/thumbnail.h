@@ -8,6 +8,9 @@ namespace edgecut {
 
 // The longest side of a thumbnail; a smaller page keeps its own size.
 constexpr std::uint32_t kThumbnailSide = 200;
+// The most a picture's side may be asked to be: a cell's number fits in 16
+// bits.
+constexpr std::uint32_t kMostPictureSide = 4096;
 
 // A small grey picture of a page, made from its rows as they pass: each
 // thumbnail pixel stands for a cell of page pixels and is as dark as the
@@ -20,8 +23,10 @@ constexpr std::uint32_t kThumbnailSide = 200;
 class Thumbnail final {
  public:
   // A page of `width` pixels across (the ones each row counts) and `height`
-  // rows. Either 0 makes an empty picture that takes no rows.
-  Thumbnail(std::uint32_t width, std::uint32_t height);
+  // rows, drawn with its longer side `side` (at most kMostPictureSide).
+  // Either 0 makes an empty picture that takes no rows.
+  Thumbnail(std::uint32_t width, std::uint32_t height,
+            std::uint32_t side = kThumbnailSide);
 
   // The next page row's content: pixel x is bit x mod 64 of words[x / 64],
   // and words low..high hold every content pixel of the row, none past the
@@ -66,9 +71,10 @@ class Thumbnail final {
   // content.
   static std::uint8_t level(std::uint64_t content, std::uint64_t area);
 
-  // The thumbnail's size for a page: its longer side kThumbnailSide, or
-  // the page's own when smaller; never 0 for a side that is not.
-  static std::uint32_t scaled(std::uint32_t side, std::uint32_t longer);
+  // The thumbnail's size for a page: its longer side `most`, or the page's
+  // own when smaller; never 0 for a side that is not.
+  static std::uint32_t scaled(std::uint32_t side, std::uint32_t longer,
+                              std::uint32_t most = kThumbnailSide);
 
  private:
   template <unsigned kLane>
@@ -95,7 +101,7 @@ class Thumbnail final {
   std::vector<std::uint64_t> split;
   std::vector<std::uint64_t> total;
   std::vector<std::uint64_t> next;
-  std::vector<std::uint8_t> lane_cell;  // the cell of each lane's first pixel
+  std::vector<std::uint16_t> lane_cell;  // the cell of each lane's first pixel
   std::uint32_t sum_low = 0xFFFFFFFF;
   std::uint32_t sum_high = 0;
   // The words any row of this cell row had content in.

@@ -339,5 +339,37 @@ TEST_F(Review, SaysWhenADroppedGroupLiesAtTheBox) {
   }
 }
 
+// A page to check has a larger view, drawn from its input read again; an
+// input that cannot be read again as it was says so in its place.
+TEST_F(Review, ALargerViewOfAPageToCheckOrWhyNot) {
+  // Black but for a white mark: -b auto finds a black background.
+  std::vector<Bytes> rows(5, Bytes(6, 0x00));
+  rows[2][3] = 0xFF;
+  write_bytes(dir / "black.pcx",
+              make_file(make_header(6, 0, 4), encode_rows(rows)));
+  struct Case {
+    const char* args;
+    const char* shown;  // null: a picture
+  };
+  const Case kCases[] = {
+      {"-r -b auto a.pcx black.pcx", nullptr},
+      {"-r -b auto - < black.pcx",
+       "No larger view: standard input cannot be read again."},
+      {"-i -b auto black.pcx",
+       "No larger view: the input was replaced by its crop."},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.args);
+    run(std::string(c.args) + " --review=r.html");
+    const std::string page = read_file(dir / "r.html");
+    EXPECT_NE(std::string::npos, page.find("The background found is black."));
+    EXPECT_EQ(1u, count_of(page, "<section class=\"view\""));
+    EXPECT_EQ(c.shown == nullptr ? 1u : 0u, count_of(page, "class=\"editor\""));
+    if (c.shown != nullptr) {
+      EXPECT_NE(std::string::npos, page.find(c.shown));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace edgecut

@@ -70,6 +70,7 @@ class Strict(html.parser.HTMLParser):
         self.text_for = None
         self.in_check = False
         self.images = []
+        self.view, self.views = None, []
 
     def handle_starttag(self, tag, attrs):
         a = dict(attrs)
@@ -78,7 +79,11 @@ class Strict(html.parser.HTMLParser):
         cls = a.get("class", "")
         if tag == "section" and cls == "card":
             self.cards.append({"id": a["id"]})
-        if tag == "img":
+        if tag == "section" and cls == "view":
+            self.view = a["id"]
+        if tag == "img" and self.view:
+            self.views.append((a, self.view))
+        elif tag == "img":
             self.images.append((a, self.cards[-1]["id"]))
             self.cards[-1]["img"] = (int(a["width"]), int(a["height"]))
         if tag == "div" and cls == "box":
@@ -108,6 +113,8 @@ class Strict(html.parser.HTMLParser):
         self.text_for = None
         if tag == "nav":
             self.in_check = False
+        if tag == "section":
+            self.view = None
 
     def handle_data(self, data):
         if self.text_for is None:
@@ -211,8 +218,10 @@ def main():
         check(run.returncode == 3, f"status {run.returncode}: {run.stdout}")
         with open(review, encoding="utf-8") as f:
             text = f.read()
+        # One inline script, and nothing from elsewhere.
         check("http:" not in text and "https:" not in text and
-              "<script" not in text, "the page reaches outside itself")
+              text.count("<script") == 1 and "<script>" in text and
+              "<link" not in text, "the page reaches outside itself")
 
         page = parse(text)
         for attrs, card in page.images:
@@ -223,6 +232,21 @@ def main():
             check(png.format == "PNG" and
                   png.size == (int(attrs["width"]), int(attrs["height"])),
                   f"{card}: PNG {png.format} {png.size} against {attrs}")
+
+        # A larger view of each page to check, and of no other: a picture
+        # of the page shown a whole number of times its size, its longer
+        # side at least 800 pixels.
+        check([v[1:] for _, v in page.views] ==
+              [c["id"][1:] for c, p in zip(page.cards, PAGES)
+               if p[0] in TO_CHECK], f"views {page.views}")
+        for attrs, view in page.views:
+            png = Image.open(io.BytesIO(base64.b64decode(
+                attrs["src"].split(",", 1)[1])))
+            shown = (int(attrs["width"]), int(attrs["height"]))
+            times = shown[0] // png.size[0]
+            check(max(shown) >= 800 and
+                  shown == (png.size[0] * times, png.size[1] * times),
+                  f"{view}: PNG {png.size} shown {shown}")
 
         profile = os.path.join(work, "profile")
         shot = os.path.join(work, "shot.png")
