@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <new>
 #include <utility>
 
+#include "app/batch.h"
 #include "app/input_source.h"
 #include "app/messages.h"
 #include "app/output_file.h"
@@ -445,18 +447,43 @@ Status Review::finish(const std::vector<Job>& jobs, const Settings& settings) {
     if (ok && !last) ok = put(out, reasons_html(checks[i], i + 1));
   }
   ok = ok && put(out, "</main>\n");
-  // One larger view at a time, each page read again after the run.
-  for (std::size_t i = 0; ok && i < cards.size(); ++i) {
-    if (!checks[i].flagged()) continue;
-    ViewedPage viewed;
-    viewed.input = jobs[cards[i].job].input;
-    viewed.page = cards[i].page;
-    viewed.box = cards[i].box;
-    viewed.width = cuts[i].width;
-    viewed.height = cuts[i].height;
-    const std::string label = card_label(viewed.input, viewed.page);
-    ok = put(out, larger_view_html(i + 1, label, viewed,
-                                   larger_view(viewed, settings)));
+  // The larger views, each page read again after the run: a few at a time
+  // on the run's threads (the letter pages: four views took 12 ms one
+  // after another), written in the cards' order.
+  std::vector<std::size_t> flagged;
+  for (std::size_t i = 0; i < cards.size(); ++i) {
+    if (checks[i].flagged()) flagged.push_back(i);
+  }
+  constexpr std::size_t kViewsAtOnce = 16;
+  std::vector<std::string> views(kViewsAtOnce);
+  for (std::size_t from = 0; ok && from < flagged.size();
+       from += kViewsAtOnce) {
+    const std::size_t n = std::min(kViewsAtOnce, flagged.size() - from);
+    for_each_index(
+        n, settings.jobs,
+        [&](std::size_t k) {
+          const std::size_t i = flagged[from + k];
+          ViewedPage viewed;
+          viewed.input = jobs[cards[i].job].input;
+          viewed.page = cards[i].page;
+          viewed.box = cards[i].box;
+          viewed.width = cuts[i].width;
+          viewed.height = cuts[i].height;
+          LargerView view;
+          try {
+            view = larger_view(viewed, settings);
+          } catch (const std::bad_alloc&) {
+            view = LargerView();
+            view.absent = "No larger view: out of memory.";
+          }
+          views[k] = larger_view_html(
+              i + 1, card_label(viewed.input, viewed.page), viewed, view);
+        },
+        kViewsAtOnce);
+    for (std::size_t k = 0; ok && k < n; ++k) {
+      ok = put(out, views[k]);
+      std::string().swap(views[k]);
+    }
   }
   ok =
       ok && put(out, std::string("<script>\n") + kReviewScript + "</script>\n");

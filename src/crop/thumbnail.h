@@ -55,7 +55,8 @@ class Thumbnail final {
                     std::uint32_t first_row, std::uint32_t last_row);
   // Whether cell (column, row) holds a dropped group.
   bool dropped(std::uint32_t column, std::uint32_t row) const {
-    return !drops.empty() && drops[std::size_t{row} * columns + column].any();
+    if (drops.empty()) return false;
+    return drops[std::size_t{row} * columns + column].any();
   }
   // Whether a dropped group lies within `reach` pixels outside the box
   // (page pixels left..left+width-1 of rows top..top+height-1) or across

@@ -43,8 +43,10 @@ Decoded decode_png(const std::string& png) {
 // kept content, a colour of their own, never grey, for content left out,
 // and a background that is wholly transparent.
 TEST(ReviewPng, LibpngReadsBackTheCells) {
-  std::vector<std::uint8_t> cells;
-  for (int i = 0; i < 256; ++i) cells.push_back(static_cast<std::uint8_t>(i));
+  std::vector<std::uint8_t> cells(256);
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    cells[i] = static_cast<std::uint8_t>(i);
+  }
   const std::string png = encode_page_png(cells, 16, 16);
   ASSERT_FALSE(png.empty());
   const Decoded d = decode_png(png);
