@@ -45,9 +45,10 @@ PageView page_view(const Thumbnail* picture, const PageCrop& crop);
 
 // The picture's cells for encode_page_png: content in a cell that lies
 // wholly outside the box, or that holds a dropped group, is drawn as left
-// out; the rest in its grey.
+// out, ringed by a halo `halo` cells wide on the background; the rest in its
+// grey.
 std::vector<std::uint8_t> page_cells(const Thumbnail& picture,
-                                     const Geometry& box);
+                                     const Geometry& box, std::uint32_t halo);
 
 }  // namespace edgecut
 

@@ -114,12 +114,14 @@ bool write_png(Sink* sink, const std::uint8_t* cells, std::uint32_t width,
 
 CellColour cell_colour(std::uint8_t cell) {
   if (cell == kBackgroundCell) return {255, 255, 255, 0};
+  if (cell == kHaloCell) return {255, 150, 0, 110};
   if (cell < kDroppedFirst) return {cell, cell, cell, 255};
   // Orange for the lightest, a lone pixel in its cell, to a dark red: far
   // from any grey, and from the outline's magenta.
-  const unsigned t = cell - kDroppedFirst;  // 0..62
-  return {static_cast<std::uint8_t>(255u - t * 90u / 62u),
-          static_cast<std::uint8_t>(120u - t * 100u / 62u), 0, 255};
+  constexpr unsigned kSteps = kDroppedLast - kDroppedFirst;
+  const unsigned t = cell - kDroppedFirst;
+  return {static_cast<std::uint8_t>(255u - t * 90u / kSteps),
+          static_cast<std::uint8_t>(120u - t * 100u / kSteps), 0, 255};
 }
 
 std::string encode_page_png(const std::vector<std::uint8_t>& cells,

@@ -116,12 +116,22 @@ const char kReviewScript[] = R"js((function () {
     return !same(this.box, this.found);
   };
 
+  // The picture's cells the box touches, from..to-1, of `cells` over `side`
+  // page pixels: the outline goes round every cell that holds a pixel of
+  // the box, as on the cards, so that it lies outside the box.
+  function cellSpan(from, size, side, cells) {
+    var lo = Math.floor(from * cells / side);
+    var hi = Math.ceil((from + size) * cells / side);
+    return [lo, Math.min(Math.max(hi, lo + 1), cells)];
+  }
+
   Editor.prototype.draw = function () {
-    var b = this.box;
-    var sx = this.img.width / this.width, sy = this.img.height / this.height;
-    var x0 = this.img.offsetLeft, y0 = this.img.offsetTop;
-    var left = x0 + b.l * sx, top = y0 + b.t * sy;
-    var w = b.w * sx, h = b.h * sy;
+    var b = this.box, img = this.img;
+    var kx = img.width / img.naturalWidth, ky = img.height / img.naturalHeight;
+    var xs = cellSpan(b.l, b.w, this.width, img.naturalWidth);
+    var ys = cellSpan(b.t, b.h, this.height, img.naturalHeight);
+    var left = img.offsetLeft + xs[0] * kx, top = img.offsetTop + ys[0] * ky;
+    var w = (xs[1] - xs[0]) * kx, h = (ys[1] - ys[0]) * ky;
     var s = this.edit.style;
     s.left = left + "px"; s.top = top + "px";
     s.width = w + "px"; s.height = h + "px";
@@ -186,10 +196,11 @@ const char kReviewScript[] = R"js((function () {
   document.querySelectorAll(".save").forEach(function (button) {
     button.addEventListener("click", save);
   });
-  // A view opened from its card lays out only then.
-  window.addEventListener("hashchange", function () {
-    editors.forEach(function (e) { e.draw(); });
-  });
+  // A view lays out only once it is open: from its card, or as the page
+  // is opened at it.
+  var redraw = function () { editors.forEach(function (e) { e.draw(); }); };
+  window.addEventListener("hashchange", redraw);
+  window.addEventListener("load", redraw);
   counted();
 })();
 )js";

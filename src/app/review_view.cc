@@ -81,8 +81,9 @@ LargerView larger_view(const ViewedPage& page, const Settings& settings) {
   v.view.height = picture->page_height();
   v.view.thumb_width = picture->width();
   v.view.thumb_height = picture->height();
-  v.view.png_base64 = base64(encode_page_png(
-      page_cells(*picture, page.box), v.view.thumb_width, v.view.thumb_height));
+  v.view.png_base64 =
+      base64(encode_page_png(page_cells(*picture, page.box, 3),
+                             v.view.thumb_width, v.view.thumb_height));
   if (v.view.png_base64.empty()) {
     v.absent = "No larger view: its picture could not be made.";
   }

@@ -263,14 +263,14 @@ PageView page_view(const Thumbnail* picture, const PageCrop& crop) {
     const Geometry& box = crop.content ? crop.box : Geometry();
     v.dropped_near =
         picture->dropped_near(box.left, box.top, box.width, box.height, 2);
-    v.png_base64 = base64(encode_page_png(page_cells(*picture, box),
+    v.png_base64 = base64(encode_page_png(page_cells(*picture, box, 1),
                                           v.thumb_width, v.thumb_height));
   }
   return v;
 }
 
 std::vector<std::uint8_t> page_cells(const Thumbnail& picture,
-                                     const Geometry& box) {
+                                     const Geometry& box, std::uint32_t halo) {
   std::vector<std::uint8_t> cells = picture.grey();
   const std::uint32_t w = picture.width();
   const std::uint32_t h = picture.height();
@@ -286,6 +286,23 @@ std::vector<std::uint8_t> page_cells(const Thumbnail& picture,
       const bool out = rows_out || picture.cell_x(c + 1u) <= box.left ||
                        picture.cell_x(c) >= right;
       if (out || picture.dropped(c, r)) row[c] = dropped_cell(row[c]);
+    }
+  }
+  if (halo == 0) return cells;
+  const auto dropped = [](std::uint8_t cell) {
+    return cell >= kDroppedFirst && cell <= kDroppedLast;
+  };
+  for (std::uint32_t r = 0; r < h; ++r) {
+    for (std::uint32_t c = 0; c < w; ++c) {
+      if (!dropped(cells[std::size_t{r} * w + c])) continue;
+      const std::uint32_t r1 = std::min(h - 1u, r + halo);
+      const std::uint32_t c1 = std::min(w - 1u, c + halo);
+      for (std::uint32_t y = r > halo ? r - halo : 0; y <= r1; ++y) {
+        for (std::uint32_t x = c > halo ? c - halo : 0; x <= c1; ++x) {
+          std::uint8_t& near = cells[std::size_t{y} * w + x];
+          if (near == kBackgroundCell) near = kHaloCell;
+        }
+      }
     }
   }
   return cells;

@@ -60,16 +60,19 @@ TEST(ReviewPng, LibpngReadsBackTheCells) {
               (std::vector<int>{p[0], p[1], p[2], p[3]}));
     if (i < kDroppedFirst) {
       EXPECT_TRUE(p[0] == i && p[1] == i && p[2] == i && p[3] == 255);
-    } else if (i < kBackgroundCell) {
+    } else if (i <= kDroppedLast) {
       EXPECT_GT(p[0] - p[2], 100);  // far from grey
       EXPECT_EQ(255, p[3]);
+    } else if (i == kHaloCell) {
+      EXPECT_GT(p[0] - p[2], 100);
+      EXPECT_TRUE(p[3] > 0 && p[3] < 255);  // the page shows through
     } else {
       EXPECT_EQ(0, p[3]);
     }
   }
   // A lone pixel's level is the lightest of the left-out colours.
   EXPECT_EQ(kDroppedFirst, dropped_cell(191));
-  EXPECT_EQ(254, dropped_cell(0));
+  EXPECT_EQ(kDroppedLast, dropped_cell(0));
   EXPECT_TRUE(encode_page_png({}, 0, 0).empty());
 }
 
