@@ -276,19 +276,40 @@ std::vector<std::uint8_t> page_cells(const Thumbnail& picture,
   const std::uint32_t h = picture.height();
   const std::uint64_t right = std::uint64_t{box.left} + box.width;
   const std::uint64_t bottom = std::uint64_t{box.top} + box.height;
-  for (std::uint32_t r = 0; r < h; ++r) {
-    // A cell row wholly above or below the box is left out whole.
-    const bool rows_out = box.width == 0 || picture.cell_y(r + 1u) <= box.top ||
-                          picture.cell_y(r) >= bottom;
-    std::uint8_t* const row = cells.data() + std::size_t{r} * w;
-    for (std::uint32_t c = 0; c < w; ++c) {
+  // The cell columns in..in_end-1 hold pixels of the box's columns.
+  std::uint32_t in = 0;
+  while (in < w && picture.cell_x(in + 1u) <= box.left) ++in;
+  std::uint32_t in_end = in;
+  while (in_end < w && picture.cell_x(in_end) < right) ++in_end;
+  const bool marks = picture.any_dropped();
+  bool any = false;
+  const auto leave_out = [&any](std::uint8_t* row, std::uint32_t from,
+                                std::uint32_t to) {
+    for (std::uint32_t c = from; c < to; ++c) {
       if (row[c] == kBackgroundCell) continue;
-      const bool out = rows_out || picture.cell_x(c + 1u) <= box.left ||
-                       picture.cell_x(c) >= right;
-      if (out || picture.dropped(c, r)) row[c] = dropped_cell(row[c]);
+      row[c] = dropped_cell(row[c]);
+      any = true;
+    }
+  };
+  for (std::uint32_t r = 0; r < h; ++r) {
+    std::uint8_t* const row = cells.data() + std::size_t{r} * w;
+    // A cell row wholly above or below the box is left out whole.
+    if (box.width == 0 || picture.cell_y(r + 1u) <= box.top ||
+        picture.cell_y(r) >= bottom) {
+      leave_out(row, 0, w);
+      continue;
+    }
+    leave_out(row, 0, in);
+    leave_out(row, in_end, w);
+    if (!marks) continue;
+    for (std::uint32_t c = in; c < in_end; ++c) {
+      if (row[c] != kBackgroundCell && picture.dropped(c, r)) {
+        row[c] = dropped_cell(row[c]);
+        any = true;
+      }
     }
   }
-  if (halo == 0) return cells;
+  if (halo == 0 || !any) return cells;
   const auto dropped = [](std::uint8_t cell) {
     return cell >= kDroppedFirst && cell <= kDroppedLast;
   };

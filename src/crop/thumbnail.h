@@ -53,6 +53,7 @@ class Thumbnail final {
   // memory stays the picture's size however many groups drop.
   void mark_dropped(std::uint32_t first_x, std::uint32_t last_x,
                     std::uint32_t first_row, std::uint32_t last_row);
+  bool any_dropped() const { return !drops.empty(); }
   // Whether cell (column, row) holds a dropped group.
   bool dropped(std::uint32_t column, std::uint32_t row) const {
     if (drops.empty()) return false;
