@@ -58,6 +58,11 @@ PAGES = [
     ("four.pcx", drawn(400, 300, [(80, 60, 327, 231)]), (248, 172, 80, 60)),
 ]
 TO_CHECK = ["speck.pcx"]
+# The speck leaves no cut on the right, where the median page's is 76 of
+# 400 pixels (19%), nor much at the bottom, 9 rows against 62 of 300 (18%):
+# the side farthest off is named.
+WHY = {"speck.pcx": ["Its cut on the right differs from the median of the "
+                     "run by 19% of the page."]}
 
 
 class Strict(html.parser.HTMLParser):
@@ -90,6 +95,10 @@ class Strict(html.parser.HTMLParser):
             self.cards[-1]["box"] = a["style"]
         if tag == "td" and a.get("id", "").startswith("count-"):
             self.text_for = ("count", a["id"][6:])
+        elif tag == "li" and "ul" in self.stack[-2:-1] and self.cards and \
+                not self.view:
+            self.cards[-1].setdefault("why", []).append("")
+            self.text_for = ("why", None)
         elif tag == "h2" and cls == "name":
             self.text_for = ("card", "name")
         elif tag == "p" and self.cards:
@@ -124,6 +133,8 @@ class Strict(html.parser.HTMLParser):
             self.counts[key] = self.counts.get(key, "") + data
         elif kind == "card":
             self.cards[-1][key] = self.cards[-1].get(key, "") + data
+        elif kind == "why":
+            self.cards[-1]["why"][-1] += data
         else:
             self.check[-1][1] += data
 
@@ -185,6 +196,12 @@ def span(start, size, page, thumb):
     lo = start * thumb // page
     hi = -(-(start + size) * thumb // page)
     return lo, min(max(hi, lo + 1), thumb)
+
+
+def is_dropped(rgb):
+    """The colour of what the options left out: orange to dark red."""
+    r, g, b = rgb[:3]
+    return r > 140 and b < 80 and r - g > 60
 
 
 def near(px, x, y, colour, slack=1, tolerance=40):
@@ -278,6 +295,10 @@ def main():
             else:
                 check(card.get("message") == box and "img" not in card,
                       f"{name}: {card}")
+        # Each card to check says why, and no other card says anything.
+        for card, (name, _, _) in zip(dom.cards, PAGES):
+            check(card.get("why") == WHY.get(name),
+                  f"{name}: why {card.get('why')}")
         check([ids.get(h[1:]) for h, _ in dom.check] == TO_CHECK and
               [t for _, t in dom.check] == TO_CHECK,
               f"to check: {dom.check}")
@@ -325,6 +346,28 @@ def main():
             # The page's top-left corner was cut away: dimmed, not white.
             check(max(px[ox, oy]) < 200, f"{name}: cut part not dimmed "
                   f"({px[ox, oy]})")
+
+        # Under -d the lone pixel is dropped: it shows in a colour of its
+        # own, where it lies, and the box keeps none of it.
+        dropped = os.path.join(work, "dropped.html")
+        subprocess.run([edgecut, "-r", "-p", "-d", "4",
+                        "--review=" + dropped, "speck.pcx"],
+                       cwd=work, capture_output=True)
+        shot = os.path.join(work, "dropped.png")
+        chromium(browser, profile, [f"--screenshot={shot}",
+                                    "--window-size=600,500",
+                                    "file://" + dropped])
+        img = Image.open(shot).convert("RGB")
+        px = img.load()
+        (x0, y0, _, _), = frames(img)[:1]
+        ox, oy = x0 + 1 + PAD, y0 + 1 + PAD
+        # Page pixel (392, 290) of 400 x 300, in a thumbnail of 200 x 150.
+        check(any(is_dropped(px[ox + 196 + dx, oy + 145 + dy])
+                  for dx in (-1, 0, 1) for dy in (-1, 0, 1)),
+              f"the dropped speck: {px[ox + 196, oy + 145]}")
+        check(not any(is_dropped(px[ox + x, oy + y])
+                      for x in range(40, 160, 3) for y in range(30, 120, 3)),
+              "the dropped colour where nothing was dropped")
     finally:
         if failures:
             keep = work + "-kept"
