@@ -311,6 +311,11 @@ void Review::add(const std::vector<Job>& jobs, std::size_t job,
   const Geometry& g = run.geometry;
   const bool whole = g.left == 0 && g.top == 0 && g.width >= run.image_width &&
                      g.height >= run.image_height;
+  if (run.status.ok()) {
+    // The larger view's page size too, with content or not.
+    cut.width = run.view.counted_width;
+    cut.height = run.view.height;
+  }
   if (!run.status.ok()) {
     ++refused;
   } else if (has_content(run)) {
@@ -322,8 +327,6 @@ void Review::add(const std::vector<Job>& jobs, std::size_t job,
       ++cropped;
     }
     cut.has_content = true;
-    cut.width = run.view.counted_width;
-    cut.height = run.view.height;
     cut.box = run.geometry;
   } else {
     ++unchanged;

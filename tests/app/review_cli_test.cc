@@ -347,12 +347,16 @@ TEST_F(Review, ALargerViewOfAPageToCheckOrWhyNot) {
   rows[2][3] = 0xFF;
   write_bytes(dir / "black.pcx",
               make_file(make_header(6, 0, 4), encode_rows(rows)));
+  write_bytes(dir / "all-black.pcx",
+              make_file(make_header(6, 0, 4),
+                        encode_rows(std::vector<Bytes>(5, Bytes(6, 0x00)))));
   struct Case {
     const char* args;
     const char* shown;  // null: a picture
   };
   const Case kCases[] = {
       {"-r -b auto a.pcx black.pcx", nullptr},
+      {"-r -b auto all-black.pcx", nullptr},
       {"-r -b auto - < black.pcx",
        "No larger view: standard input cannot be read again."},
       {"-i -b auto black.pcx",
