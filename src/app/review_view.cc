@@ -29,6 +29,8 @@ class ViewSteps : public PageSteps {
  public:
   Thumbnail* thumbnail(std::uint32_t width, std::uint32_t height) override {
     picture = std::make_unique<Thumbnail>(width, height, kViewSide);
+    // Whether a group lies near the box is the card's to say.
+    picture->marks_only();
     return picture.get();
   }
   std::unique_ptr<Thumbnail> picture;

@@ -194,7 +194,8 @@ void Thumbnail::mark_dropped(std::uint32_t first_x, std::uint32_t last_x,
   }
   last_x = std::min(last_x, page_columns - 1u);
   last_row = std::min(last_row, page_rows - 1u);
-  if (drops.empty()) drops.resize(std::size_t{columns} * rows);
+  if (marked.empty()) marked.resize(std::size_t{columns} * rows);
+  if (extents && drops.empty()) drops.resize(std::size_t{columns} * rows);
   const auto cell = [](std::uint32_t x, std::uint32_t cells,
                        std::uint32_t side) {
     return static_cast<std::uint32_t>(std::uint64_t{x} * cells / side);
@@ -205,6 +206,8 @@ void Thumbnail::mark_dropped(std::uint32_t first_x, std::uint32_t last_x,
   const std::uint32_t r1 = cell(last_row, rows, page_rows);
   for (std::uint32_t r = r0; r <= r1; ++r) {
     for (std::uint32_t c = c0; c <= c1; ++c) {
+      marked[std::size_t{r} * columns + c] = 1;
+      if (!extents) continue;
       Extent& e = drops[std::size_t{r} * columns + c];
       e.first_x = std::min(e.first_x, std::max(first_x, column_start[c]));
       e.last_x =

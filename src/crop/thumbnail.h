@@ -49,15 +49,19 @@ class Thumbnail final {
 
   // A group of content pixels that the crop leaves out, within page pixels
   // first_x..last_x of rows first_row..last_row (from the page's first
-  // row). Each cell keeps only the box of the dropped pixels in it, so
-  // memory stays the picture's size however many groups drop.
+  // row). Each cell keeps a mark and, for dropped_near, the box of the
+  // dropped pixels in it, so memory stays the picture's size however many
+  // groups drop.
   void mark_dropped(std::uint32_t first_x, std::uint32_t last_x,
                     std::uint32_t first_row, std::uint32_t last_row);
-  bool any_dropped() const { return !drops.empty(); }
+  // The marks alone, for a large picture that is only drawn: 1 byte a cell
+  // where the boxes take 17.
+  void marks_only() { extents = false; }
+  bool any_dropped() const { return !marked.empty(); }
   // Whether cell (column, row) holds a dropped group.
   bool dropped(std::uint32_t column, std::uint32_t row) const {
-    if (drops.empty()) return false;
-    return drops[std::size_t{row} * columns + column].any();
+    if (marked.empty()) return false;
+    return marked[std::size_t{row} * columns + column] != 0;
   }
   // Whether a dropped group lies within `reach` pixels outside the box
   // (page pixels left..left+width-1 of rows top..top+height-1) or across
@@ -122,6 +126,8 @@ class Thumbnail final {
     bool any() const { return first_x <= last_x; }
   };
   std::vector<Extent> drops;
+  std::vector<std::uint8_t> marked;
+  bool extents = true;
   std::uint32_t next_row = 0;  // the page row end_row ends next
   std::uint32_t cell_row = 0;  // the thumbnail row it falls in
   std::vector<std::uint8_t> pixels;

@@ -121,11 +121,16 @@ TEST(Thumbnail, ADroppedGroupIsNearWithinTwoPixelsOrAcrossTheEdge) {
   }
 }
 
-// A larger picture of the same page, as the review's larger view asks.
+// A larger picture of the same page, as the review's larger view asks,
+// which keeps its marks alone.
 TEST(Thumbnail, ALargerSideOnRequest) {
-  const Thumbnail t(2550, 3300, 800);
+  Thumbnail t(2550, 3300, 800);
   EXPECT_EQ(618u, t.width());
   EXPECT_EQ(800u, t.height());
+  t.marks_only();
+  t.mark_dropped(2251, 2252, 1200, 1201);
+  EXPECT_TRUE(t.dropped(2251 * 618 / 2550, 1200 * 800 / 3300));
+  EXPECT_FALSE(t.dropped_near(300, 300, 1950, 2615, 2));
 }
 
 TEST(Thumbnail, SizeKeepsTheLongerSideAt200OrThePagesOwn) {
