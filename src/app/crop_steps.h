@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/input_source.h"
 #include "app/options.h"
@@ -39,8 +40,15 @@ Status told(Status s, const PageCrop& page, ByteReader& in,
             const std::string* output, bool verbose);
 
 // The page as a review shows it, once the first pass has drawn it on
-// `picture` (null: no review); window is the page's width in pixels.
-PageView page_view(const Thumbnail* picture, std::uint32_t window);
+// `picture` (null: no review), with the box and what else the crop found.
+PageView page_view(const Thumbnail* picture, const PageCrop& crop);
+
+// The picture's cells for encode_page_png: content in a cell that lies
+// wholly outside the box, or that holds a dropped group, is drawn as left
+// out, ringed by a halo `halo` cells wide on the background; the rest in its
+// grey.
+std::vector<std::uint8_t> page_cells(const Thumbnail& picture,
+                                     const Geometry& box, std::uint32_t halo);
 
 }  // namespace edgecut
 

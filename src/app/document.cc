@@ -142,7 +142,7 @@ PageOutcome crop_one(std::FILE* file, const DcxDirectory& dir,
   run.image_height = crop.image_height;
   run.content = crop.content;
   if (outcome.status.ok()) {
-    run.view = page_view(steps.drawn(), pixel_window(crop.header));
+    run.view = page_view(steps.drawn(), crop);
     store_picture(&run.view);
   }
   return outcome;

@@ -6,12 +6,16 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <new>
 #include <utility>
 
+#include "app/batch.h"
 #include "app/input_source.h"
 #include "app/messages.h"
 #include "app/output_file.h"
 #include "app/review_png.h"
+#include "app/review_script.h"
+#include "app/review_view.h"
 
 namespace edgecut {
 namespace {
@@ -25,23 +29,55 @@ constexpr char kStyle[] =
     ".counts{border-collapse:collapse;margin:0 0 8px}\n"
     ".counts th{text-align:left;font-weight:normal;padding:1px 12px 1px 0}\n"
     ".counts td{text-align:right;font-weight:bold}\n"
-    "#check{margin:0 0 12px;padding-left:20px}\n"
+    // However many, the list takes a few lines, so the cards show at once.
+    "#check{display:flex;flex-wrap:wrap;gap:2px 14px;margin:0 0 12px;"
+    "max-height:4.4em;overflow:auto}\n"
+    ".flag{color:#d00000;font-weight:bold;margin-top:4px!important}\n"
+    ".why{margin:2px 0 0;padding-left:16px;font-size:12px;color:#700000}\n"
     ".cards{display:flex;flex-wrap:wrap;gap:12px;align-items:flex-start}\n"
-    ".card{background:#fff;border:1px solid #bbb;padding:8px;width:202px;"
+    ".card{background:#fff;border:1px solid #bbb;padding:8px;width:208px;"
     "overflow-wrap:anywhere}\n"
     ".card h2{font-size:13px;margin:6px 0 2px}\n"
     ".card p{margin:0;font-size:12px}\n"
+    // The picture is transparent but for content, and lies above the box:
+    // the outline, outside the box, and the dimming of what is cut show
+    // through the background and never hide a content pixel. The padding
+    // leaves room for the outline of a box that keeps the whole page.
     ".thumb{position:relative;overflow:hidden;border:1px solid #0000ff;"
-    "background:#fff}\n"
-    ".thumb img{display:block}\n"
-    ".box{position:absolute;box-sizing:border-box;border:2px solid #ff00ff;"
-    "box-shadow:0 0 0 400px rgba(0,0,0,.45)}\n"
+    "padding:3px;background:#fff}\n"
+    ".thumb img{display:block;position:relative;z-index:1}\n"
+    ".box{position:absolute;outline:2px solid #ff00ff;"
+    "box-shadow:0 0 0 2000px rgba(0,0,0,.3)}\n"
     ".none{color:#666}\n"
+    ".card.corrected{outline:3px solid #0a8a2a}\n"
+    ".open{margin-top:4px!important;font-weight:bold}\n"
+    ".view{display:none}\n"
+    ".view:target{display:block;position:fixed;inset:0;overflow:auto;"
+    "background:#ddd;z-index:10;padding:12px 16px}\n"
+    ".view .bar,.view .tools{margin:0 0 6px}\n"
+    ".stage{position:relative;overflow:hidden;padding:4px;background:#fff;"
+    "border:1px solid #0000ff;user-select:none;touch-action:none}\n"
+    ".stage img{display:block;position:relative;z-index:1;"
+    "image-rendering:pixelated}\n"
+    ".edit{position:absolute;outline:2px solid #ff00ff;"
+    "box-shadow:0 0 0 4000px rgba(0,0,0,.3)}\n"
+    ".edge{position:absolute;z-index:2}\n"
+    ".edge.left,.edge.right{cursor:ew-resize}\n"
+    ".edge.top,.edge.bottom{cursor:ns-resize}\n"
+    ".edge:hover{background:rgba(255,0,255,.25)}\n"
+    ".box-text{font:14px monospace}\n"
+    ".box-text.bad{background:#fdd}\n"
+    ".hint{color:#555}\n"
+    ".note{color:#0a6a20;font-weight:bold}\n"
     ".message{color:#a00000}\n";
 
 constexpr std::size_t kSpoolBuffer = 1 << 20;
 
+const std::string kCardEnd = "</section>\n";
+
 std::string px(std::uint64_t n) { return std::to_string(n) + "px"; }
+
+constexpr std::uint64_t kPad = 3;  // the thumbnail's padding, in pixels
 
 // The box in thumbnail pixels: every thumbnail pixel it touches.
 struct Span {
@@ -97,6 +133,29 @@ bool names_a_job_file(const std::string& target, const std::vector<Job>& jobs) {
 
 bool put(std::FILE* to, const std::string& text) {
   return std::fwrite(text.data(), 1, text.size(), to) == text.size();
+}
+
+// The next n bytes of `from` onto `to`.
+bool copy_bytes(std::FILE* from, std::FILE* to, std::uint64_t n) {
+  char block[64 * 1024];
+  while (n > 0) {
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(n, sizeof block));
+    if (std::fread(block, 1, want, from) != want) return false;
+    if (std::fwrite(block, 1, want, to) != want) return false;
+    n -= want;
+  }
+  return true;
+}
+
+// Why a card is to be checked, in words, and the way to its larger view.
+std::string reasons_html(const PageCheck& check, std::size_t number) {
+  std::string out = "<p class=\"flag\">To check:</p><ul class=\"why\">";
+  for (const std::string& r : check.reasons()) {
+    out += "<li>" + html_text(r) + "</li>";
+  }
+  return out + "</ul><p class=\"open\"><a href=\"#v" + std::to_string(number) +
+         "\">Larger view</a></p>";
 }
 
 }  // namespace
@@ -181,21 +240,22 @@ std::string review_card(std::size_t number, const std::string& input,
   std::string card = "<section class=\"card\" id=\"" + card_id(number) + "\">";
   if (run.status.ok() && !view.png_base64.empty()) {
     card += "<div class=\"thumb\" style=\"width:" + px(view.thumb_width) +
-            ";height:" + px(view.thumb_height) + "\"><img alt=\"\" width=\"" +
-            std::to_string(view.thumb_width) + "\" height=\"" +
-            std::to_string(view.thumb_height) +
-            "\" src=\"data:image/png;base64," + view.png_base64 + "\">";
+            ";height:" + px(view.thumb_height) + "\">";
+    const std::string image =
+        "<img alt=\"\" width=\"" + std::to_string(view.thumb_width) +
+        "\" height=\"" + std::to_string(view.thumb_height) +
+        "\" src=\"data:image/png;base64," + view.png_base64 + "\">";
     if (has_content(run)) {
       const Geometry& g = run.geometry;
       const Span x =
           scaled_span(g.left, g.width, view.counted_width, view.thumb_width);
       const Span y =
           scaled_span(g.top, g.height, view.height, view.thumb_height);
-      card += "<div class=\"box\" style=\"left:" + px(x.start) +
-              ";top:" + px(y.start) + ";width:" + px(x.size) +
+      card += "<div class=\"box\" style=\"left:" + px(x.start + kPad) +
+              ";top:" + px(y.start + kPad) + ";width:" + px(x.size) +
               ";height:" + px(y.size) + "\"></div>";
     }
-    card += "</div>";
+    card += image + "</div>";
   }
   card += "<h2 class=\"name\">" + html_text(input) + "</h2>";
   if (!run.status.ok()) {
@@ -209,7 +269,7 @@ std::string review_card(std::size_t number, const std::string& input,
                                    geometry_text(run.geometry) + "</p>"
                              : "<p class=\"geometry none\">no content</p>";
   }
-  card += "</section>\n";
+  card += kCardEnd;
   return card;
 }
 
@@ -242,29 +302,49 @@ std::string card_label(const std::string& input, std::uint32_t page) {
 void Review::add(const std::vector<Job>& jobs, std::size_t job,
                  std::uint32_t page, const FileRun& run) {
   const std::string input = card_label(jobs[job].input, page);
-  cards.emplace_back(job, page);
   ++pages;
   PageCut cut;
+  cut.dropped_near = run.status.ok() && run.view.dropped_near;
+  cut.black = run.status.ok() && run.view.black;
+  cut.cut = run.status.ok() && run.cut;
+  // A box that keeps the whole page changes nothing, written or not.
+  const Geometry& g = run.geometry;
+  const bool whole = g.left == 0 && g.top == 0 && g.width >= run.image_width &&
+                     g.height >= run.image_height;
+  if (run.status.ok()) {
+    // The larger view's page size too, with content or not.
+    cut.width = run.view.counted_width;
+    cut.height = run.view.height;
+  }
   if (!run.status.ok()) {
     ++refused;
   } else if (has_content(run)) {
-    ++cropped;
+    if (whole) {
+      ++unchanged;
+    } else if (jobs[job].output.empty()) {
+      ++found;
+    } else {
+      ++cropped;
+    }
     cut.has_content = true;
-    cut.width = run.view.counted_width;
-    cut.height = run.view.height;
     cut.box = run.geometry;
   } else {
     ++unchanged;
   }
   cuts.push_back(cut);
+  const std::string card = review_card(pages, input, run);
+  // The reasons go in just before the card's end.
+  cards.push_back(
+      Card{job, page, spooled + card.size() - kCardEnd.size(), cut.box});
+  spooled += card.size();
   errno = 0;
-  if (spool != nullptr && !put(spool, review_card(pages, input, run))) {
+  if (spool != nullptr && !put(spool, card)) {
     if (!spool_failed) spool_error = errno;
     spool_failed = true;
   }
 }
 
-Status Review::finish(const std::vector<Job>& jobs) {
+Status Review::finish(const std::vector<Job>& jobs, const Settings& settings) {
   const auto failed = [this](Status why) {
     return std::move(why).about(target == "-" ? "standard output" : target);
   };
@@ -293,21 +373,20 @@ Status Review::finish(const std::vector<Job>& jobs) {
         StatusCode::kCannotWriteReview,
         "the review would be written over an input or an output of the run"));
   }
-  const std::vector<bool> check = pages_to_check(cuts);
+  const std::vector<PageCheck> checks = pages_to_check(cuts);
   std::string check_ids;
   std::string check_list;
   std::size_t to_check = 0;
-  for (std::size_t i = 0; i < check.size(); ++i) {
-    if (!check[i]) continue;
+  for (std::size_t i = 0; i < checks.size(); ++i) {
+    if (!checks[i].flagged()) continue;
     ++to_check;
     const std::string id = card_id(i + 1);
     check_ids += (check_ids.empty() ? "#" : ",#") + id;
     const std::string name =
-        i < cards.size() && cards[i].first < jobs.size()
-            ? card_label(jobs[cards[i].first].input, cards[i].second)
+        i < cards.size() && cards[i].job < jobs.size()
+            ? card_label(jobs[cards[i].job].input, cards[i].page)
             : id;
-    check_list +=
-        "<li><a href=\"#" + id + "\">" + html_text(name) + "</a></li>";
+    check_list += "<a href=\"#" + id + "\">" + html_text(name) + "</a>\n";
   }
 
   std::string head =
@@ -318,33 +397,38 @@ Status Review::finish(const std::vector<Job>& jobs) {
   if (!check_ids.empty()) {
     // The cards to check stand out without a script.
     head += check_ids + "{border:3px solid #d00000}\n";
-    std::string labels = check_ids;
-    for (std::size_t at = labels.find(','); at != std::string::npos;
-         at = labels.find(',', at + 8)) {
-      labels.insert(at, "::after");
-    }
-    head += labels +
-            "::after{content:\"to check\";display:block;margin-top:4px;"
-            "color:#d00000;font-weight:bold;font-size:12px}\n";
   }
   head +=
       "</style>\n</head>\n<body>\n<h1>edgecut review</h1>\n"
       "<table class=\"counts\">\n";
-  const std::pair<const char*, std::size_t> counts[] = {
-      {"pages", pages},
-      {"cropped", cropped},
-      {"unchanged for lack of content", unchanged},
-      {"refused", refused},
-      {"to check", to_check}};
-  const char* ids[] = {"pages", "cropped", "unchanged", "refused", "to-check"};
-  for (std::size_t i = 0; i < 5; ++i) {
-    head += "<tr><th>" + std::string(counts[i].first) + "</th><td id=\"count-" +
-            ids[i] + "\">" + std::to_string(counts[i].second) + "</td></tr>\n";
+  // Only what happened: boxes found and not written are not crops, and a
+  // box of the whole page leaves it as it was.
+  struct Count {
+    const char* text;
+    const char* id;
+    std::size_t n;
+  };
+  const Count counts[] = {
+      {"pages", "pages", pages},       {"cropped", "cropped", cropped},
+      {"boxes found", "found", found}, {"unchanged", "unchanged", unchanged},
+      {"refused", "refused", refused}, {"to check", "to-check", to_check}};
+  // Crops are written, or boxes found (-r, --json); never both.
+  const bool writes = std::any_of(
+      jobs.begin(), jobs.end(), [](const Job& j) { return !j.output.empty(); });
+  for (const Count& c : counts) {
+    if (c.id == counts[writes ? 2 : 1].id) continue;
+    head += "<tr><th>" + std::string(c.text) + "</th><td id=\"count-" + c.id +
+            "\">" + std::to_string(c.n) + "</td></tr>\n";
   }
   head += "</table>\n";
-  head += check_list.empty()
-              ? std::string("<p id=\"check-none\">Nothing to check.</p>\n")
-              : "<p>To check:</p>\n<ul id=\"check\">" + check_list + "</ul>\n";
+  head +=
+      "<p class=\"savebar\"><button type=\"button\" class=\"save\" "
+      "disabled>Save 0 corrections</button> Corrections are made on a page's "
+      "larger view; saved, they are JSON Lines for --boxes.</p>\n";
+  head +=
+      check_list.empty()
+          ? std::string("<p id=\"check-none\">Nothing to check.</p>\n")
+          : "<nav id=\"check\"><b>To check:</b>\n" + check_list + "</nav>\n";
   head += "<main class=\"cards\">\n";
 
   OutputFile output;
@@ -355,16 +439,58 @@ Status Review::finish(const std::vector<Job>& jobs) {
   std::FILE* out = output.stream();
   errno = 0;
   bool ok = put(out, head) && std::fseek(spool, 0, SEEK_SET) == 0;
-  char block[64 * 1024];
-  while (ok) {
-    const std::size_t n = std::fread(block, 1, sizeof block, spool);
-    if (n == 0) {
-      ok = std::ferror(spool) == 0;
-      break;
-    }
-    ok = std::fwrite(block, 1, n, out) == n;
+  // The spool as it is, with each flagged card's reasons at its slot.
+  std::uint64_t copied = 0;
+  for (std::size_t i = 0; ok && i <= cards.size(); ++i) {
+    const bool last = i == cards.size();
+    if (!last && !checks[i].flagged()) continue;
+    const std::uint64_t until = last ? spooled : cards[i].slot;
+    ok = copy_bytes(spool, out, until - copied);
+    copied = until;
+    if (ok && !last) ok = put(out, reasons_html(checks[i], i + 1));
   }
-  ok = ok && put(out, "</main>\n</body>\n</html>\n");
+  ok = ok && put(out, "</main>\n");
+  // The larger views, each page read again after the run: a few at a time
+  // on the run's threads (the letter pages: four views took 12 ms one
+  // after another), written in the cards' order.
+  std::vector<std::size_t> flagged;
+  for (std::size_t i = 0; i < cards.size(); ++i) {
+    if (checks[i].flagged()) flagged.push_back(i);
+  }
+  constexpr std::size_t kViewsAtOnce = 16;
+  std::vector<std::string> views(kViewsAtOnce);
+  for (std::size_t from = 0; ok && from < flagged.size();
+       from += kViewsAtOnce) {
+    const std::size_t n = std::min(kViewsAtOnce, flagged.size() - from);
+    for_each_index(
+        n, settings.jobs,
+        [&](std::size_t k) {
+          const std::size_t i = flagged[from + k];
+          ViewedPage viewed;
+          viewed.input = jobs[cards[i].job].input;
+          viewed.page = cards[i].page;
+          viewed.box = cards[i].box;
+          viewed.width = cuts[i].width;
+          viewed.height = cuts[i].height;
+          LargerView view;
+          try {
+            view = larger_view(viewed, settings);
+          } catch (const std::bad_alloc&) {
+            view = LargerView();
+            view.absent = "No larger view: out of memory.";
+          }
+          views[k] = larger_view_html(
+              i + 1, card_label(viewed.input, viewed.page), viewed, view);
+        },
+        kViewsAtOnce);
+    for (std::size_t k = 0; ok && k < n; ++k) {
+      ok = put(out, views[k]);
+      std::string().swap(views[k]);
+    }
+  }
+  ok =
+      ok && put(out, std::string("<script>\n") + kReviewScript + "</script>\n");
+  ok = ok && put(out, "</body>\n</html>\n");
   if (!ok) return system_failure(errno);
   // Leaving without commit() drops the partial file.
   const Status committed = output.commit();

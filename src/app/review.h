@@ -19,10 +19,12 @@ std::string card_label(const std::string& input, std::uint32_t page);
 
 // The review page: one HTML file, complete in itself, with the counts, the
 // pages to check and a card for every input (its thumbnail with the kept box
-// drawn on it, its name, size and box). Cards are written as the pages come,
-// in operand order, to an unnamed spool file, so that memory keeps to one
-// page's card; the file is put together at the end, counts in front, and
-// written as any output is (a temporary file beside it, renamed when whole).
+// drawn on it, its name, size and box; for a page to check, why). Cards are
+// written as the pages come, in operand order, to an unnamed spool file, so
+// that memory keeps to one page's card; which pages to check is known only
+// at the end, when the file is put together, counts in front, each flagged
+// card's reasons put in at the place kept for them, and written as any
+// output is (a temporary file beside it, renamed when whole).
 class Review {
  public:
   Review() = default;
@@ -45,11 +47,13 @@ class Review {
   void add(const std::vector<Job>& jobs, std::size_t job, std::uint32_t page,
            const FileRun& run);
 
-  // Writes the file under its name ("-": standard output).
+  // Writes the file under its name ("-": standard output), with a larger
+  // view of each page to check, drawn from its input read again (see
+  // review_view.h) under the run's settings.
   // kCannotWriteReview when it cannot be written, or when the name is one of
   // the jobs' inputs or outputs (standard input too, when read as `-`),
   // which the review must not replace.
-  Status finish(const std::vector<Job>& jobs);
+  Status finish(const std::vector<Job>& jobs, const Settings& settings);
 
  private:
   std::string target;
@@ -58,10 +62,19 @@ class Review {
   bool spool_failed = false;
   int spool_error = 0;        // why the spool failed, where a call said
   std::vector<PageCut> cuts;  // one a page, for the rule at the end
-  // Each card's job and page (0 for a PCX file), to name the pages to check.
-  std::vector<std::pair<std::size_t, std::uint32_t>> cards;
+  // Each card's job and page (0 for a PCX file), to name the pages to
+  // check, and where in the spool its reasons go, should it have any.
+  struct Card {
+    std::size_t job;
+    std::uint32_t page;
+    std::uint64_t slot;
+    Geometry box;  // as the cut, for the larger view
+  };
+  std::vector<Card> cards;
+  std::uint64_t spooled = 0;  // bytes written to the spool
   std::size_t pages = 0;
-  std::size_t cropped = 0;
+  std::size_t cropped = 0;  // boxes smaller than the page, written
+  std::size_t found = 0;    // the same, not written (-r, --json)
   std::size_t unchanged = 0;
   std::size_t refused = 0;
 };

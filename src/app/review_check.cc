@@ -31,11 +31,34 @@ double median(std::vector<double> values) {
 
 }  // namespace
 
-std::vector<bool> pages_to_check(const std::vector<PageCut>& pages) {
-  std::vector<bool> check(pages.size(), false);
+std::vector<std::string> PageCheck::reasons() const {
+  static const char* const kSides[] = {"left", "right", "top", "bottom"};
+  std::vector<std::string> out;
+  if (side >= 0) {
+    out.push_back(std::string("Its cut on the ") + kSides[side] +
+                  " differs from the median of the run by " +
+                  std::to_string(percent) + "% of the page.");
+  }
+  if (small)
+    out.emplace_back("Its box is under a quarter of the median's area.");
+  if (dropped_near) {
+    out.emplace_back(
+        "A dropped group comes within 2 pixels of the box or was cut by it.");
+  }
+  if (black) out.emplace_back("The background found is black.");
+  if (cut) out.emplace_back("Content was cut by the book's box.");
+  return out;
+}
+
+std::vector<PageCheck> pages_to_check(const std::vector<PageCut>& pages) {
+  std::vector<PageCheck> check(pages.size());
   std::array<std::vector<double>, 4> sides;
   std::vector<double> areas;
-  for (const PageCut& p : pages) {
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    const PageCut& p = pages[i];
+    check[i].dropped_near = p.dropped_near;
+    check[i].black = p.black;
+    check[i].cut = p.cut;
     if (!p.has_content) continue;
     const Cuts c = cuts_of(p);
     for (std::size_t s = 0; s < 4; ++s) sides[s].push_back(c[s]);
@@ -52,11 +75,18 @@ std::vector<bool> pages_to_check(const std::vector<PageCut>& pages) {
     const std::array<double, 4> across = {
         static_cast<double>(p.width), static_cast<double>(p.width),
         static_cast<double>(p.height), static_cast<double>(p.height)};
-    bool odd = area_of(p) < typical_area / 4;
+    PageCheck& k = check[i];
+    k.small = area_of(p) < typical_area / 4;
+    double worst = 0;
     for (std::size_t s = 0; s < 4; ++s) {
-      odd = odd || std::abs(c[s] - typical[s]) > across[s] / 10;
+      const double off = std::abs(c[s] - typical[s]);
+      if (off > across[s] / 10 && off / across[s] > worst) {
+        worst = off / across[s];
+        k.side = static_cast<int>(s);
+      }
     }
-    check[i] = odd;
+    if (k.side >= 0)
+      k.percent = static_cast<unsigned>(std::lround(worst * 100));
   }
   return check;
 }

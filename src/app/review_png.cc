@@ -68,7 +68,7 @@ extern "C" void quiet_warning(png_structp, png_const_charp) {}
 
 // libpng's writer in full, for its compression settings; it returns by
 // longjmp on a failure, so this frame holds nothing with a destructor.
-bool write_png(Sink* sink, const std::uint8_t* levels, std::uint32_t width,
+bool write_png(Sink* sink, const std::uint8_t* cells, std::uint32_t width,
                std::uint32_t height) {
   png_structp png = png_create_write_struct_2(
       PNG_LIBPNG_VER_STRING, nullptr, quiet_error, quiet_warning, nullptr,
@@ -82,10 +82,18 @@ bool write_png(Sink* sink, const std::uint8_t* levels, std::uint32_t width,
     return false;
   }
   png_set_write_fn(png, sink, write_to_sink, flush_sink);
-  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_GRAY,
+  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_PALETTE,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
-  // As libpng's simple writer marks 8-bit levels.
+  png_color colours[256];
+  png_byte alpha[256];
+  for (unsigned i = 0; i < 256; ++i) {
+    const CellColour c = cell_colour(static_cast<std::uint8_t>(i));
+    colours[i] = png_color{c.red, c.green, c.blue};
+    alpha[i] = c.alpha;
+  }
+  png_set_PLTE(png, info, colours, 256);
+  png_set_tRNS(png, info, alpha, 256, nullptr);
   png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
   // Mostly white rows: runs of equal levels are most of what deflate can
   // find, and looking only for them is some twice as fast as its fastest
@@ -95,7 +103,7 @@ bool write_png(Sink* sink, const std::uint8_t* levels, std::uint32_t width,
   png_set_compression_level(png, 1);
   png_write_info(png, info);
   for (std::uint32_t y = 0; y < height; ++y) {
-    png_write_row(png, levels + std::size_t{y} * width);
+    png_write_row(png, cells + std::size_t{y} * width);
   }
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
@@ -104,24 +112,36 @@ bool write_png(Sink* sink, const std::uint8_t* levels, std::uint32_t width,
 
 }  // namespace
 
-std::string encode_grey_png(const std::vector<std::uint8_t>& levels,
+CellColour cell_colour(std::uint8_t cell) {
+  if (cell == kBackgroundCell) return {255, 255, 255, 0};
+  if (cell == kHaloCell) return {255, 150, 0, 110};
+  if (cell < kDroppedFirst) return {cell, cell, cell, 255};
+  // Orange for the lightest, a lone pixel in its cell, to a dark red: far
+  // from any grey, and from the outline's magenta.
+  constexpr unsigned kSteps = kDroppedLast - kDroppedFirst;
+  const unsigned t = cell - kDroppedFirst;
+  return {static_cast<std::uint8_t>(255u - t * 90u / kSteps),
+          static_cast<std::uint8_t>(120u - t * 100u / kSteps), 0, 255};
+}
+
+std::string encode_page_png(const std::vector<std::uint8_t>& cells,
                             std::uint32_t width, std::uint32_t height) {
   std::string out;
-  if (width == 0 || height == 0 ||
-      levels.size() < std::size_t{width} * height) {
+  if (width == 0 || height == 0 || cells.size() < std::size_t{width} * height) {
     return out;
   }
   png_image image{};
   image.width = width;
   image.height = height;
-  image.format = PNG_FORMAT_GRAY;
-  out.reserve(PNG_IMAGE_PNG_SIZE_MAX(image));
+  image.format = PNG_FORMAT_RGBA;
+  // The bound of the same cells as RGBA, and the palette's chunks.
+  out.reserve(PNG_IMAGE_PNG_SIZE_MAX(image) + 2048);
   if (arena.block == nullptr) {
     arena.block = static_cast<unsigned char*>(std::malloc(Arena::kSize));
   }
   arena.used = 0;
   Sink sink{&out};
-  if (!write_png(&sink, levels.data(), width, height)) return std::string();
+  if (!write_png(&sink, cells.data(), width, height)) return std::string();
   return out;
 }
 

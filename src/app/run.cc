@@ -75,7 +75,7 @@ int run_jobs(const JobList& list, const Settings& settings) {
   int status = uniform ? run_uniform(list.jobs, settings, telling)
                        : run_batch(list.jobs, settings, telling);
   if (review) {
-    const Status written = review->finish(list.jobs);
+    const Status written = review->finish(list.jobs, settings);
     status = std::max(status, report(written, telling.messages));
     if (settings.verbose) tell_reason(settings.review, written, stderr);
   }

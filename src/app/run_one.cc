@@ -97,8 +97,8 @@ class FileSteps : public PageSteps {
   }
 
   // The page as a review shows it, once the first pass has drawn it.
-  PageView view(std::uint32_t window) const {
-    return page_view(picture.get(), window);
+  PageView view(const PageCrop& crop) const {
+    return page_view(picture.get(), crop);
   }
 
  private:
@@ -188,7 +188,7 @@ FileRun run_file(const std::string& input_name, const std::string* output,
   run.geometry = page.box;
   run.content = page.content;
   if (!run.status.ok()) return run;
-  run.view = steps.view(pixel_window(page.header));
+  run.view = steps.view(page);
   if (output != nullptr) {
     run.status = steps.commit();
     if (!run.status.ok()) return run;
@@ -257,19 +257,83 @@ Status told(Status s, const PageCrop& page, ByteReader& in,
   }
 }
 
-PageView page_view(const Thumbnail* picture, std::uint32_t window) {
+PageView page_view(const Thumbnail* picture, const PageCrop& crop) {
   PageView v;
   if (picture == nullptr) return v;
-  v.width = window;
+  v.width = pixel_window(crop.header);
+  v.black = crop.black_background;
   v.height = picture->page_height();
   v.counted_width = picture->page_width();
   v.thumb_width = picture->width();
   v.thumb_height = picture->height();
   if (picture->complete()) {
-    v.png_base64 =
-        base64(encode_grey_png(picture->grey(), v.thumb_width, v.thumb_height));
+    const Geometry& box = crop.content ? crop.box : Geometry();
+    v.dropped_near =
+        picture->dropped_near(box.left, box.top, box.width, box.height, 2);
+    v.png_base64 = base64(encode_page_png(page_cells(*picture, box, 1),
+                                          v.thumb_width, v.thumb_height));
   }
   return v;
+}
+
+std::vector<std::uint8_t> page_cells(const Thumbnail& picture,
+                                     const Geometry& box, std::uint32_t halo) {
+  std::vector<std::uint8_t> cells = picture.grey();
+  const std::uint32_t w = picture.width();
+  const std::uint32_t h = picture.height();
+  const std::uint64_t right = std::uint64_t{box.left} + box.width;
+  const std::uint64_t bottom = std::uint64_t{box.top} + box.height;
+  // The cell columns in..in_end-1 hold pixels of the box's columns.
+  std::uint32_t in = 0;
+  while (in < w && picture.cell_x(in + 1u) <= box.left) ++in;
+  std::uint32_t in_end = in;
+  while (in_end < w && picture.cell_x(in_end) < right) ++in_end;
+  const bool marks = picture.any_dropped();
+  bool any = false;
+  const auto leave_out = [&any](std::uint8_t* row, std::uint32_t from,
+                                std::uint32_t to) {
+    for (std::uint32_t c = from; c < to; ++c) {
+      if (row[c] == kBackgroundCell) continue;
+      row[c] = dropped_cell(row[c]);
+      any = true;
+    }
+  };
+  for (std::uint32_t r = 0; r < h; ++r) {
+    std::uint8_t* const row = cells.data() + std::size_t{r} * w;
+    // A cell row wholly above or below the box is left out whole.
+    if (box.width == 0 || picture.cell_y(r + 1u) <= box.top ||
+        picture.cell_y(r) >= bottom) {
+      leave_out(row, 0, w);
+      continue;
+    }
+    leave_out(row, 0, in);
+    leave_out(row, in_end, w);
+    if (!marks) continue;
+    for (std::uint32_t c = in; c < in_end; ++c) {
+      if (row[c] != kBackgroundCell && picture.dropped(c, r)) {
+        row[c] = dropped_cell(row[c]);
+        any = true;
+      }
+    }
+  }
+  if (halo == 0 || !any) return cells;
+  const auto dropped = [](std::uint8_t cell) {
+    return cell >= kDroppedFirst && cell <= kDroppedLast;
+  };
+  for (std::uint32_t r = 0; r < h; ++r) {
+    for (std::uint32_t c = 0; c < w; ++c) {
+      if (!dropped(cells[std::size_t{r} * w + c])) continue;
+      const std::uint32_t r1 = std::min(h - 1u, r + halo);
+      const std::uint32_t c1 = std::min(w - 1u, c + halo);
+      for (std::uint32_t y = r > halo ? r - halo : 0; y <= r1; ++y) {
+        for (std::uint32_t x = c > halo ? c - halo : 0; x <= c1; ++x) {
+          std::uint8_t& near = cells[std::size_t{y} * w + x];
+          if (near == kBackgroundCell) near = kHaloCell;
+        }
+      }
+    }
+  }
+  return cells;
 }
 
 FileRun run_one(const std::string& input, const std::string* output,

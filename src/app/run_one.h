@@ -28,6 +28,11 @@ struct PageView {
   std::string png_base64;
   std::uint64_t stored_at = 0;
   std::size_t stored_size = 0;
+  // What the page says of itself that a person should look at: a group the
+  // options dropped lies within 2 pixels of the box or was cut by it; the
+  // background found (not asked for) is black.
+  bool dropped_near = false;
+  bool black = false;
 };
 
 // One page's crop, as it is told: the box that was, or would be, written;

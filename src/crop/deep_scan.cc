@@ -317,6 +317,7 @@ ScanResult scan_deep_groups(ByteReader& in, const PcxHeader& input_header,
   // The window holds a pixel whenever a row holds a byte.
   GroupFinder finder(page.width, input_header.Ymin(), input_header.Ymax(),
                      rules);
+  finder.mark_dropped_on(thumbnail);
   // Each row starts where this page's own decoder stood, which the finder
   // keeps for the first row of each group.
   result.truncated =

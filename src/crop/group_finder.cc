@@ -101,7 +101,11 @@ std::uint32_t GroupFinder::unite(std::uint32_t a, std::uint32_t b) {
 // row at least.
 void GroupFinder::settle(std::uint32_t g) {
   assert(g != 0 && parent[g] == g);
-  if (!ignore_edges) count_box(groups[g], row);
+  if (!ignore_edges) {
+    count_box(groups[g], row);
+  } else if (marks != nullptr) {
+    drop(groups[g], row);
+  }
   parent[g] = 0;
 }
 
@@ -284,9 +288,27 @@ void GroupFinder::close_and_pack() {
 
 void GroupFinder::close(const Group& g, std::uint32_t last_row,
                         bool at_bottom) {
-  if (g.count < cap) return;
-  if (ignore_edges && (at_bottom || g.edge)) return;
+  if (g.count < cap || (ignore_edges && (at_bottom || g.edge))) {
+    if (marks != nullptr) drop(g, last_row);
+    return;
+  }
   count_box(g, last_row);
+}
+
+// What a group had when it was left out: its columns, from its first row.
+void GroupFinder::drop(const Group& g, std::uint32_t last_row) {
+  marks->mark_dropped(g.first_x, g.last_x, starts[g.start].row - top,
+                      last_row - top);
+}
+
+// Under -e the pixels that join a settled group are left out as they come.
+void GroupFinder::mark_settled_row() {
+  const std::uint64_t* const settled = settled_cur.data();
+  for_each_word_run(
+      cur_lo, cur_hi, [settled](std::uint32_t w) { return settled[w]; },
+      [this](std::uint32_t first_x, std::uint32_t last_x) {
+        marks->mark_dropped(first_x, last_x, row - top, row - top);
+      });
 }
 
 void GroupFinder::count_box(const Group& g, std::uint32_t last_row) {
@@ -338,6 +360,7 @@ void GroupFinder::end_row() {
   }
   join_runs();
   close_and_pack();
+  if (cur_settled && ignore_edges && marks != nullptr) mark_settled_row();
   // Without -e this row's settled pixels count, and only widen the box.
   if (cur_settled && !ignore_edges) {
     const std::uint64_t* const settled = settled_cur.data();

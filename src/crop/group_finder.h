@@ -8,6 +8,7 @@
 
 #include "crop/crop.h"
 #include "crop/pixel_crop.h"
+#include "crop/thumbnail.h"
 
 namespace edgecut {
 
@@ -28,6 +29,10 @@ class GroupFinder {
   // Pixels 0..width-1 (1 or more) of rows first_row..last_row.
   GroupFinder(std::uint32_t width, std::uint32_t first_row,
               std::uint32_t last_row, const GroupRules& rules);
+
+  // Marks each group left out on the thumbnail too (a review's), with the
+  // rows counted from first_row.
+  void mark_dropped_on(Thumbnail* thumbnail) { marks = thumbnail; }
 
   // Starts the row after the last (first_row at first), which the second
   // pass may begin decoding at `start`.
@@ -93,6 +98,8 @@ class GroupFinder {
   void close_and_pack();
   void close(const Group& g, std::uint32_t last_row, bool at_bottom);
   void count_box(const Group& g, std::uint32_t last_row);
+  void drop(const Group& g, std::uint32_t last_row);
+  void mark_settled_row();
   void pack_starts();
 
   const std::uint32_t width;
@@ -138,6 +145,7 @@ class GroupFinder {
 
   PixelBox found;
   RowStart found_start;
+  Thumbnail* marks = nullptr;
 };
 
 }  // namespace edgecut

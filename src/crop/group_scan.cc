@@ -101,6 +101,7 @@ ScanResult scan_groups(ByteReader& in, const PcxHeader& input_header,
                        const GroupRules& rules, Thumbnail* thumbnail) {
   if (width == 0) return no_pixels(input_header);
   GroupFinder finder(width, input_header.Ymin(), input_header.Ymax(), rules);
+  finder.mark_dropped_on(thumbnail);
   GroupRows target(finder, thumbnail);
   return scan_words(in, input_header, background, width, target);
 }

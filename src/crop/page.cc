@@ -66,6 +66,9 @@ PageCrop crop_page(ByteReader& in, const CropRules& rules, PageSteps& steps) {
   }
   page.box = crop_geometry(header, plan);
   page.content = !plan.empty;
+  page.black_background = check_header(header) &&
+                          plan.background == kBlackByte &&
+                          rules.background != Background::kBlack;
 
   ByteWriter* out = nullptr;
   page.status = steps.open_output(&out);

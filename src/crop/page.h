@@ -28,6 +28,9 @@ struct PageCrop {
   // and whether the page has content of its own.
   Geometry box;
   bool content = false;
+  // A page of bits whose background was found black, where black was not
+  // asked for.
+  bool black_background = false;
 };
 
 // What a caller adds to the crop of a page; each step left alone does

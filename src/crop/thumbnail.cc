@@ -23,10 +23,10 @@ std::vector<std::uint32_t> cell_starts(std::uint32_t side,
 
 }  // namespace
 
-std::uint32_t Thumbnail::scaled(std::uint32_t side, std::uint32_t longer) {
-  if (side == 0 || longer <= kThumbnailSide) return side;
-  const std::uint64_t n =
-      (std::uint64_t{side} * kThumbnailSide + longer / 2u) / longer;
+std::uint32_t Thumbnail::scaled(std::uint32_t side, std::uint32_t longer,
+                                std::uint32_t most) {
+  if (side == 0 || longer <= most) return side;
+  const std::uint64_t n = (std::uint64_t{side} * most + longer / 2u) / longer;
   return static_cast<std::uint32_t>(std::max<std::uint64_t>(n, 1));
 }
 
@@ -46,16 +46,19 @@ std::uint8_t Thumbnail::level(std::uint64_t content, std::uint64_t area) {
   return static_cast<std::uint8_t>(191u - 191u * content / area);
 }
 
-Thumbnail::Thumbnail(std::uint32_t width, std::uint32_t height)
+Thumbnail::Thumbnail(std::uint32_t width, std::uint32_t height,
+                     std::uint32_t side)
     : page_columns(height == 0 ? 0 : width),
       page_rows(width == 0 ? 0 : height),
-      columns(scaled(page_columns, std::max(page_columns, page_rows))),
-      rows(scaled(page_rows, std::max(page_columns, page_rows))),
+      columns(scaled(page_columns, std::max(page_columns, page_rows),
+                     std::min(side, kMostPictureSide))),
+      rows(scaled(page_rows, std::max(page_columns, page_rows),
+                  std::min(side, kMostPictureSide))),
       column_start(cell_starts(page_columns, columns)),
       row_start(cell_starts(page_rows, rows)),
       counts(columns + 2u, 0),
       pixels(std::size_t{columns} * rows, 255) {
-  static_assert(kThumbnailSide <= 256, "a cell's number fits in a byte");
+  static_assert(kMostPictureSide < 65535, "a cell's number fits in 16 bits");
   if (columns == 0) return;
   std::uint32_t narrowest = page_columns;
   for (std::uint32_t c = 0; c < columns; ++c) {
@@ -71,11 +74,11 @@ Thumbnail::Thumbnail(std::uint32_t width, std::uint32_t height)
   next.assign(words, 0);
   // Whole words of lanes, those past the width in the cell after the last.
   lane_cell.assign(words * (64u / lane_bits),
-                   static_cast<std::uint8_t>(columns));
+                   static_cast<std::uint16_t>(columns));
   std::uint32_t c = 0;
   for (std::uint32_t x = 0; x < page_columns; x += lane_bits) {
     while (column_start[c + 1u] <= x) ++c;
-    lane_cell[x / lane_bits] = static_cast<std::uint8_t>(c);
+    lane_cell[x / lane_bits] = static_cast<std::uint16_t>(c);
     // Pixels end..x+lane_bits-1 of the lane lie in the next cell.
     for (std::uint32_t p = column_start[c + 1u];
          p < x + lane_bits && p < page_columns; ++p) {
@@ -136,7 +139,7 @@ void Thumbnail::count_lanes() {
   constexpr std::uint32_t kLanes = 64u / kLane;
   // Locals: a store through a count could change any member.
   std::uint32_t* const count = counts.data();
-  const std::uint8_t* const cell_of = lane_cell.data();
+  const std::uint16_t* const cell_of = lane_cell.data();
   std::uint64_t* const all = total.data();
   std::uint64_t* const later = next.data();
   const std::uint32_t high = sum_high;
@@ -148,7 +151,7 @@ void Thumbnail::count_lanes() {
     later[w] = 0;
     // The lanes past the page's width have no bits, and a cell of their own
     // in the table.
-    const std::uint8_t* const cell = cell_of + kLanes * w;
+    const std::uint16_t* const cell = cell_of + kLanes * w;
     for (std::uint32_t k = 0; k < kLanes; ++k) {
       const auto sum = static_cast<std::uint32_t>(sums >> (kLane * k) & kMask);
       const auto split_sum =
@@ -181,6 +184,59 @@ void Thumbnail::put_levels() {
     count[c] = 0;
     out[c] = level(content, (start[c + 1u] - start[c]) * cell_height);
   }
+}
+
+void Thumbnail::mark_dropped(std::uint32_t first_x, std::uint32_t last_x,
+                             std::uint32_t first_row, std::uint32_t last_row) {
+  if (columns == 0 || first_x > last_x || first_row > last_row ||
+      first_x >= page_columns || first_row >= page_rows) {
+    return;
+  }
+  last_x = std::min(last_x, page_columns - 1u);
+  last_row = std::min(last_row, page_rows - 1u);
+  if (marked.empty()) marked.resize(std::size_t{columns} * rows);
+  if (extents && drops.empty()) drops.resize(std::size_t{columns} * rows);
+  const auto cell = [](std::uint32_t x, std::uint32_t cells,
+                       std::uint32_t side) {
+    return static_cast<std::uint32_t>(std::uint64_t{x} * cells / side);
+  };
+  const std::uint32_t c0 = cell(first_x, columns, page_columns);
+  const std::uint32_t c1 = cell(last_x, columns, page_columns);
+  const std::uint32_t r0 = cell(first_row, rows, page_rows);
+  const std::uint32_t r1 = cell(last_row, rows, page_rows);
+  for (std::uint32_t r = r0; r <= r1; ++r) {
+    for (std::uint32_t c = c0; c <= c1; ++c) {
+      marked[std::size_t{r} * columns + c] = 1;
+      if (!extents) continue;
+      Extent& e = drops[std::size_t{r} * columns + c];
+      e.first_x = std::min(e.first_x, std::max(first_x, column_start[c]));
+      e.last_x =
+          std::max(e.last_x, std::min(last_x, column_start[c + 1u] - 1u));
+      e.first_row = std::min(e.first_row, std::max(first_row, row_start[r]));
+      e.last_row =
+          std::max(e.last_row, std::min(last_row, row_start[r + 1u] - 1u));
+    }
+  }
+}
+
+bool Thumbnail::dropped_near(std::uint32_t left, std::uint32_t top,
+                             std::uint32_t width, std::uint32_t height,
+                             std::uint32_t reach) const {
+  if (drops.empty() || width == 0 || height == 0) return false;
+  const std::uint64_t x0 = left;
+  const std::uint64_t x1 = std::uint64_t{left} + width - 1u;
+  const std::uint64_t y0 = top;
+  const std::uint64_t y1 = std::uint64_t{top} + height - 1u;
+  for (const Extent& e : drops) {
+    if (!e.any()) continue;
+    const bool inside = e.first_x >= x0 && e.last_x <= x1 &&
+                        e.first_row >= y0 && e.last_row <= y1;
+    const bool within_reach =
+        e.last_x + std::uint64_t{reach} >= x0 && e.first_x <= x1 + reach &&
+        e.last_row + std::uint64_t{reach} >= y0 && e.first_row <= y1 + reach;
+    if (within_reach && !inside) return true;
+  }
+  return false;
 }
 
 }  // namespace edgecut

@@ -8,6 +8,9 @@ namespace edgecut {
 
 // The longest side of a thumbnail; a smaller page keeps its own size.
 constexpr std::uint32_t kThumbnailSide = 200;
+// The most a picture's side may be asked to be: a cell's number fits in 16
+// bits.
+constexpr std::uint32_t kMostPictureSide = 4096;
 
 // A small grey picture of a page, made from its rows as they pass: each
 // thumbnail pixel stands for a cell of page pixels and is as dark as the
@@ -20,8 +23,10 @@ constexpr std::uint32_t kThumbnailSide = 200;
 class Thumbnail final {
  public:
   // A page of `width` pixels across (the ones each row counts) and `height`
-  // rows. Either 0 makes an empty picture that takes no rows.
-  Thumbnail(std::uint32_t width, std::uint32_t height);
+  // rows, drawn with its longer side `side` (at most kMostPictureSide).
+  // Either 0 makes an empty picture that takes no rows.
+  Thumbnail(std::uint32_t width, std::uint32_t height,
+            std::uint32_t side = kThumbnailSide);
 
   // The next page row's content: pixel x is bit x mod 64 of words[x / 64],
   // and words low..high hold every content pixel of the row, none past the
@@ -42,13 +47,40 @@ class Thumbnail final {
   // else from 191 for a single content pixel down to 0 for a full cell.
   const std::vector<std::uint8_t>& grey() const { return pixels; }
 
+  // A group of content pixels that the crop leaves out, within page pixels
+  // first_x..last_x of rows first_row..last_row (from the page's first
+  // row). Each cell keeps a mark and, for dropped_near, the box of the
+  // dropped pixels in it, so memory stays the picture's size however many
+  // groups drop.
+  void mark_dropped(std::uint32_t first_x, std::uint32_t last_x,
+                    std::uint32_t first_row, std::uint32_t last_row);
+  // The marks alone, for a large picture that is only drawn: 1 byte a cell
+  // where the boxes take 17.
+  void marks_only() { extents = false; }
+  bool any_dropped() const { return !marked.empty(); }
+  // Whether cell (column, row) holds a dropped group.
+  bool dropped(std::uint32_t column, std::uint32_t row) const {
+    if (marked.empty()) return false;
+    return marked[std::size_t{row} * columns + column] != 0;
+  }
+  // Whether a dropped group lies within `reach` pixels outside the box
+  // (page pixels left..left+width-1 of rows top..top+height-1) or across
+  // its edge.
+  bool dropped_near(std::uint32_t left, std::uint32_t top, std::uint32_t width,
+                    std::uint32_t height, std::uint32_t reach) const;
+  // The first page pixel of cell c across, and of cell row r; c == width()
+  // and r == height() give one past the page's last.
+  std::uint32_t cell_x(std::uint32_t c) const { return column_start[c]; }
+  std::uint32_t cell_y(std::uint32_t r) const { return row_start[r]; }
+
   // The level of a cell of `area` page pixels of which `content` are
   // content.
   static std::uint8_t level(std::uint64_t content, std::uint64_t area);
 
-  // The thumbnail's size for a page: its longer side kThumbnailSide, or
-  // the page's own when smaller; never 0 for a side that is not.
-  static std::uint32_t scaled(std::uint32_t side, std::uint32_t longer);
+  // The thumbnail's size for a page: its longer side `most`, or the page's
+  // own when smaller; never 0 for a side that is not.
+  static std::uint32_t scaled(std::uint32_t side, std::uint32_t longer,
+                              std::uint32_t most = kThumbnailSide);
 
  private:
   template <unsigned kLane>
@@ -75,7 +107,7 @@ class Thumbnail final {
   std::vector<std::uint64_t> split;
   std::vector<std::uint64_t> total;
   std::vector<std::uint64_t> next;
-  std::vector<std::uint8_t> lane_cell;  // the cell of each lane's first pixel
+  std::vector<std::uint16_t> lane_cell;  // the cell of each lane's first pixel
   std::uint32_t sum_low = 0xFFFFFFFF;
   std::uint32_t sum_high = 0;
   // The words any row of this cell row had content in.
@@ -85,6 +117,17 @@ class Thumbnail final {
   // Content pixels in each cell of this cell row, and two past the last for
   // the lanes past the width and their split bits, which they never have.
   std::vector<std::uint32_t> counts;
+  // The box of each cell's dropped pixels, made at the first drop.
+  struct Extent {
+    std::uint32_t first_x = 0xFFFFFFFF;
+    std::uint32_t last_x = 0;
+    std::uint32_t first_row = 0xFFFFFFFF;
+    std::uint32_t last_row = 0;
+    bool any() const { return first_x <= last_x; }
+  };
+  std::vector<Extent> drops;
+  std::vector<std::uint8_t> marked;
+  bool extents = true;
   std::uint32_t next_row = 0;  // the page row end_row ends next
   std::uint32_t cell_row = 0;  // the thumbnail row it falls in
   std::vector<std::uint8_t> pixels;

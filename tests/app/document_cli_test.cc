@@ -471,10 +471,13 @@ TEST_F(Document, TheReviewShowsACardAPage) {
     EXPECT_NE(std::string::npos,
               html.find("<h2 class=\"name\">doc.dcx[2]</h2>"));
     EXPECT_NE(std::string::npos, html.find("<h2 class=\"name\">a.pcx</h2>"));
+    // The cards' pictures, before the larger views of the pages to check.
+    const std::string cards =
+        html.substr(0, html.find("<section class=\"view\""));
     std::size_t pictures = 0;
-    for (std::size_t at = html.find("data:image/png;base64,");
+    for (std::size_t at = cards.find("data:image/png;base64,");
          at != std::string::npos;
-         at = html.find("data:image/png;base64,", at + 1)) {
+         at = cards.find("data:image/png;base64,", at + 1)) {
       ++pictures;
     }
     EXPECT_EQ(3u, pictures);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace edgecut {
@@ -22,6 +23,12 @@ PageCut cut(std::uint32_t l, std::uint32_t r, std::uint32_t t,
 }
 
 PageCut blank() { return PageCut(); }
+
+std::vector<bool> flags(const std::vector<PageCut>& pages) {
+  std::vector<bool> out;
+  for (const PageCheck& c : pages_to_check(pages)) out.push_back(c.flagged());
+  return out;
+}
 
 TEST(PagesToCheck, FarFromTheMedianOnAnySideOrASmallBox) {
   const PageCut usual = cut(100, 100, 200, 200);
@@ -69,7 +76,7 @@ TEST(PagesToCheck, FarFromTheMedianOnAnySideOrASmallBox) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(c.want, pages_to_check(c.pages));
+    EXPECT_EQ(c.want, flags(c.pages));
   }
 }
 
@@ -77,9 +84,58 @@ TEST(PagesToCheck, FarFromTheMedianOnAnySideOrASmallBox) {
 TEST(PagesToCheck, ABoxPastThePagesEdgeIsACutOfNothing) {
   PageCut wide = cut(100, 0, 200, 200);
   wide.box.width = 910;  // 10 pixels past the right edge
-  EXPECT_EQ(
-      (std::vector<bool>{false, false, false}),
-      pages_to_check({cut(100, 0, 200, 200), cut(100, 0, 200, 200), wide}));
+  EXPECT_EQ((std::vector<bool>{false, false, false}),
+            flags({cut(100, 0, 200, 200), cut(100, 0, 200, 200), wide}));
+}
+
+// Each reason in words, the side farthest off named with its share of the
+// page; a page's own facts flag it even among too few pages for medians.
+TEST(PagesToCheck, SaysWhy) {
+  const PageCut usual = cut(100, 100, 200, 200);
+  PageCut dust = usual;
+  dust.dropped_near = true;
+  PageCut black = blank();
+  black.black = true;
+  PageCut cut_off = usual;
+  cut_off.cut = true;
+  struct Case {
+    const char* name;
+    std::vector<PageCut> pages;
+    std::size_t page;
+    std::vector<std::string> want;
+  };
+  const std::vector<Case> kCases = {
+      {"left off by 30% and top by 15%: the left is named",
+       {usual, usual, cut(400, 100, 500, 200)},
+       2,
+       {"Its cut on the left differs from the median of the run by 30% of "
+        "the page."}},
+      {"a small box, its bottom far off too",
+       {usual, usual, usual, cut(100, 100, 200, 1700)},
+       3,
+       {"Its cut on the bottom differs from the median of the run by 75% of "
+        "the page.",
+        "Its box is under a quarter of the median's area."}},
+      {"a dropped group at the box, alone",
+       {dust},
+       0,
+       {"A dropped group comes within 2 pixels of the box or was cut by it."}},
+      {"a black background, on a page without content",
+       {usual, black},
+       1,
+       {"The background found is black."}},
+      {"content cut by the book's box",
+       {usual, usual, cut_off},
+       2,
+       {"Content was cut by the book's box."}},
+      {"nothing to say", {usual, usual, usual}, 1, {}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<PageCheck> got = pages_to_check(c.pages);
+    EXPECT_EQ(c.want, got[c.page].reasons());
+    EXPECT_EQ(!c.want.empty(), got[c.page].flagged());
+  }
 }
 
 }  // namespace

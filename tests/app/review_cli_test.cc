@@ -241,3 +241,139 @@ TEST_F(Review, AnEmptyNameIsABadValue) {
 
 }  // namespace
 }  // namespace edgecut
+
+namespace edgecut {
+namespace {
+
+// The counts say what happened: crops written, or boxes found where nothing
+// is written; a box of the whole page leaves it unchanged.
+TEST_F(Review, TheCountsSayWhatHappened) {
+  std::vector<Bytes> rows = white_rows(6, 5);
+  rows[0][0] = 0x7F;  // the corners' pixels: the box is the whole page
+  rows[4][5] = 0xFE;
+  write_bytes(dir / "full.pcx",
+              make_file(make_header(6, 0, 4), encode_rows(rows)));
+  struct Case {
+    const char* args;
+    std::vector<std::pair<std::string, int>> counts;  // -1: not shown
+  };
+  const Case kCases[] = {
+      {"a.pcx b.pcx full.pcx blank.pcx bad.pcx out",
+       {{"pages", 5},
+        {"cropped", 2},
+        {"found", -1},
+        {"unchanged", 2},
+        {"refused", 1}}},
+      {"-r a.pcx b.pcx full.pcx blank.pcx bad.pcx",
+       {{"pages", 5},
+        {"cropped", -1},
+        {"found", 2},
+        {"unchanged", 2},
+        {"refused", 1}}},
+      {"--json full.pcx a.pcx",
+       {{"pages", 2}, {"cropped", -1}, {"found", 1}, {"unchanged", 1}}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.args);
+    run(std::string(c.args) + " --review=r.html");
+    const Bytes bytes = read_bytes(dir / "r.html");
+    const std::string page(bytes.begin(), bytes.end());
+    for (const auto& [id, n] : c.counts) {
+      const std::string cell = "id=\"count-" + id + "\">";
+      const std::size_t at = page.find(cell);
+      if (n < 0) {
+        EXPECT_EQ(std::string::npos, at) << id;
+        continue;
+      }
+      ASSERT_NE(std::string::npos, at) << id;
+      EXPECT_EQ(std::to_string(n) + "<",
+                page.substr(at + cell.size(), std::to_string(n).size() + 1))
+          << id;
+    }
+  }
+}
+
+// A group the options drop at the box is said; one farther out is not.
+TEST_F(Review, SaysWhenADroppedGroupLiesAtTheBox) {
+  // 64 x 20 pixels: a block of text in pixels 16..47 of rows 5..10.
+  const auto text = [] {
+    std::vector<Bytes> rows = white_rows(8, 20);
+    for (std::size_t y = 5; y <= 10; ++y) {
+      for (std::size_t b = 2; b <= 5; ++b) rows[y][b] = 0x00;
+    }
+    return rows;
+  };
+  const auto file = [](const std::vector<Bytes>& rows) {
+    return make_file(make_header(8, 0, 19), encode_rows(rows));
+  };
+  std::vector<Bytes> near = text();
+  near[7][6] = 0xBF;  // pixel 49: two pixels right of the block
+  std::vector<Bytes> far = text();
+  far[7][7] = 0xF7;  // pixel 60
+  // A band down the left edge and a rule under the text that runs into it.
+  std::vector<Bytes> band = text();
+  for (Bytes& row : band) row[0] = 0x00;
+  for (std::size_t b = 0; b <= 5; ++b) band[12][b] = 0x00;
+  write_bytes(dir / "near.pcx", file(near));
+  write_bytes(dir / "far.pcx", file(far));
+  write_bytes(dir / "band.pcx", file(band));
+  struct Case {
+    const char* args;
+    bool said;
+  };
+  const Case kCases[] = {
+      {"-r -p -d 4 near.pcx", true},
+      {"-r -p -d 4 far.pcx", false},
+      {"-r -p -e band.pcx", true},
+      {"-r -p band.pcx", false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.args);
+    run(std::string(c.args) + " --review=r.html");
+    const std::string page = read_file(dir / "r.html");
+    EXPECT_EQ(c.said,
+              page.find("A dropped group comes within 2 pixels of the box") !=
+                  std::string::npos);
+    EXPECT_EQ(c.said,
+              page.find("id=\"count-to-check\">1<") != std::string::npos);
+  }
+}
+
+// A page to check has a larger view, drawn from its input read again; an
+// input that cannot be read again as it was says so in its place.
+TEST_F(Review, ALargerViewOfAPageToCheckOrWhyNot) {
+  // Black but for a white mark: -b auto finds a black background.
+  std::vector<Bytes> rows(5, Bytes(6, 0x00));
+  rows[2][3] = 0xFF;
+  write_bytes(dir / "black.pcx",
+              make_file(make_header(6, 0, 4), encode_rows(rows)));
+  write_bytes(dir / "all-black.pcx",
+              make_file(make_header(6, 0, 4),
+                        encode_rows(std::vector<Bytes>(5, Bytes(6, 0x00)))));
+  struct Case {
+    const char* args;
+    const char* shown;  // null: a picture
+  };
+  const Case kCases[] = {
+      {"-r -b auto a.pcx black.pcx", nullptr},
+      {"-r -b auto all-black.pcx", nullptr},
+      {"-r -b auto - < black.pcx",
+       "No larger view: standard input cannot be read again."},
+      {"-i -b auto black.pcx",
+       "No larger view: the input was replaced by its crop."},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.args);
+    run(std::string(c.args) + " --review=r.html");
+    const std::string page = read_file(dir / "r.html");
+    EXPECT_NE(std::string::npos, page.find("The background found is black."));
+    EXPECT_EQ(1u, count_of(page, "<section class=\"view\""));
+    EXPECT_EQ(c.shown == nullptr ? 1u : 0u, count_of(page, "class=\"editor\""));
+    if (c.shown != nullptr) {
+      EXPECT_NE(std::string::npos, page.find(c.shown));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace edgecut

@@ -18,7 +18,7 @@ namespace {
 struct Decoded {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
-  std::vector<std::uint8_t> grey;
+  std::vector<std::uint8_t> rgba;
 };
 
 Decoded decode_png(const std::string& png) {
@@ -28,30 +28,52 @@ Decoded decode_png(const std::string& png) {
   if (!png_image_begin_read_from_memory(&image, png.data(), png.size())) {
     return d;
   }
-  image.format = PNG_FORMAT_GRAY;
+  image.format = PNG_FORMAT_RGBA;
   std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
   if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
     return d;
   }
   d.width = image.width;
   d.height = image.height;
-  d.grey = pixels;
+  d.rgba = pixels;
   return d;
 }
 
-TEST(ReviewPng, LibpngReadsBackTheLevels) {
-  std::vector<std::uint8_t> levels;
-  levels.reserve(7 * 5);
-  for (int i = 0; i < 7 * 5; ++i) {
-    levels.push_back(static_cast<std::uint8_t>(i * 7));
+// Every cell of the palette, read back by libpng as its colour: greys for
+// kept content, a colour of their own, never grey, for content left out,
+// and a background that is wholly transparent.
+TEST(ReviewPng, LibpngReadsBackTheCells) {
+  std::vector<std::uint8_t> cells(256);
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    cells[i] = static_cast<std::uint8_t>(i);
   }
-  const std::string png = encode_grey_png(levels, 7, 5);
+  const std::string png = encode_page_png(cells, 16, 16);
   ASSERT_FALSE(png.empty());
   const Decoded d = decode_png(png);
-  EXPECT_EQ(7u, d.width);
-  EXPECT_EQ(5u, d.height);
-  EXPECT_EQ(levels, d.grey);
-  EXPECT_TRUE(encode_grey_png({}, 0, 0).empty());
+  ASSERT_EQ(16u, d.width);
+  ASSERT_EQ(16u, d.height);
+  for (int i = 0; i < 256; ++i) {
+    SCOPED_TRACE(i);
+    const std::uint8_t* p = &d.rgba[4 * static_cast<std::size_t>(i)];
+    const CellColour c = cell_colour(static_cast<std::uint8_t>(i));
+    EXPECT_EQ((std::vector<int>{c.red, c.green, c.blue, c.alpha}),
+              (std::vector<int>{p[0], p[1], p[2], p[3]}));
+    if (i < kDroppedFirst) {
+      EXPECT_TRUE(p[0] == i && p[1] == i && p[2] == i && p[3] == 255);
+    } else if (i <= kDroppedLast) {
+      EXPECT_GT(p[0] - p[2], 100);  // far from grey
+      EXPECT_EQ(255, p[3]);
+    } else if (i == kHaloCell) {
+      EXPECT_GT(p[0] - p[2], 100);
+      EXPECT_TRUE(p[3] > 0 && p[3] < 255);  // the page shows through
+    } else {
+      EXPECT_EQ(0, p[3]);
+    }
+  }
+  // A lone pixel's level is the lightest of the left-out colours.
+  EXPECT_EQ(kDroppedFirst, dropped_cell(191));
+  EXPECT_EQ(kDroppedLast, dropped_cell(0));
+  EXPECT_TRUE(encode_page_png({}, 0, 0).empty());
 }
 
 TEST(ReviewPng, Base64) {
@@ -113,9 +135,10 @@ TEST(ReviewHtml, ACardShowsTheBoxTheMessageOrNoContent) {
   EXPECT_NE(std::string::npos, card.find("a&lt;b.pcx"));
   EXPECT_NE(std::string::npos, card.find("101x50+99+20"));
   EXPECT_NE(std::string::npos, card.find("400 x 200 pixels"));
-  // Pixels 99 to 199 are thumbnail pixels 49 to 99; rows 20 to 69, 10 to 34.
+  // Pixels 99 to 199 are thumbnail pixels 49 to 99; rows 20 to 69, 10 to
+  // 34; each 3 more for the padding.
   EXPECT_NE(std::string::npos,
-            card.find("left:49px;top:10px;width:51px;height:25px"));
+            card.find("left:52px;top:13px;width:51px;height:25px"));
 
   run.geometry = Geometry();
   const std::string blank = review_card(1, "b.pcx", run);

@@ -90,6 +90,49 @@ std::uint8_t at(const Thumbnail& t, std::uint32_t x, std::uint32_t y) {
   return t.grey().at(std::size_t{y} * t.width() + x);
 }
 
+// A dropped group near the box, by its own pixels and not its cell's: a
+// 1000 x 1000 page in cells of 5 pixels, its box pixels 100..899 both ways.
+TEST(Thumbnail, ADroppedGroupIsNearWithinTwoPixelsOrAcrossTheEdge) {
+  struct Case {
+    const char* name;
+    std::uint32_t x0, x1, y0, y1;
+    bool near;
+  };
+  const Case kCases[] = {
+      {"two pixels right", 901, 901, 500, 500, true},
+      {"three pixels right, in the same cell", 902, 903, 500, 500, false},
+      {"two rows above", 500, 510, 98, 98, true},
+      {"at a corner, diagonally", 97, 98, 97, 98, true},
+      {"across the left edge", 90, 120, 400, 400, true},
+      {"wholly inside", 400, 420, 400, 420, false},
+      {"far out", 5, 6, 5, 6, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Thumbnail t(1000, 1000);
+    ASSERT_EQ(200u, t.width());
+    EXPECT_FALSE(t.dropped_near(100, 100, 800, 800, 2));
+    t.mark_dropped(c.x0, c.x1, c.y0, c.y1);
+    EXPECT_EQ(c.near, t.dropped_near(100, 100, 800, 800, 2));
+    // Its cells are marked, however small it is; others are not.
+    EXPECT_TRUE(t.dropped(c.x0 / 5, c.y0 / 5));
+    EXPECT_TRUE(t.dropped(c.x1 / 5, c.y1 / 5));
+    EXPECT_FALSE(t.dropped((c.x1 / 5 + 100) % 200, (c.y1 / 5 + 100) % 200));
+  }
+}
+
+// A larger picture of the same page, as the review's larger view asks,
+// which keeps its marks alone.
+TEST(Thumbnail, ALargerSideOnRequest) {
+  Thumbnail t(2550, 3300, 800);
+  EXPECT_EQ(618u, t.width());
+  EXPECT_EQ(800u, t.height());
+  t.marks_only();
+  t.mark_dropped(2251, 2252, 1200, 1201);
+  EXPECT_TRUE(t.dropped(2251 * 618 / 2550, 1200 * 800 / 3300));
+  EXPECT_FALSE(t.dropped_near(300, 300, 1950, 2615, 2));
+}
+
 TEST(Thumbnail, SizeKeepsTheLongerSideAt200OrThePagesOwn) {
   struct Case {
     std::uint32_t width, height, want_width, want_height;

@@ -31,6 +31,7 @@ from PIL import Image  # noqa: E402
 
 OUTLINE = (255, 0, 255)
 FRAME = (0, 0, 255)
+PAD = 3  # the thumbnail's padding inside its frame
 VOID = {"meta", "img", "br", "hr", "link", "input", "source", "wbr"}
 
 
@@ -57,6 +58,11 @@ PAGES = [
     ("four.pcx", drawn(400, 300, [(80, 60, 327, 231)]), (248, 172, 80, 60)),
 ]
 TO_CHECK = ["speck.pcx"]
+# The speck leaves no cut on the right, where the median page's is 76 of
+# 400 pixels (19%), nor much at the bottom, 9 rows against 62 of 300 (18%):
+# the side farthest off is named.
+WHY = {"speck.pcx": ["Its cut on the right differs from the median of the "
+                     "run by 19% of the page."]}
 
 
 class Strict(html.parser.HTMLParser):
@@ -67,7 +73,9 @@ class Strict(html.parser.HTMLParser):
         super().__init__(convert_charrefs=True)
         self.stack, self.counts, self.cards, self.check = [], {}, [], []
         self.text_for = None
+        self.in_check = False
         self.images = []
+        self.view, self.views = None, []
 
     def handle_starttag(self, tag, attrs):
         a = dict(attrs)
@@ -76,19 +84,28 @@ class Strict(html.parser.HTMLParser):
         cls = a.get("class", "")
         if tag == "section" and cls == "card":
             self.cards.append({"id": a["id"]})
-        if tag == "img":
+        if tag == "section" and cls == "view":
+            self.view = a["id"]
+        if tag == "img" and self.view:
+            self.views.append((a, self.view))
+        elif tag == "img":
             self.images.append((a, self.cards[-1]["id"]))
             self.cards[-1]["img"] = (int(a["width"]), int(a["height"]))
         if tag == "div" and cls == "box":
             self.cards[-1]["box"] = a["style"]
         if tag == "td" and a.get("id", "").startswith("count-"):
             self.text_for = ("count", a["id"][6:])
+        elif tag == "li" and "ul" in self.stack[-2:-1] and self.cards and \
+                not self.view:
+            self.cards[-1].setdefault("why", []).append("")
+            self.text_for = ("why", None)
         elif tag == "h2" and cls == "name":
             self.text_for = ("card", "name")
         elif tag == "p" and self.cards:
             self.text_for = ("card", cls)
-        elif tag == "a" and "check" in self.stack[-3:-1] or (
-                tag == "a" and self.stack[-2:-1] == ["li"]):
+        elif tag == "nav" and a.get("id") == "check":
+            self.in_check = True
+        elif tag == "a" and self.in_check:
             self.check.append([a["href"], ""])
             self.text_for = ("check", None)
 
@@ -103,6 +120,10 @@ class Strict(html.parser.HTMLParser):
             f"</{tag}> closes <{self.stack[-1] if self.stack else None}>"
         self.stack.pop()
         self.text_for = None
+        if tag == "nav":
+            self.in_check = False
+        if tag == "section":
+            self.view = None
 
     def handle_data(self, data):
         if self.text_for is None:
@@ -112,6 +133,8 @@ class Strict(html.parser.HTMLParser):
             self.counts[key] = self.counts.get(key, "") + data
         elif kind == "card":
             self.cards[-1][key] = self.cards[-1].get(key, "") + data
+        elif kind == "why":
+            self.cards[-1]["why"][-1] += data
         else:
             self.check[-1][1] += data
 
@@ -168,6 +191,19 @@ def frames(img):
     return [b for row in rows for b in sorted(row)]
 
 
+def span(start, size, page, thumb):
+    """The thumbnail pixels a box's side touches: lo..hi-1."""
+    lo = start * thumb // page
+    hi = -(-(start + size) * thumb // page)
+    return lo, min(max(hi, lo + 1), thumb)
+
+
+def is_dropped(rgb):
+    """The colour of what the options left out: orange to dark red."""
+    r, g, b = rgb[:3]
+    return r > 140 and b < 80 and r - g > 60
+
+
 def near(px, x, y, colour, slack=1, tolerance=40):
     for dy in range(-slack, slack + 1):
         for dx in range(-slack, slack + 1):
@@ -199,8 +235,10 @@ def main():
         check(run.returncode == 3, f"status {run.returncode}: {run.stdout}")
         with open(review, encoding="utf-8") as f:
             text = f.read()
+        # One inline script, and nothing from elsewhere.
         check("http:" not in text and "https:" not in text and
-              "<script" not in text, "the page reaches outside itself")
+              text.count("<script") == 1 and "<script>" in text and
+              "<link" not in text, "the page reaches outside itself")
 
         page = parse(text)
         for attrs, card in page.images:
@@ -211,6 +249,21 @@ def main():
             check(png.format == "PNG" and
                   png.size == (int(attrs["width"]), int(attrs["height"])),
                   f"{card}: PNG {png.format} {png.size} against {attrs}")
+
+        # A larger view of each page to check, and of no other: a picture
+        # of the page shown a whole number of times its size, its longer
+        # side at least 800 pixels.
+        check([v[1:] for _, v in page.views] ==
+              [c["id"][1:] for c, p in zip(page.cards, PAGES)
+               if p[0] in TO_CHECK], f"views {page.views}")
+        for attrs, view in page.views:
+            png = Image.open(io.BytesIO(base64.b64decode(
+                attrs["src"].split(",", 1)[1])))
+            shown = (int(attrs["width"]), int(attrs["height"]))
+            times = shown[0] // png.size[0]
+            check(max(shown) >= 800 and
+                  shown == (png.size[0] * times, png.size[1] * times),
+                  f"{view}: PNG {png.size} shown {shown}")
 
         profile = os.path.join(work, "profile")
         shot = os.path.join(work, "shot.png")
@@ -242,6 +295,10 @@ def main():
             else:
                 check(card.get("message") == box and "img" not in card,
                       f"{name}: {card}")
+        # Each card to check says why, and no other card says anything.
+        for card, (name, _, _) in zip(dom.cards, PAGES):
+            check(card.get("why") == WHY.get(name),
+                  f"{name}: why {card.get('why')}")
         check([ids.get(h[1:]) for h, _ in dom.check] == TO_CHECK and
               [t for _, t in dom.check] == TO_CHECK,
               f"to check: {dom.check}")
@@ -254,9 +311,9 @@ def main():
         check(len(found) == len(shown), f"{len(found)} frames, {len(shown)}")
         for (x0, y0, x1, y1), (card, (name, data, box)) in zip(found, shown):
             tw, th = card["img"]
-            check((x1 - x0 - 1, y1 - y0 - 1) == (tw, th),
+            check((x1 - x0 - 1, y1 - y0 - 1) == (tw + 2 * PAD, th + 2 * PAD),
                   f"{name}: frame {x1 - x0 - 1}x{y1 - y0 - 1}, image {tw}x{th}")
-            ox, oy = x0 + 1, y0 + 1
+            ox, oy = x0 + 1 + PAD, y0 + 1 + PAD
             width = 8 * int.from_bytes(data[66:68], "little")
             height = int.from_bytes(data[10:12], "little") + 1
             inside = [(x, y) for y in range(th) for x in range(tw)]
@@ -267,15 +324,20 @@ def main():
                 continue
             w, h, left, top = box
             sx, sy = tw / width, th / height
-            corners = [(left * sx, top * sy),
-                       ((left + w) * sx - 1, top * sy),
-                       (left * sx, (top + h) * sy - 1),
-                       ((left + w) * sx - 1, (top + h) * sy - 1)]
-            for cx, cy in corners:
-                x = min(max(round(cx), 0), tw - 1)
-                y = min(max(round(cy), 0), th - 1)
-                check(near(px, ox + x, oy + y, OUTLINE),
+            # The thumbnail pixels the box touches, lo..hi-1 across.
+            lo_x, hi_x = span(left, w, width, tw)
+            lo_y, hi_y = span(top, h, height, th)
+            # The outline lies just outside them, on every side.
+            for x, y in ((lo_x - 1, lo_y - 1), (hi_x, lo_y - 1),
+                         (lo_x - 1, hi_y), (hi_x, hi_y)):
+                check(near(px, ox + x, oy + y, OUTLINE, 0),
                       f"{name}: no outline at corner ({x}, {y}): "
+                      f"{px[ox + x, oy + y]}")
+            # ... and covers none of the content at the box's edge (each
+            # page's top-left corner is a rectangle's).
+            for x, y in ((lo_x, lo_y),):
+                check(max(px[ox + x, oy + y]) < 120,
+                      f"{name}: content at ({x}, {y}) hidden: "
                       f"{px[ox + x, oy + y]}")
             mx = round((left + w / 2) * sx)
             my = round((top + h / 2) * sy)
@@ -284,6 +346,28 @@ def main():
             # The page's top-left corner was cut away: dimmed, not white.
             check(max(px[ox, oy]) < 200, f"{name}: cut part not dimmed "
                   f"({px[ox, oy]})")
+
+        # Under -d the lone pixel is dropped: it shows in a colour of its
+        # own, where it lies, and the box keeps none of it.
+        dropped = os.path.join(work, "dropped.html")
+        subprocess.run([edgecut, "-r", "-p", "-d", "4",
+                        "--review=" + dropped, "speck.pcx"],
+                       cwd=work, capture_output=True)
+        shot = os.path.join(work, "dropped.png")
+        chromium(browser, profile, [f"--screenshot={shot}",
+                                    "--window-size=600,500",
+                                    "file://" + dropped])
+        img = Image.open(shot).convert("RGB")
+        px = img.load()
+        (x0, y0, _, _), = frames(img)[:1]
+        ox, oy = x0 + 1 + PAD, y0 + 1 + PAD
+        # Page pixel (392, 290) of 400 x 300, in a thumbnail of 200 x 150.
+        check(any(is_dropped(px[ox + 196 + dx, oy + 145 + dy])
+                  for dx in (-1, 0, 1) for dy in (-1, 0, 1)),
+              f"the dropped speck: {px[ox + 196, oy + 145]}")
+        check(not any(is_dropped(px[ox + x, oy + y])
+                      for x in range(40, 160, 3) for y in range(30, 120, 3)),
+              "the dropped colour where nothing was dropped")
     finally:
         if failures:
             keep = work + "-kept"
