@@ -10,6 +10,7 @@
 
 #include "app/base64.h"
 #include "app/messages.h"
+#include "app/stdio_file.h"
 #include "pcx/dcx.h"
 
 namespace edgecut {
@@ -18,10 +19,6 @@ namespace {
 using Json = nlohmann::json;
 
 constexpr std::uint64_t kMaxCoordinate = 0xFFFFFFFFu;
-
-struct CloseFile {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
 
 // getline's buffer, which it grows as it likes.
 struct LineBuffer {
@@ -172,7 +169,7 @@ bool read_box_lines(std::FILE* in, const std::string& name, BoxTable* table,
 bool read_boxes_file(const std::string& path, BoxTable* table,
                      std::string* error) {
   if (path == "-") return read_box_lines(stdin, path, table, error);
-  const std::unique_ptr<std::FILE, CloseFile> in(std::fopen(path.c_str(), "r"));
+  const File in(std::fopen(path.c_str(), "r"));
   if (!in) {
     *error = boxes_unreadable_line(path, errno);
     return false;

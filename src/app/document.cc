@@ -20,6 +20,7 @@
 #include "app/document_output.h"
 #include "app/output_file.h"
 #include "app/picture_store.h"
+#include "app/stdio_file.h"
 #include "app/threads.h"
 #include "app/uniform.h"
 #include "crop/page.h"
@@ -30,11 +31,6 @@
 
 namespace edgecut {
 namespace {
-
-struct CloseFile {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, CloseFile>;
 
 // The command's part in the crop of one page of a document: its thumbnail,
 // its plan under --uniform, and where its bytes go.

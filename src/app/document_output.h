@@ -12,6 +12,7 @@
 #include "app/input_source.h"
 #include "app/options.h"
 #include "app/output_file.h"
+#include "app/stdio_file.h"
 #include "crop/status.h"
 #include "pcx/byte_stream.h"
 
@@ -70,10 +71,6 @@ class DocumentOutput {
   Status finish(const std::vector<std::uint64_t>& sizes);
 
  private:
-  struct CloseFile {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-  };
-
   // A write that failed, to the spool or to the output.
   Status write_failed(const ByteWriter& w, bool to_spool) const;
   Status commit();
@@ -83,7 +80,7 @@ class DocumentOutput {
   const Settings& settings;
   std::size_t pages;
   OutputFile file;
-  std::unique_ptr<std::FILE, CloseFile> spool;
+  File spool;
   int target = -1;
   std::uint64_t base = 0;
   std::optional<ByteWriter> sequential;

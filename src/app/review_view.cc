@@ -10,6 +10,7 @@
 #include "app/document_output.h"
 #include "app/review.h"
 #include "app/review_png.h"
+#include "app/stdio_file.h"
 #include "crop/page.h"
 #include "crop/thumbnail.h"
 #include "pcx/byte_stream.h"
@@ -17,11 +18,6 @@
 
 namespace edgecut {
 namespace {
-
-struct CloseFile {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, CloseFile>;
 
 // The page drawn once more, larger, as the first pass draws any page;
 // nothing is written.

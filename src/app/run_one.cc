@@ -18,6 +18,7 @@
 #include "app/output_file.h"
 #include "app/review_png.h"
 #include "app/standard_streams.h"
+#include "app/stdio_file.h"
 #include "crop/crop_rules.h"
 #include "crop/page.h"
 #include "crop/thumbnail.h"
@@ -26,11 +27,6 @@
 
 namespace edgecut {
 namespace {
-
-struct CloseFile {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, CloseFile>;
 
 // -n: a name that already stands for something, a link that leads nowhere
 // too; standard output is always written.
