@@ -149,9 +149,7 @@ class RunFeed {
       : to(target),
         background(background_byte),
         walk(input_header, start.row),
-        first_start(start),
-        // The background's bits are all set or all clear: reversed alike.
-        background_splat(splat_of(background_byte)) {
+        first_start(start) {
     to.begin_row(start);
   }
 
@@ -227,7 +225,6 @@ class RunFeed {
              std::uint64_t offset) {
     std::uint8_t* const bytes = to.row();
     const Splat* const splats = run_feed_detail::kReversedSplats.of;
-    const Splat background_bits = background_splat;
     const std::uint64_t headers = b.headers;
     const std::uint32_t row_end = walk.bytes_per_line;
     const UnitFields fields(b, code);
@@ -250,8 +247,9 @@ class RunFeed {
         first = i + 1u;
         continue;
       }
-      put_unit(bytes + at, diff_of(splats[fields.value(i)], background_bits),
-               count);
+      // The background's bits are all set or all clear, so the bits that
+      // differ from it, reversed, are those of the value's difference.
+      put_unit(bytes + at, splats[fields.value(i) ^ background], count);
       at += count;
     }
     clear_splats(bytes + at);
@@ -362,7 +360,6 @@ class RunFeed {
   const std::uint32_t background;
   RowWalk walk;                // the row and column under way
   const RowStart first_start;  // the data's
-  const Splat background_splat;
 };
 
 }  // namespace edgecut

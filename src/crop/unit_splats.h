@@ -24,21 +24,8 @@ constexpr std::uint32_t kSplatRoom = 64;
 struct Splat {
   std::uint8_t bytes[kSplat];
 };
-inline Splat splat_of(std::uint32_t value) {
-  Splat s;
-  std::memset(s.bytes, static_cast<int>(value & 0xFFu), kSplat);
-  return s;
-}
 inline void put_splat(std::uint8_t* p, const Splat& v) {
   std::memcpy(p, v.bytes, kSplat);
-}
-inline Splat diff_of(const Splat& value, const Splat& background) {
-  Splat d;
-  for (std::uint32_t k = 0; k < kSplat; ++k) {
-    d.bytes[k] =
-        static_cast<std::uint8_t>(value.bytes[k] ^ background.bytes[k]);
-  }
-  return d;
 }
 
 // Each unit's count and value, at its first code byte, made for the whole
