@@ -18,6 +18,7 @@
 
 #include "app/crop_steps.h"
 #include "app/document_output.h"
+#include "app/file_io.h"
 #include "app/output_file.h"
 #include "app/picture_store.h"
 #include "app/stdio_file.h"

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/file_io.h"
 #include "app/input_source.h"
 #include "app/options.h"
 #include "app/output_file.h"
@@ -18,27 +19,8 @@
 
 namespace edgecut {
 
-// $TMPDIR, or /tmp: where a document's spools go.
-const char* temporary_dir();
-
-// An unnamed file there, as a stream to write and read back; a status
-// about the folder when it cannot be made.
-Status open_spool(std::FILE** spool);
-
-// pread and pwrite to the end: size bytes at offset `at`. read_at stops
-// short only at the file's end (*got says how many); both false with errno
-// set on failure.
-bool read_at(int fd, std::uint8_t* data, std::size_t size, std::uint64_t at,
-             std::size_t* got);
-bool write_at(int fd, const std::uint8_t* data, std::size_t size,
-              std::uint64_t at);
-
 // Copies size bytes from the start of `from` to offset `at` of `to`.
 bool copy_into_place(int from, int to, std::uint64_t at, std::uint64_t size);
-
-// The bytes of the file open as `file`: a regular file's size, else where
-// it ends.
-std::uint64_t size_of(std::FILE* file);
 
 // Where a DCX file's pages go and how the directory gets in front of them.
 // A new file of ours takes the pages at their offsets and then the

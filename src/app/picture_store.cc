@@ -3,11 +3,10 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
-#include <cstdlib>
 #include <mutex>
 #include <string>
 
+#include "app/file_io.h"
 #include "app/input_source.h"
 
 namespace edgecut {
@@ -15,11 +14,7 @@ namespace {
 
 class PictureFile {
  public:
-  PictureFile() {
-    const char* dir = std::getenv("TMPDIR");
-    if (dir == nullptr || *dir == '\0') dir = "/tmp";
-    fd = open_unnamed_temporary(dir);
-  }
+  PictureFile() : fd(open_unnamed_temporary(temporary_dir())) {}
   ~PictureFile() {
     if (fd >= 0) ::close(fd);
   }
@@ -29,32 +24,20 @@ class PictureFile {
   bool put(const std::string& bytes, std::uint64_t* at) {
     if (fd < 0) return false;
     *at = end.fetch_add(bytes.size());
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done,
-                                 static_cast<off_t>(*at + done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      done += static_cast<std::size_t>(n);
-    }
-    return true;
+    return write_at(fd, reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                    bytes.size(), *at);
   }
 
   bool get(std::uint64_t at, std::size_t size, std::string* out) const {
     out->assign(size, '\0');
     std::size_t got = 0;
-    while (got < size) {
-      const ssize_t n =
-          ::pread(fd, &(*out)[got], size - got, static_cast<off_t>(at + got));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      got += static_cast<std::size_t>(n);
-    }
-    return true;
+    return read_at(fd, reinterpret_cast<std::uint8_t*>(&(*out)[0]), size, at,
+                   &got) &&
+           got == size;
   }
 
  private:
-  int fd = -1;
+  const int fd;
   std::atomic<std::uint64_t> end{0};
 };
 

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "app/batch.h"
+#include "app/file_io.h"
 #include "app/input_source.h"
 #include "app/messages.h"
 #include "app/output_file.h"
@@ -280,13 +281,9 @@ Review::~Review() {
 void Review::start(const std::string& name, bool on_standard_output) {
   target = name;
   on_stdout = on_standard_output;
-  const char* dir = std::getenv("TMPDIR");
-  if (dir == nullptr || *dir == '\0') dir = "/tmp";
-  const int fd = open_unnamed_temporary(dir);
-  if (fd >= 0) spool = fdopen(fd, "w+b");
-  if (spool == nullptr) {
-    spool_error = errno;
-    if (fd >= 0) ::close(fd);
+  const Status opened = open_spool(&spool);
+  if (!opened.ok()) {
+    spool_error = opened.error_number();
     spool_failed = true;
     return;
   }

@@ -7,7 +7,7 @@
 #include "app/base64.h"
 #include "app/crop_steps.h"
 #include "app/document.h"
-#include "app/document_output.h"
+#include "app/file_io.h"
 #include "app/review.h"
 #include "app/review_png.h"
 #include "app/stdio_file.h"
