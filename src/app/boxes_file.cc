@@ -10,7 +10,7 @@
 
 #include "app/base64.h"
 #include "app/messages.h"
-#include "app/stdio_file.h"
+#include "lib/stdio_file.h"
 #include "pcx/dcx.h"
 
 namespace edgecut {

@@ -13,8 +13,8 @@
 #include "app/input_source.h"
 #include "app/options.h"
 #include "app/output_file.h"
-#include "app/stdio_file.h"
 #include "crop/status.h"
+#include "lib/stdio_file.h"
 #include "pcx/byte_stream.h"
 
 namespace edgecut {

@@ -10,9 +10,9 @@
 #include "app/file_io.h"
 #include "app/review.h"
 #include "app/review_png.h"
-#include "app/stdio_file.h"
 #include "crop/page.h"
 #include "crop/thumbnail.h"
+#include "lib/stdio_file.h"
 #include "pcx/byte_stream.h"
 #include "pcx/dcx.h"
 

@@ -18,10 +18,10 @@
 #include "app/output_file.h"
 #include "app/review_png.h"
 #include "app/standard_streams.h"
-#include "app/stdio_file.h"
 #include "crop/crop_rules.h"
 #include "crop/page.h"
 #include "crop/thumbnail.h"
+#include "lib/stdio_file.h"
 #include "pcx/byte_stream.h"
 #include "pcx/pcx_header.h"
 

@@ -20,6 +20,7 @@
 #include "crop/page.h"
 #include "crop/status.h"
 #include "lib/spool.h"
+#include "lib/stdio_file.h"
 #include "pcx/byte_stream.h"
 
 namespace edgecut {
@@ -98,11 +99,6 @@ bool rules_of(const edgecut_options* options, CropRules* rules) {
   rules->given_box = {o.box.width, o.box.height, o.box.left, o.box.top};
   return true;
 }
-
-struct CloseFile {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, CloseFile>;
 
 // The copy of an input that cannot seek: O_TMPFILE where the file system
 // has it, else a new file removed at once. (The command's own also records

@@ -1,5 +1,5 @@
-#ifndef EDGECUT_APP_STDIO_FILE_H_
-#define EDGECUT_APP_STDIO_FILE_H_
+#ifndef EDGECUT_LIB_STDIO_FILE_H_
+#define EDGECUT_LIB_STDIO_FILE_H_
 
 #include <cstdio>
 #include <memory>
@@ -15,4 +15,4 @@ using File = std::unique_ptr<std::FILE, CloseFile>;
 
 }  // namespace edgecut
 
-#endif  // EDGECUT_APP_STDIO_FILE_H_
+#endif  // EDGECUT_LIB_STDIO_FILE_H_
