@@ -11,10 +11,11 @@ std::string count(std::uint64_t n, const char* one, const char* many) {
 
 // The data bytes the rows of the input hold from the first code byte to the
 // file's end; false when the input cannot be read again.
-bool data_present(ByteReader& in, const PcxHeader& header, std::uint64_t needed,
+bool data_present(ByteReader& in, const PcxHeader& header,
                   std::uint64_t* present) {
   if (!in.seek(PcxHeader::kSize)) return false;
-  DataExtent extent(header, needed);
+  const std::uint64_t needed = image_data_size(header);
+  DataExtent extent(header);
   while (!extent.complete() && in.fill()) {
     const std::uint8_t* p = in.window();
     const std::size_t n = static_cast<std::size_t>(in.window_end() - p);
@@ -115,7 +116,7 @@ std::string truncation(ByteReader& in, const PcxHeader& header) {
       page_kind(header) == PageKind::kColours ? header.NPlanes() : 1;
   const std::uint64_t row_bytes = planes * header.BytesPerLine();
   std::uint64_t present = 0;
-  if (row_bytes == 0 || !data_present(in, header, rows * row_bytes, &present)) {
+  if (row_bytes == 0 || !data_present(in, header, &present)) {
     return "the data ends before its last row";
   }
   if (present == 0) {

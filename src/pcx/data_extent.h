@@ -30,9 +30,6 @@ class DataExtent {
       : DataExtent(image_data_size(header), row_coding(header)) {}
   DataExtent(std::uint64_t data_bytes, RowCoding coding)
       : remaining(data_bytes), raw(coding == RowCoding::kRaw) {}
-  // data_bytes of the page that header describes, in its Encoding.
-  DataExtent(const PcxHeader& header, std::uint64_t data_bytes)
-      : DataExtent(data_bytes, row_coding(header)) {}
 
   // How many of the size bytes at data still belong to the image: size, or
   // fewer once the image is complete.
