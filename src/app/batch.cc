@@ -224,7 +224,16 @@ int run_batch(const std::vector<Job>& jobs, const Settings& settings,
       progress.erase();
       tell_cut(jobs[i].input, 0, stderr);
     }
-    if (review != nullptr) review->add(jobs, i, 0, run);
+    if (review == nullptr) return;
+    // A picture that waits in the store (-u's) comes back only now, one
+    // page at a time.
+    if (run.view.stored_size == 0) {
+      review->add(jobs, i, 0, run);
+      return;
+    }
+    FileRun fetched = run;
+    if (!fetch_picture(&fetched.view)) review->fail();
+    review->add(jobs, i, 0, fetched);
   };
 
   // One job at a time: this thread does each and tells it at once, with no

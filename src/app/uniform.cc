@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -36,20 +35,14 @@ class PictureSpool {
     pictures[i][k] = std::move(view);
   }
 
-  // File i's page k's view back, with its picture; one the store could not
-  // give back comes without, and lost_any() tells.
-  PageView take(std::size_t i, std::size_t k) {
-    if (k >= pictures[i].size()) return PageView();
-    PageView view = pictures[i][k];
-    if (!fetch_picture(&view)) lost = true;
-    return view;
+  // File i's page k's view, its picture still in the store: the review
+  // fetches each as it takes the page (batch.cc).
+  PageView take(std::size_t i, std::size_t k) const {
+    return k < pictures[i].size() ? pictures[i][k] : PageView();
   }
-
-  bool lost_any() const { return lost; }
 
  private:
   std::vector<std::vector<PageView>> pictures;
-  std::atomic<bool> lost{false};
 };
 
 }  // namespace
@@ -200,8 +193,6 @@ int run_uniform(const std::vector<Job>& jobs, const Settings& settings,
         return run;
       },
       telling);
-  // A page without its picture would pass for a complete review.
-  if (pictures && pictures->lost_any()) review->fail();
   return status;
 }
 
