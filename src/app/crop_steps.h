@@ -2,6 +2,7 @@
 #define EDGECUT_APP_CROP_STEPS_H_
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,13 @@ Status open_crop_output(OutputFile& file, const std::string& name,
 // is told), and the output's name for a write that failed.
 Status told(Status s, const PageCrop& page, ByteReader& in,
             const std::string* output, bool verbose);
+
+// The thumbnail a page's first pass draws for the review: none without a
+// review, nor for a planner that does not draw.
+std::unique_ptr<Thumbnail> review_thumbnail(const Settings& settings,
+                                            const PagePlanner* planner,
+                                            std::uint32_t width,
+                                            std::uint32_t height);
 
 // The page as a review shows it, once the first pass has drawn it on
 // `picture` (null: no review), with the box and what else the crop found.

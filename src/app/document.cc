@@ -45,8 +45,7 @@ class DocumentPageSteps : public PageSteps {
         out(page_out) {}
 
   Thumbnail* thumbnail(std::uint32_t width, std::uint32_t height) override {
-    if (settings.review.empty()) return nullptr;
-    picture = std::make_unique<Thumbnail>(width, height);
+    picture = review_thumbnail(settings, planner, width, height);
     return picture.get();
   }
 

@@ -63,8 +63,7 @@ class FileSteps : public PageSteps {
   // A review's thumbnail comes from the first pass's content runs, whatever
   // the pass; without one the pass never looks at single pixels.
   Thumbnail* thumbnail(std::uint32_t width, std::uint32_t height) override {
-    if (settings.review.empty()) return nullptr;
-    picture = std::make_unique<Thumbnail>(width, height);
+    picture = review_thumbnail(settings, planner, width, height);
     return picture.get();
   }
 
@@ -205,6 +204,16 @@ bool names_the_input(const InputSource& input, const std::string& output) {
 Status same_file(const std::string& output) {
   return Status::found(StatusCode::kSameFile,
                        "the output " + output + " is this file");
+}
+
+std::unique_ptr<Thumbnail> review_thumbnail(const Settings& settings,
+                                            const PagePlanner* planner,
+                                            std::uint32_t width,
+                                            std::uint32_t height) {
+  if (settings.review.empty() || (planner != nullptr && !planner->draws())) {
+    return nullptr;
+  }
+  return std::make_unique<Thumbnail>(width, height);
 }
 
 Status open_crop_output(OutputFile& file, const std::string& name,

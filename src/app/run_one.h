@@ -71,6 +71,9 @@ class PagePlanner {
   virtual CropPlan plan(std::size_t page, ByteReader& in,
                         const PcxHeader& input_header, const CropRules& rules,
                         Thumbnail* thumbnail) = 0;
+  // Whether plan draws the page on a thumbnail it is given; one that does
+  // not is given none.
+  virtual bool draws() const { return true; }
 };
 
 // One file: opens and checks the input, scans it, and writes its crop to

@@ -83,6 +83,8 @@ class WritePlanner : public PagePlanner {
   CropPlan plan(std::size_t index, ByteReader& in,
                 const PcxHeader& input_header, const CropRules& rules,
                 Thumbnail* thumbnail) override;
+  // The pictures are the first phase's.
+  bool draws() const override { return false; }
   // Whether page `index` had content beyond its box: once it is written.
   bool cut(std::size_t index) const { return cut_pages[index] != 0; }
 
