@@ -106,11 +106,14 @@ void tell_reason(const std::string& input, const Status& status,
       to);
 }
 
+std::string geometry_text(const Geometry& g) {
+  return std::to_string(g.width) + "x" + std::to_string(g.height) + "+" +
+         std::to_string(g.left) + "+" + std::to_string(g.top);
+}
+
 void report_geometry(const std::string& name, const Geometry& g, std::FILE* to,
                      std::uint32_t page) {
-  say(std::to_string(g.width) + "x" + std::to_string(g.height) + "+" +
-          std::to_string(g.left) + "+" + std::to_string(g.top) + " " +
-          shown_name(name) +
+  say(geometry_text(g) + " " + shown_name(name) +
           (page != 0 ? "[" + std::to_string(page) + "]" : std::string()),
       to);
 }

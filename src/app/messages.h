@@ -36,6 +36,9 @@ int report_file(const std::string& name, const Status& status, std::FILE* to);
 // Call from one thread at a time (strerror).
 void tell_reason(const std::string& input, const Status& status, std::FILE* to);
 
+// A box as -r prints it: WxH+X+Y.
+std::string geometry_text(const Geometry& g);
+
 // --report: "WIDTHxHEIGHT+LEFT+TOP NAME"; a page of a DCX file is named
 // NAME[PAGE].
 void report_geometry(const std::string& name, const Geometry& g, std::FILE* to,

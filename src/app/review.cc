@@ -76,8 +76,6 @@ constexpr std::size_t kSpoolBuffer = 1 << 20;
 
 const std::string kCardEnd = "</section>\n";
 
-std::string px(std::uint64_t n) { return std::to_string(n) + "px"; }
-
 constexpr std::uint64_t kPad = 3;  // the thumbnail's padding, in pixels
 
 // The box in thumbnail pixels: every thumbnail pixel it touches.
@@ -93,11 +91,6 @@ Span scaled_span(std::uint32_t from, std::uint32_t size, std::uint32_t page,
       ((std::uint64_t{from} + size) * thumb % page != 0 ? 1u : 0u);
   hi = std::min<std::uint64_t>(std::max(hi, lo + 1u), thumb);
   return {lo, hi - lo};
-}
-
-std::string geometry_text(const Geometry& g) {
-  return std::to_string(g.width) + "x" + std::to_string(g.height) + "+" +
-         std::to_string(g.left) + "+" + std::to_string(g.top);
 }
 
 bool has_content(const FileRun& run) {
@@ -291,6 +284,8 @@ void Review::start(const std::string& name, bool on_standard_output) {
   // path of the thread that the workers wait for.
   std::setvbuf(spool, nullptr, _IOFBF, kSpoolBuffer);
 }
+
+std::string px(std::uint64_t n) { return std::to_string(n) + "px"; }
 
 std::string card_label(const std::string& input, std::uint32_t page) {
   return page == 0 ? input : input + "[" + std::to_string(page) + "]";

@@ -14,6 +14,9 @@
 
 namespace edgecut {
 
+// A length in CSS pixels, as the page's styles take it.
+std::string px(std::uint64_t n);
+
 // A card's label: the input's name, and for page N of a DCX file "[N]".
 std::string card_label(const std::string& input, std::uint32_t page);
 

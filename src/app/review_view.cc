@@ -8,6 +8,7 @@
 #include "app/crop_steps.h"
 #include "app/document.h"
 #include "app/file_io.h"
+#include "app/messages.h"
 #include "app/review.h"
 #include "app/review_png.h"
 #include "crop/page.h"
@@ -31,8 +32,6 @@ class ViewSteps : public PageSteps {
   }
   std::unique_ptr<Thumbnail> picture;
 };
-
-std::string px(std::uint64_t n) { return std::to_string(n) + "px"; }
 
 }  // namespace
 
@@ -113,9 +112,8 @@ std::string larger_view_html(std::size_t number, const std::string& label,
   out += "<div class=\"editor\" data-name=\"" + base64(page.input) +
          "\" data-page=\"" + std::to_string(page.page) + "\" data-width=\"" +
          std::to_string(page.width) + "\" data-height=\"" +
-         std::to_string(page.height) + "\" data-box=\"" +
-         std::to_string(g.width) + "x" + std::to_string(g.height) + "+" +
-         std::to_string(g.left) + "+" + std::to_string(g.top) + "\">";
+         std::to_string(page.height) + "\" data-box=\"" + geometry_text(g) +
+         "\">";
   out +=
       "<p class=\"tools\"><label>Box <input class=\"box-text\" "
       "spellcheck=\"false\" size=\"20\" value=\"\"></label> "
