@@ -208,39 +208,25 @@ CropPlan plan_crop(ByteReader& in, const PcxHeader& input_header,
             : scan_borders(in, input_header, background).truncated;
     return given_box_plan(plan, input_header, rules);
   }
-  // The box of content, in whole bytes from the byte scan, else in pixels.
+  // The box of content, in pixels, or in whole bytes in byte mode.
+  const ScanResult scan =
+      grouping(rules)
+          ? scan_groups(in, input_header, background, width,
+                        GroupRules{rules.despeckle, rules.ignore_edges},
+                        thumbnail)
+      // It looks at each byte of content, which the other scans never do.
+      : thumbnail != nullptr
+          ? scan_thumbnail(in, input_header, background, width, *thumbnail)
+      : pixels ? scan_pixels(in, input_header, background)
+               : scan_borders(in, input_header, background);
   CropPlan plan = resolved;
-  std::uint16_t found_first_row = 0;
-  RowStart found_start;
-  if (!pixels && !grouping(rules) && thumbnail == nullptr) {
-    const ScanResult bytes = scan_borders(in, input_header, background);
-    plan.truncated = bytes.truncated;
-    plan.empty = bytes.box.empty();
-    plan.found = bytes.box;
-    plan.content_bytes = bytes.content_bytes;
-    plan.box = kept_box(bytes.box, input_header, rules);
-    found_first_row = bytes.box.first_row;
-    found_start = bytes.first_row_start;
-  } else {
-    const ScanResult scan =
-        grouping(rules)
-            ? scan_groups(in, input_header, background, width,
-                          GroupRules{rules.despeckle, rules.ignore_edges},
-                          thumbnail)
-        // It looks at each byte of content, which the other scans never do.
-        : thumbnail != nullptr
-            ? scan_thumbnail(in, input_header, background, width, *thumbnail)
-            : scan_pixels(in, input_header, background);
-    plan.truncated = scan.truncated;
-    plan.empty = scan.box.empty();
-    plan.found = pixels ? scan.box : whole_bytes(scan.box);
-    plan.content_bytes = scan.content_bytes;
-    plan.box = kept_box(scan.box, input_header, rules);
-    found_first_row = scan.box.first_row;
-    found_start = scan.first_row_start;
-  }
-  plan.from = copy_start(input_header, plan.box.first_row, found_first_row,
-                         found_start);
+  plan.truncated = scan.truncated;
+  plan.empty = scan.box.empty();
+  plan.found = pixels ? scan.box : whole_bytes(scan.box);
+  plan.content_bytes = scan.content_bytes;
+  plan.box = kept_box(scan.box, input_header, rules);
+  plan.from = copy_start(input_header, plan.box.first_row, scan.box.first_row,
+                         scan.first_row_start);
   return plan;
 }
 
